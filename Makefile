@@ -1,0 +1,59 @@
+# Quilltone: make run | make test | make bench
+#   BUILD=<folder>  build folder (default: build); the sanitizer build goes to <folder>-asan
+
+BUILD      ?= build
+ASAN_BUILD ?= $(BUILD)-asan
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  ?= -G Ninja
+
+# ccache: the framework's sources use __TIME__; share hits between build folders.
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR    := $(CURDIR)
+export CCACHE_NOHASHDIR  := 1
+
+.PHONY: all deps build asan-build run test unit-test asan-test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	    -DQUILLTONE_SANITIZE=ON -DQUILLTONE_BUILD_PLUGINS=OFF \
+	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
+	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan-build: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: build
+	@./scripts/run.sh $(BUILD)/bin/quilltone
+
+# Every test of the normal build (windows under Xvfb, live audio on a JACK dummy
+# server, both started by the tests' fixtures), then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build asan-build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+
+# Quicker loops while developing.
+unit-test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+asan-test: asan-build
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+
+bench: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@./scripts/run-benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,51 @@
+#include "app/AppServices.h"
+
+AppServices* getAppServices()
+{
+    return dynamic_cast<AppServices*> (juce::JUCEApplicationBase::getInstance());
+}
+
+namespace
+{
+template <typename Result, typename Getter>
+Result* askServices (Getter getter)
+{
+    if (auto* services = getAppServices())
+        return (services->*getter)();
+
+    return nullptr;
+}
+} // namespace
+
+AudioMediator* getAudioMediator()                       { return askServices<AudioMediator> (&AppServices::getAudioMediator); }
+SoundsPlayer* getSoundsPlayer()                         { return askServices<SoundsPlayer> (&AppServices::getSoundsPlayer); }
+juce::AudioDeviceManager* getAudioDeviceManager()       { return askServices<juce::AudioDeviceManager> (&AppServices::getAudioDeviceManager); }
+juce::AudioPluginFormatManager* getPluginFormatManager() { return askServices<juce::AudioPluginFormatManager> (&AppServices::getPluginFormatManager); }
+juce::ApplicationProperties* getApplicationProperties() { return askServices<juce::ApplicationProperties> (&AppServices::getApplicationProperties); }
+juce::ApplicationCommandManager* getCommandManager()    { return askServices<juce::ApplicationCommandManager> (&AppServices::getCommandManager); }
+DisplayArea* getDisplayArea()                           { return askServices<DisplayArea> (&AppServices::getDisplayArea); }
+SettingsGUI* getSettingsGUI()                           { return askServices<SettingsGUI> (&AppServices::getSettingsGUI); }
+AutomataSettingsView* getAutomataSettingsView()         { return askServices<AutomataSettingsView> (&AppServices::getAutomataSettingsView); }
+MixTableWindow* getMixTableWindow()                     { return askServices<MixTableWindow> (&AppServices::getMixTableWindow); }
+
+int getToolMode()
+{
+    if (auto* services = getAppServices())
+        return services->getToolMode();
+
+    return 0;
+}
+
+void setToolMode (int mode)
+{
+    if (auto* services = getAppServices())
+        services->setToolMode (mode);
+}
+
+bool isTouchScreen()
+{
+    if (auto* services = getAppServices())
+        return services->isTouchScreen();
+
+    return false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class AudioMediator;
+class SoundsPlayer;
+class DisplayArea;
+class SettingsGUI;
+class AutomataSettingsView;
+class MixTableWindow;
+class QuilltoneApp;
+
+/**
+    The objects the running application owns for the whole run, as the rest of
+    the program reaches them.
+
+    The application object implements this; so does the small application that
+    the tests run, which hands out the objects a test builds. Everything goes
+    through the free accessor functions below, which ask the current
+    JUCEApplication for this interface; they return null when no application
+    (or no such object) exists.
+*/
+class AppServices
+{
+public:
+    virtual ~AppServices() = default;
+
+    virtual AudioMediator* getAudioMediator() { return nullptr; }
+    virtual SoundsPlayer* getSoundsPlayer() { return nullptr; }
+    virtual juce::AudioDeviceManager* getAudioDeviceManager() { return nullptr; }
+    virtual juce::AudioPluginFormatManager* getPluginFormatManager() { return nullptr; }
+    virtual juce::ApplicationProperties* getApplicationProperties() { return nullptr; }
+    virtual juce::ApplicationCommandManager* getCommandManager() { return nullptr; }
+
+    // Views: null until the main window exists.
+    virtual DisplayArea* getDisplayArea() { return nullptr; }
+    virtual SettingsGUI* getSettingsGUI() { return nullptr; }
+    virtual AutomataSettingsView* getAutomataSettingsView() { return nullptr; }
+    virtual MixTableWindow* getMixTableWindow() { return nullptr; }
+
+    /** The current tool: 0 select, 1 navigate, 2 draw (pen). */
+    int getToolMode() const noexcept { return toolMode; }
+    void setToolMode (int newMode) noexcept { toolMode = newMode; }
+
+    virtual bool isTouchScreen() const { return false; }
+
+private:
+    int toolMode = 0;
+};
+
+/** The running application's services, or null. */
+AppServices* getAppServices();
+
+/** The running Quilltone application object, or null (for instance in tests). */
+QuilltoneApp* getApp();
+
+AudioMediator* getAudioMediator();
+SoundsPlayer* getSoundsPlayer();
+juce::AudioDeviceManager* getAudioDeviceManager();
+juce::AudioPluginFormatManager* getPluginFormatManager();
+juce::ApplicationProperties* getApplicationProperties();
+juce::ApplicationCommandManager* getCommandManager();
+DisplayArea* getDisplayArea();
+SettingsGUI* getSettingsGUI();
+AutomataSettingsView* getAutomataSettingsView();
+MixTableWindow* getMixTableWindow();
+int getToolMode();
+void setToolMode (int mode);
+bool isTouchScreen();

@@ -1,0 +1,25 @@
+#include "app/QuilltoneApp.h"
+
+#include <cstdlib>
+#include <iostream>
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new QuilltoneApp(); }
+
+int main (int argc, char* argv[])
+{
+    const bool isWebViewChild = argc > 1 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child";
+    const char* display = std::getenv ("DISPLAY");
+
+    // Without an X display the framework's windowing code would crash; say why instead.
+    if (! isWebViewChild && (display == nullptr || *display == 0))
+    {
+        std::cerr << "Quilltone needs an X11 display, and DISPLAY is not set.\n"
+                     "Start it from a desktop session, or under a virtual display (make run does this)."
+                  << std::endl;
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts or stops the virtual display that windowed tests share.
+#   xvfb-fixture.sh start|stop <state folder>
+# The chosen display (":N") is written to <state folder>/display.
+set -u
+action=$1
+state=$2
+mkdir -p "$state"
+
+stop() {
+  if [ -f "$state/xvfb.pid" ]; then
+    pid=$(cat "$state/xvfb.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+    rm -f "$state/xvfb.pid"
+  fi
+  rm -f "$state/display"
+}
+
+case "$action" in
+  start)
+    stop
+    command -v Xvfb >/dev/null || { echo "Xvfb is not installed (run scripts/install-deps.sh)" >&2; exit 1; }
+    for n in $(seq 90 140); do
+      [ -e "/tmp/.X$n-lock" ] && continue
+      [ -e "/tmp/.X11-unix/X$n" ] && continue
+      Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+      pid=$!
+      for _ in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+        echo "$pid" >"$state/xvfb.pid"
+        echo ":$n" >"$state/display"
+        echo "virtual display :$n started"
+        exit 0
+      fi
+      kill "$pid" 2>/dev/null
+    done
+    echo "could not start Xvfb on any display from :90 to :140" >&2
+    cat "$state/xvfb.log" >&2
+    exit 1
+    ;;
+  stop)
+    stop
+    ;;
+  *)
+    echo "usage: $0 start|stop <state folder>" >&2
+    exit 2
+    ;;
+esac
