@@ -29,7 +29,6 @@ target_link_libraries(quilltone_juce
         juce::juce_gui_extra
         juce::juce_opengl
     PUBLIC
-        juce::juce_recommended_config_flags
         PkgConfig::QT_JUCE_SYSDEPS
         PkgConfig::QT_JUCE_GUIDEPS
         ${CMAKE_DL_LIBS}
@@ -38,6 +37,9 @@ target_link_libraries(quilltone_juce
 
 target_compile_definitions(quilltone_juce
     PUBLIC
+        # The framework's debug mode (assertions, leak checks) follows the build type,
+        # the same for its own files and ours.
+        $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
         JUCE_STANDALONE_APPLICATION=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_PLUGINHOST_VST3=1
