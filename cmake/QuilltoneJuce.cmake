@@ -78,3 +78,10 @@ target_compile_definitions(quilltone_juce
 get_target_property(_juce_modules_dir juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(quilltone_juce SYSTEM INTERFACE ${_juce_modules_dir})
 target_compile_options(quilltone_juce PRIVATE -w)
+
+# Sanitizer builds check our code; the framework itself is compiled plainly
+# (its templates used by our code are still instrumented), which halves the
+# cost of that build.
+if(QUILLTONE_SANITIZE OR QUILLTONE_TSAN)
+    target_compile_options(quilltone_juce PRIVATE -fno-sanitize=all)
+endif()
