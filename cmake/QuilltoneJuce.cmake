@@ -79,9 +79,10 @@ get_target_property(_juce_modules_dir juce::juce_core INTERFACE_INCLUDE_DIRECTOR
 target_include_directories(quilltone_juce SYSTEM INTERFACE ${_juce_modules_dir})
 target_compile_options(quilltone_juce PRIVATE -w)
 
-# Sanitizer builds check our code; the framework itself is compiled plainly
-# (its templates used by our code are still instrumented), which halves the
-# cost of that build.
-if(QUILLTONE_SANITIZE OR QUILLTONE_TSAN)
+# The address/undefined-behaviour build checks our code; the framework itself is
+# compiled plainly (its templates used by our code are still instrumented),
+# which halves the cost of that build. A thread-sanitizer build instruments
+# everything, or it would miss the framework's own synchronisation.
+if(QUILLTONE_SANITIZE)
     target_compile_options(quilltone_juce PRIVATE -fno-sanitize=all)
 endif()
