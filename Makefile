@@ -3,6 +3,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= $(BUILD)-asan
+TSAN_BUILD ?= $(BUILD)-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  ?= -G Ninja
 
@@ -11,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := 1
 
-.PHONY: all deps build asan-build run test unit-test asan-test bench clean
+.PHONY: all deps build asan-build tsan-build run test unit-test asan-test tsan-test bench clean
 
 all: build
 
@@ -28,11 +29,20 @@ $(ASAN_BUILD)/build.ninja:
 	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
 	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
 
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DQUILLTONE_TSAN=ON -DQUILLTONE_BUILD_PLUGINS=OFF \
+	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
+	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
+
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan-build: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+tsan-build: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
 
 run: build
 	@./scripts/run.sh $(BUILD)/bin/quilltone
@@ -51,9 +61,13 @@ unit-test: build
 asan-test: asan-build
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
 
+# The unit tests under ThreadSanitizer (the concurrency stress tests are the point).
+tsan-test: tsan-build
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+
 bench: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@./scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
