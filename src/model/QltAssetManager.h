@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+struct AssetReference;
+
+/**
+    Where sounds and synthesis files live, and the process-wide audio format
+    manager that opens them.
+
+    A sound is never named by an absolute file name inside the model: it is an
+    AssetReference, a location (one of a fixed set of folders) and a path
+    relative to that folder, written in the project tree as one string, an
+    asset path (a location prefix followed by the relative path).
+
+    One instance exists per process, shared through a
+    juce::SharedResourcePointer<QltAssetManager>. It is an AudioFormatManager
+    with the basic formats (WAV, AIFF, FLAC, Ogg Vorbis), so the framework's own
+    createReaderFor overloads work on it too.
+
+    Install folders lie under the install root, the folder above the one that
+    holds the executable ("/usr" for the installed program; the build folder
+    mirrors that layout). User folders lie in the user's documents folder, the
+    temporary folder in the system's temporary folder.
+*/
+class QltAssetManager : public juce::AudioFormatManager
+{
+public:
+    enum Location : int
+    {
+        Absolute = 0,
+        FactorySounds = 1,
+        UserSounds = 2,
+        RecordedSounds = 3,
+        ProjectFiles = 4,
+        Documentation = 5,
+        SynthesisLib = 6
+    };
+
+    QltAssetManager();
+
+    //==============================================================================
+    /** Creates the user folders and the temporary folder when they are missing.
+        Nothing that exists is touched. */
+    void createUserFolders();
+
+    /** Deletes the temporary folder and everything in it; symbolic links inside
+        it are removed, never followed. */
+    void deleteTemporaryFolder();
+
+    //==============================================================================
+    /** True when the asset is a regular file in one of the folders searched for
+        its location. */
+    static bool assetExists (const AssetReference& asset);
+
+    /** Opens the asset's file (factory, recorded or user sounds), or null. */
+    static std::unique_ptr<juce::InputStream> createInputStream (const AssetReference& asset);
+
+    /** An audio reader for the asset (owned by the caller), or null when the file
+        is missing or no registered format reads it. */
+    juce::AudioFormatReader* createReaderFor (const AssetReference& asset);
+    using juce::AudioFormatManager::createReaderFor;
+
+    //==============================================================================
+    static juce::File getInstallRoot();
+    static juce::File getFactorySoundsDirectory();
+    static juce::File getSynthesisLibraryDirectory();
+    static juce::File getCompiledPluginsDirectory();
+    static juce::File getLanguagesDirectory();
+    static juce::File getDocumentationDirectory();
+
+    static juce::File getUserDocumentsRoot();
+    static juce::File getProjectFilesDirectory();
+    static juce::File getDemoFilesDirectory();
+    static juce::File getUserSoundsDirectory();
+    static juce::File getRecordedSoundsDirectory();
+    static juce::File getTemporaryDirectory();
+
+    /** Makes the install folders resolve under another root (for tests); a
+        default-constructed File goes back to the executable's own root. */
+    static void setInstallRootOverride (const juce::File& root);
+
+    //==============================================================================
+    /** Splits an asset path into its location and relative path; a string
+        without a known prefix is location 0 with the whole string as path. */
+    static AssetReference parseAssetPath (const juce::String& assetPath);
+
+    /** The location's prefix followed by the path; unknown locations take "%*%/". */
+    static juce::String makeAssetPath (const AssetReference& asset);
+
+    /** The prefix of a location ("%*%/" for unknown ones). */
+    static juce::String getPrefix (int location);
+
+private:
+    static juce::File join (const juce::File& folder, const juce::String& relativePath);
+
+    JUCE_DECLARE_NON_COPYABLE (QltAssetManager)
+};
+
+#include "model/AssetReference.h"
