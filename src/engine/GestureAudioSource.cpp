@@ -1,0 +1,356 @@
+#include "engine/GestureAudioSource.h"
+
+#include <muParser.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+/** Multiplies the samples by a linear ramp from g0 towards g1: sample k gets
+    g0 + k (g1 - g0) / n, so the last sample stays one step short of g1. */
+void applyRamp (float* samples, int numSamples, float g0, float g1) noexcept
+{
+    if (g0 == g1)
+    {
+        if (g0 != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, g0, numSamples);
+
+        return;
+    }
+
+    const float step = (g1 - g0) / (float) numSamples;
+
+    for (int k = 0; k < numSamples; ++k)
+        samples[k] *= g0 + (float) k * step;
+}
+
+float finiteOrZero (float value) noexcept
+{
+    return std::isfinite (value) ? value : 0.0f;
+}
+} // namespace
+
+//==============================================================================
+/** A compiled waveform formula. Compiled on the message thread; evaluated on
+    the audio thread, where muparser runs its byte code without allocating. */
+struct GestureAudioSource::Expression
+{
+    explicit Expression (const juce::String& text)
+    {
+        try
+        {
+            parser.DefineVar ("x", &x);
+            parser.DefineConst ("pi", juce::MathConstants<double>::pi);
+            parser.DefineConst ("epsilon", 1e-10);
+            parser.DefineConst ("inf", std::numeric_limits<double>::infinity());
+            parser.SetExpr (text.trim().toStdString());
+
+            // muparser parses on the first evaluation: do it here, so that a
+            // syntax error is caught now and the audio thread only runs byte code.
+            parser.Eval();
+            compiled = true;
+        }
+        catch (const mu::Parser::exception_type&)
+        {
+            compiled = false;
+        }
+    }
+
+    /** The value at phase x, or 0 where the formula is not finite there. */
+    double evaluate (double phaseValue) noexcept
+    {
+        x = phaseValue;
+
+        try
+        {
+            const double value = parser.Eval();
+            return std::isfinite (value) ? value : 0.0;
+        }
+        catch (...)
+        {
+            return 0.0;
+        }
+    }
+
+    mu::Parser parser;
+    double x = 0.0;
+    bool compiled = false;
+};
+
+//==============================================================================
+GestureAudioSource::GestureAudioSource (Gesture*)
+{
+}
+
+GestureAudioSource::~GestureAudioSource()
+{
+    delete expression.exchange (nullptr);
+    masterReference.clear();
+}
+
+Gesture* GestureAudioSource::getGesture() const
+{
+    return gestureRef.get();
+}
+
+void GestureAudioSource::setParameters (double newPitch, double newGain, double newPosition) noexcept
+{
+    pitch.store (newPitch);
+    gain.store ((float) newGain);
+    position.store (newPosition);
+}
+
+//==============================================================================
+GestureAudioSource::Method GestureAudioSource::methodFromName (const juce::String& synthMethod)
+{
+    if (synthMethod == basicOscillatorMethod)
+        return Method::oscillator;
+
+    if (synthMethod == resynthesisMethod)
+        return Method::resynthesis;
+
+    return Method::silent;
+}
+
+GestureAudioSource::Waveform GestureAudioSource::waveformFromFile (const juce::String& synthesisFile)
+{
+    if (synthesisFile == "Basic/Sine.txt")   return Waveform::sine;
+    if (synthesisFile == "Basic/Saw.txt")    return Waveform::saw;
+    if (synthesisFile == "Basic/Square.txt") return Waveform::square;
+    if (synthesisFile == "Basic/Expr.txt")   return Waveform::expression;
+
+    return Waveform::none;
+}
+
+void GestureAudioSource::setSynthesis (const juce::String& synthMethod, const juce::String& synthesisFile)
+{
+    const auto newMethod = methodFromName (synthMethod);
+    const auto newWaveform = waveformFromFile (synthesisFile);
+
+    waveform.store (newWaveform);
+    method.store (newMethod);
+}
+
+bool GestureAudioSource::compileExpression (const juce::String& text)
+{
+    auto compiled = std::make_unique<Expression> (text);
+    const bool ok = compiled->compiled;
+
+    std::unique_ptr<Expression> previous (expression.exchange (ok ? compiled.release() : nullptr));
+    fence.synchronise();    // no block uses the previous one any more
+    return ok;
+}
+
+//==============================================================================
+void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
+{
+    // Before any device is open the rate can be 0: nothing sensible can be
+    // computed from it, so such a call changes nothing.
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+        return;
+
+    sampleRate = newSampleRate;
+    phaseIncrement = frequency / sampleRate * twoPi;
+
+    const int grainLength = (int) (0.15 * sampleRate);
+    grainBuffer.setSize (2, grainLength, false, false, true);
+
+    const int ringLength = 3 * juce::jmax (samplesPerBlockExpected, grainLength);
+
+    if (ringBuffer.getNumSamples() != ringLength)
+    {
+        ringBuffer.setSize (2, ringLength);
+        ringBuffer.clear();
+        ringReadPosition = 0;
+        ringWritePosition = 0;
+    }
+
+    const int crossfadeLength = (int) (0.05 * sampleRate);
+    crossfadeTable.setSize (2, crossfadeLength);
+
+    for (int i = 0; i < crossfadeLength; ++i)
+    {
+        const float angle = (float) i * 1.5707964f / (float) crossfadeLength;
+        crossfadeTable.setSample (0, i, std::sin (angle));
+        crossfadeTable.setSample (1, i, std::cos (angle));
+    }
+
+    // Second-order Butterworth high-pass at 50 Hz (bilinear transform).
+    const double k = std::tan (juce::MathConstants<double>::pi * 50.0 / sampleRate);
+    const double c = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * k + k * k);
+    const juce::IIRCoefficients highPass (c, -2.0 * c, c,
+                                          1.0, 2.0 * c * (k * k - 1.0),
+                                          c * (1.0 - juce::MathConstants<double>::sqrt2 * k + k * k));
+
+    for (auto& filter : highPassFilters)
+        filter.setCoefficients (highPass);
+}
+
+void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& region)
+{
+    const RenderFence::ScopedRead reading (fence);
+    const double blockPosition = position.load();
+
+    if (sampleRate <= 0.0 || region.numSamples <= 0)
+    {
+        renderSilence (region);
+        return;
+    }
+
+    switch (method.load())
+    {
+        case Method::oscillator:  renderOscillator (region, blockPosition); break;
+        case Method::resynthesis: renderResynthesis (region, blockPosition); break;
+        case Method::silent:      renderSilence (region); break;
+    }
+}
+
+void GestureAudioSource::renderSilence (const juce::AudioSourceChannelInfo& region) noexcept
+{
+    region.clearActiveBufferRegion();
+    lastGain = 0.0f;
+    sounding = false;
+}
+
+void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& region, double)
+{
+    // Resynthesis of analysed samples is not part of this voice yet.
+    renderSilence (region);
+}
+
+//==============================================================================
+double GestureAudioSource::getGestureLengthInSamples() const noexcept
+{
+    // Without a gesture the voice has no end to fade out at.
+    return std::numeric_limits<double>::infinity();
+}
+
+template <typename WaveFunction>
+void GestureAudioSource::runOscillator (float* out, int numSamples, double targetFrequency, WaveFunction&& wave) noexcept
+{
+    if (targetFrequency != frequency)
+    {
+        // A glide: the frequency moves linearly to the target across the block.
+        const double step = (targetFrequency - frequency) / numSamples;
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            out[k] = (float) wave (phase);
+            frequency += step;
+            phase += frequency / sampleRate * twoPi;
+
+            if (phase >= twoPi)
+                phase -= twoPi;
+        }
+
+        frequency = targetFrequency;
+        phaseIncrement = frequency / sampleRate * twoPi;
+        return;
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        out[k] = (float) wave (phase);
+        phase += phaseIncrement;
+
+        if (phase >= twoPi)
+            phase -= twoPi;
+    }
+}
+
+void GestureAudioSource::renderOscillator (const juce::AudioSourceChannelInfo& region, double blockPosition)
+{
+    // Outside the gesture, or at a position that is not a number: silence.
+    if (! (blockPosition >= 0.0 && blockPosition <= 1.0))
+    {
+        renderSilence (region);
+        return;
+    }
+
+    const double lengthInSamples = getGestureLengthInSamples();
+
+    // A gesture without length has nothing to play.
+    if (! (lengthInSamples > 0.0))
+    {
+        renderSilence (region);
+        return;
+    }
+
+    const int n = region.numSamples;
+    float* out = region.buffer->getWritePointer (0, region.startSample);
+
+    double target = 440.0 * std::pow (2.0, (pitch.load() - 69.0) / 12.0);
+
+    if (! std::isfinite (target))
+        target = frequency;
+
+    target = juce::jlimit (0.0, 0.5 * sampleRate, target);
+
+    if (! sounding || ! std::isfinite (phase))
+    {
+        // A voice that starts sounding starts at its own pitch, not with a
+        // glide from wherever it last stopped.
+        frequency = target;
+        phaseIncrement = frequency / sampleRate * twoPi;
+
+        if (! std::isfinite (phase))
+            phase = 0.0;
+    }
+
+    switch (waveform.load())
+    {
+        case Waveform::sine:
+            runOscillator (out, n, target, [] (double p) { return std::sin (p); });
+            break;
+
+        case Waveform::saw:
+            runOscillator (out, n, target, [] (double p) { return p / juce::MathConstants<double>::pi - 1.0; });
+            break;
+
+        case Waveform::square:
+            runOscillator (out, n, target, [] (double p) { return p < juce::MathConstants<double>::pi ? -1.0 : 1.0; });
+            break;
+
+        case Waveform::expression:
+            if (auto* formula = expression.load())
+                runOscillator (out, n, target, [formula] (double p) { return formula->evaluate (p); });
+            else
+                runOscillator (out, n, target, [] (double) { return 0.0; });
+            break;
+
+        case Waveform::none:
+            runOscillator (out, n, target, [] (double) { return 0.0; });
+            break;
+    }
+
+    sounding = true;
+    applyGainStage (out, n, blockPosition, lengthInSamples);
+
+    // The system's blocks are stereo: the second channel gets the same signal.
+    const int numChannels = region.buffer->getNumChannels();
+
+    if (numChannels > 1)
+        region.buffer->copyFrom (1, region.startSample, out, n);
+
+    for (int channel = 2; channel < numChannels; ++channel)
+        region.buffer->clear (channel, region.startSample, n);
+}
+
+void GestureAudioSource::applyGainStage (float* samples, int numSamples, double blockPosition,
+                                         double lengthInSamples) noexcept
+{
+    if (blockPosition * lengthInSamples > lengthInSamples - numSamples)
+    {
+        // The gesture ends within this block: fade out.
+        applyRamp (samples, numSamples, lastGain, 0.0f);
+        lastGain = 0.0f;
+        return;
+    }
+
+    const float target = finiteOrZero (gain.load());
+    applyRamp (samples, numSamples, lastGain, target);
+    lastGain = target;
+}

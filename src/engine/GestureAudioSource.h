@@ -1,0 +1,149 @@
+#pragma once
+
+#include "engine/RenderFence.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+
+class Gesture;
+
+/**
+    The voice of one gesture: an audio source that turns the gesture's pitch,
+    gain and position, set once per block by the player (or by the side bar's
+    preview), into sound.
+
+    How it sounds is chosen by the gesture's synthesis method:
+    - "BasicOscillator": a phase oscillator whose waveform comes from the
+      gesture's synthesis file ("Basic/Sine.txt", "Basic/Saw.txt",
+      "Basic/Square.txt", or "Basic/Expr.txt", a formula in the phase "x");
+    - "ResynthFromSampleV2": resynthesis of an analysed sound sample;
+    - anything else: silence.
+
+    Threads. The audio thread calls getNextAudioBlock(), and during playback
+    setParameters() just before it. Everything else runs on the message thread.
+    The voice never reads the project tree on the audio thread: the synthesis
+    method and waveform are cached in atomics by setSynthesis(), and a new
+    expression is swapped in without a lock (the old one is deleted only once
+    no block can still be using it). The voice takes no lock and allocates
+    nothing while rendering.
+*/
+class GestureAudioSource : public juce::AudioSource
+{
+public:
+    /** The synthesis method of a gesture, as cached for the audio thread. */
+    enum class Method
+    {
+        silent = 0,     // an unknown method: the voice renders silence
+        oscillator,     // "BasicOscillator"
+        resynthesis     // "ResynthFromSampleV2"
+    };
+
+    /** The oscillator's waveform, chosen by the gesture's synthesis file. */
+    enum class Waveform
+    {
+        none = 0,       // a file the library does not have: the oscillator outputs 0
+        sine,           // "Basic/Sine.txt"
+        saw,            // "Basic/Saw.txt"
+        square,         // "Basic/Square.txt"
+        expression      // "Basic/Expr.txt"
+    };
+
+    static constexpr const char* basicOscillatorMethod = "BasicOscillator";
+    static constexpr const char* resynthesisMethod = "ResynthFromSampleV2";
+
+    /** Builds the voice of a gesture and reads its synthesis (see setSynthesis).
+        A null gesture gives a silent voice until setSynthesis() is called. */
+    explicit GestureAudioSource (Gesture* gesture);
+    ~GestureAudioSource() override;
+
+    //==============================================================================
+    /** Stores the pitch (midics), gain and position (0 at the gesture's start,
+        1 at its end) for the next block. Any thread; each value is stored
+        atomically. A position outside 0..1, or not a number, gives silence. */
+    void setParameters (double pitch, double gain, double position) noexcept;
+
+    /** The gesture this voice sounds, or null once it is gone. */
+    Gesture* getGesture() const;
+
+    //==============================================================================
+    /** Message thread: sets the synthesis method and file (the file's path
+        relative to the synthesis library, e.g. "Basic/Expr.txt"). For the
+        expression file, the file's text is read from the synthesis library and
+        compiled now; the other files are not read, their waveform is built in. */
+    void setSynthesis (const juce::String& synthMethod, const juce::String& synthesisFile);
+
+    /** Message thread: compiles an expression in "x" (the phase, 0 up to 2 pi) with
+        the constants "pi", "epsilon" and "inf", and makes it the waveform that the
+        expression file plays. Returns false (and plays silence) when it does not
+        compile; the error never leaves this call. */
+    bool compileExpression (const juce::String& text);
+
+    Method getMethod() const noexcept { return method.load(); }
+    Waveform getWaveform() const noexcept { return waveform.load(); }
+
+    static Method methodFromName (const juce::String& synthMethod);
+    static Waveform waveformFromFile (const juce::String& synthesisFile);
+
+    //==============================================================================
+    /** Sizes the buffers for blocks of up to samplesPerBlockExpected samples at the
+        given rate. A rate of 0 or less is ignored; a voice that was never prepared
+        renders silence. Not on the audio thread while it renders this voice. */
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override {}
+
+    /** Renders the region (audio thread). Channels 0 and 1 get the voice, any
+        further channel is cleared. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& region) override;
+
+    //==============================================================================
+    /** The oscillator's frequency at the end of the last block (audio-thread state). */
+    double getCurrentFrequency() const noexcept { return frequency; }
+
+    /** The gain the last block ended on (audio-thread state). */
+    float getLastGain() const noexcept { return lastGain; }
+
+private:
+    struct Expression;
+
+    void renderOscillator (const juce::AudioSourceChannelInfo& region, double position);
+    void renderResynthesis (const juce::AudioSourceChannelInfo& region, double position);
+    void renderSilence (const juce::AudioSourceChannelInfo& region) noexcept;
+    void applyGainStage (float* samples, int numSamples, double position, double lengthInSamples) noexcept;
+    double getGestureLengthInSamples() const noexcept;
+
+    template <typename WaveFunction>
+    void runOscillator (float* out, int numSamples, double targetFrequency, WaveFunction&& wave) noexcept;
+
+    //==============================================================================
+    juce::WeakReference<Gesture> gestureRef;
+
+    // Resynthesis path.
+    juce::IIRFilter highPassFilters[2];
+    juce::AudioBuffer<float> ringBuffer { 2, 0 }, grainBuffer { 2, 0 }, crossfadeTable { 2, 0 };
+    int ringReadPosition = 0, ringWritePosition = 0;
+
+    // Written by the voice's driver, read once per block.
+    std::atomic<double> pitch { 60.0 };
+    std::atomic<double> position { -1.0 };
+    std::atomic<float> gain { 1.0f };
+
+    // Written on the message thread, read once per block.
+    std::atomic<Method> method { Method::silent };
+    std::atomic<Waveform> waveform { Waveform::none };
+    std::atomic<Expression*> expression { nullptr };
+
+    // Audio-thread state, kept from block to block.
+    double frequency = 440.0;
+    double sampleRate = 0.0;
+    double phase = 0.0;
+    double phaseIncrement = 0.0;
+    float lastGain = 0.0f;
+    bool sounding = false;
+
+    RenderFence fence;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GestureAudioSource)
+    JUCE_DECLARE_NON_COPYABLE (GestureAudioSource)
+};

@@ -1,0 +1,141 @@
+#include "trackgraph/AudioTrack.h"
+
+#include "engine/GestureAudioSource.h"
+
+AudioTrack::AudioTrack() = default;
+
+AudioTrack::~AudioTrack()
+{
+    voices.clear();
+}
+
+//==============================================================================
+void AudioTrack::addGestureSource (GestureAudioSource* voice)
+{
+    if (voice == nullptr)
+        return;
+
+    const juce::ScopedLock sl (preparationLock);
+
+    if (voices.contains (voice))
+        return;
+
+    if (preparedSampleRate > 0.0)
+        voice->prepareToPlay (preparedBlockSize, preparedSampleRate);
+
+    voices.add (voice);
+}
+
+void AudioTrack::removeGestureSource (GestureAudioSource* voice)
+{
+    if (voices.remove (voice))
+        voice->releaseResources();
+}
+
+void AudioTrack::clearGestureSources()
+{
+    voices.clear();
+}
+
+bool AudioTrack::holdsGestureSource (const GestureAudioSource* voice) const
+{
+    return voices.contains (voice);
+}
+
+int AudioTrack::getNumGestureSources() const
+{
+    return voices.size();
+}
+
+//==============================================================================
+void AudioTrack::clearAndEnableAllBuses()
+{
+    clear();
+    enableAllBuses();
+}
+
+bool AudioTrack::connectInputToOutput()
+{
+    if (inputNode == nullptr || outputNode == nullptr)
+        return false;
+
+    addConnection ({ { inputNode->nodeID, 0 }, { outputNode->nodeID, 0 } });
+    return addConnection ({ { inputNode->nodeID, 1 }, { outputNode->nodeID, 1 } });
+}
+
+//==============================================================================
+void AudioTrack::prepareToPlay (double sampleRate, int blockSize)
+{
+    {
+        const juce::ScopedLock sl (preparationLock);
+
+        if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != blockSize)
+            mixBuffer.setSize (2, blockSize);
+
+        voiceBuffer.setSize (2, blockSize);
+        preparedSampleRate = sampleRate;
+        preparedBlockSize = blockSize;
+
+        for (auto* voice : voices.getItems())
+            voice->prepareToPlay (blockSize, sampleRate);
+    }
+
+    AudioProcessorGraph::prepareToPlay (sampleRate, blockSize);
+}
+
+void AudioTrack::releaseResources()
+{
+    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != 0)
+        mixBuffer.setSize (2, 0);
+}
+
+void AudioTrack::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    // Whatever the caller put in the block never reaches the chain.
+    if (! block.hasBeenCleared())
+        block.clear();
+
+    const int numChannels = juce::jmax (1, block.getNumChannels());
+    const int numSamples = block.getNumSamples();
+
+    // Keeps its memory when the size shrinks: blocks no longer than the
+    // prepared size never allocate.
+    mixBuffer.setSize (numChannels, numSamples, false, false, true);
+    mixVoicesInto (mixBuffer, numSamples);
+
+    if (numSamples > 0 && ! mixBuffer.hasBeenCleared())
+        for (int channel = 0; channel < juce::jmin (mixBuffer.getNumChannels(), block.getNumChannels()); ++channel)
+            block.addFrom (channel, 0, mixBuffer, channel, 0, numSamples);
+
+    AudioProcessorGraph::processBlock (block, midi);
+}
+
+void AudioTrack::mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples)
+{
+    const RealtimeList<GestureAudioSource>::Reader reader (voices);
+
+    if (reader.isEmpty() || numSamples == 0)
+    {
+        destination.clear();
+        return;
+    }
+
+    // The first voice writes straight into the destination; the others are
+    // rendered apart and added.
+    reader[0]->getNextAudioBlock (juce::AudioSourceChannelInfo (&destination, 0, numSamples));
+
+    if (reader.size() == 1)
+        return;
+
+    voiceBuffer.setSize (destination.getNumChannels(), numSamples, false, false, true);
+    const juce::AudioSourceChannelInfo region (&voiceBuffer, 0, numSamples);
+
+    for (int i = 1; i < reader.size(); ++i)
+    {
+        reader[i]->getNextAudioBlock (region);
+
+        if (! voiceBuffer.hasBeenCleared())
+            for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+                destination.addFrom (channel, 0, voiceBuffer, channel, 0, numSamples);
+    }
+}

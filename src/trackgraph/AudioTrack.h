@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/RealtimeList.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class GestureAudioSource;
+
+/**
+    The processing graph of one track: its plug-in chain, from the "Audio
+    Input" node through the track's plug-ins to the "Audio Output" node, plus
+    the voices of the gestures assigned to the track.
+
+    Every block it throws away what the block held, writes the sum of its
+    voices into it and runs it through the graph, so the voices enter the
+    chain at the input node and the chain's result leaves at the output node.
+
+    The track's chain document places and wires the nodes and sets inputNode
+    and outputNode. The player adds and removes the voices; the track never
+    owns or deletes a voice. The audio thread walks the voices without a lock:
+    once removeGestureSource() or clearGestureSources() has returned, no block
+    renders the removed voices any more, so they may be deleted.
+*/
+class AudioTrack : public juce::AudioProcessorGraph
+{
+public:
+    AudioTrack();
+    ~AudioTrack() override;
+
+    //==============================================================================
+    /** Adds a voice (ignored when null or already held), preparing it first
+        when the track has been prepared. Message thread. */
+    void addGestureSource (GestureAudioSource* voice);
+
+    /** Takes a voice out of the track and releases its resources; a voice the
+        track does not hold is ignored. The voice is not deleted. Message thread. */
+    void removeGestureSource (GestureAudioSource* voice);
+
+    /** Takes every voice out of the track; none is released or deleted. */
+    void clearGestureSources();
+
+    bool holdsGestureSource (const GestureAudioSource* voice) const;
+    int getNumGestureSources() const;
+
+    //==============================================================================
+    /** Removes every node (and so every connection), then activates the
+        graph's stereo input and output buses. The two node pointers keep the
+        removed nodes until new ones are placed. */
+    void clearAndEnableAllBuses();
+
+    /** Connects channels 0 and 1 of inputNode to channels 0 and 1 of outputNode.
+        Returns the result of the second connection; false when either node is unset. */
+    bool connectInputToOutput();
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    /** Audio thread: the block becomes the sum of the voices, run through the chain.
+        Only the single-precision form receives the voices. */
+    void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessorGraph::processBlock;
+
+    //==============================================================================
+    /** The nodes of the chain's "Audio Input" and "Audio Output" processors. */
+    Node::Ptr inputNode, outputNode;
+
+private:
+    void mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples);
+
+    RealtimeList<GestureAudioSource> voices;
+    juce::AudioBuffer<float> mixBuffer { 2, 0 }, voiceBuffer { 2, 0 };
+
+    // Serialises preparing the voices with adding them.
+    juce::CriticalSection preparationLock;
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
+};
