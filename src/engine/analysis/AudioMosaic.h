@@ -1,0 +1,208 @@
+#pragma once
+
+#include "engine/analysis/AnalysisFrame.h"
+#include "engine/analysis/FrameKind.h"
+#include "engine/analysis/PitchPoint.h"
+#include "engine/pitch/PYIN.h"
+#include "model/Envelope.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AudioMosaicJob;
+struct AudioMosaicJobLink;
+
+/**
+    One sound file prepared for resynthesis: the whole sound resampled to the
+    analysis rate, cut into classified frames and segments, with a pitch envelope
+    that gives the sound's own frequency (Hz) at every sample of the analysed
+    buffer.
+
+    Shared by reference count: the mediator caches one per sound, and the
+    gestures and voices that play it hold references. Its AudioMosaicJob fills it
+    on a thread pool; readers on other threads test isAnalysed() first and read
+    nothing else until it is true (the state is stored after every other write).
+    A change message is sent when the analysis has finished; none on failure.
+
+    getPath(), getLengthInSamples(), getFileSampleRate(), getSampleRate() and
+    getNumChannels() are fixed by the constructor and may be read at any time.
+*/
+class AudioMosaic : public juce::ReferenceCountedObject,
+                    public juce::ChangeBroadcaster
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AudioMosaic>;
+
+    /** The analysis state, kept as an int. */
+    enum State : int
+    {
+        idle = 0,       ///< created, job not started
+        loading = 1,
+        loaded = 2,     ///< the analysed buffer is filled
+        analysed = 3,   ///< every member final
+        failed = 4      ///< no reader, an unreadable or corrupt file, or not enough memory
+    };
+
+    /** The analysis rate used when the player has no rate yet. */
+    static constexpr double fallbackSampleRate = 48000.0;
+
+    //==============================================================================
+    /**
+        A run of consecutive analysis frames of one kind, with its pitch track.
+        Built by the analysis job on its thread; read-only once the sample is analysed.
+    */
+    class Segment
+    {
+    public:
+        Segment (int numChannels, int sampleRate);
+
+        void addFrame (const AnalysisFrame& frame);
+        const AnalysisFrame& getFrame (int index) const     { return frames[(size_t) index]; }
+        int getNumFrames() const noexcept                   { return (int) frames.size(); }
+        const std::vector<AnalysisFrame>& getFrames() const { return frames; }
+
+        /** The kind of the segment's first frame. */
+        int getKind() const noexcept                        { return kind; }
+        void setKind (int newKind) noexcept                 { kind = newKind; }
+
+        int getStartSample() const noexcept                 { return startSample; }
+        int getEndSample() const noexcept                   { return endSample; }
+        void setStartSample (int s) noexcept                { startSample = s; }
+        void setEndSample (int s) noexcept                  { endSample = s; }
+        int getNumChannels() const noexcept                 { return numChannels; }
+
+        const std::vector<PitchPoint>& getPitchTrack() const noexcept  { return pitchTrack; }
+
+        /** Mean frequency of the pitch track, clamped to 50 .. 2000 Hz
+            (50 Hz for a track without points). */
+        float getMeanFrequency() const;
+
+        /** Runs the tracker over the segment's tonal frames, packed together, and
+            turns its estimates into pitch-track points, one per frame, offset by
+            the hop. Returns false when shouldStop asked it to stop part-way. */
+        bool trackPitch (int hopSize, const std::function<bool()>& shouldStop = {});
+
+        /** Appends one point per frame at the given frequency. */
+        void addConstantPitchPoints (int hopSize, int frequency);
+
+        /** Appends the samples to the tracker's input and tracks every whole block
+            of 2048 samples, stepping by the hop, while more than the minimum is
+            left. Returns the frequencies found by this call, -1 for a block
+            without a finite positive pitch (unvoiced), or a single -1 when no block
+            could be run. Returns what it has so far when shouldStop asks it to stop. */
+        std::vector<float> runPitchTracker (const std::vector<float>& samples, int hopSize, int minimum,
+                                            const std::function<bool()>& shouldStop = {});
+
+        const std::vector<float>& getTrackerOutput() const noexcept  { return trackerOutput; }
+
+    private:
+        int startSample = 0;
+        int endSample = 0;
+        int numChannels;
+        PYIN tracker;
+        std::vector<float> trackerInput;
+        std::vector<float> trackerOutput;
+        juce::int64 readPosition = 0;
+        std::vector<PitchPoint> pitchTrack;
+        int kind = FrameKind::unclassified;
+        std::vector<AnalysisFrame> frames;
+
+        JUCE_DECLARE_NON_COPYABLE (Segment)
+    };
+
+    //==============================================================================
+    /** Creates the sample and queues its analysis job on the pool. Takes ownership
+        of the reader (null when the file could not be opened: the job then fails).
+        A rate that is not a positive number analyses at fallbackSampleRate. */
+    AudioMosaic (const juce::String& path, juce::AudioFormatReader* reader, juce::ThreadPool& pool,
+                 double sampleRate);
+
+    /** Removes the job from its pool first when it is still queued or running
+        there (asking it to stop and waiting until it has stopped); a pool that has
+        already gone has removed and deleted it before. */
+    ~AudioMosaic() override;
+
+    const juce::String& getPath() const noexcept        { return path; }
+    /** Length of the sound in the file's own samples. */
+    juce::int64 getLengthInSamples() const noexcept     { return lengthInSamples; }
+    /** Length in seconds at the file's own rate; 0 when that rate is not above 0. */
+    double getLengthInSeconds() const noexcept;
+    double getFileSampleRate() const noexcept           { return fileSampleRate; }
+    /** The analysis rate: the rate of the analysed buffer and of every sample index here. */
+    double getSampleRate() const noexcept               { return sampleRate; }
+    int getNumChannels() const noexcept                 { return numChannels; }
+
+    int getState() const noexcept                       { return state.load(); }
+    bool isAnalysed() const noexcept                    { return state.load() == analysed; }
+    bool hasFailed() const noexcept                     { return state.load() == failed; }
+
+    /** True while the analysis job exists: queued or running on its pool. */
+    bool isJobPending() const;
+
+    /** Lowest and highest pitch as MIDI numbers, at least 3 apart once analysed; (0, 0) before. */
+    juce::Range<double> getMidiRange() const noexcept   { return midiRange; }
+
+    /** Analysed-buffer sample index -> frequency in Hz; every value is a finite positive frequency. */
+    Envelope<int, double>& getPitchEnvelope() noexcept              { return pitchEnvelope; }
+    const Envelope<int, double>& getPitchEnvelope() const noexcept  { return pitchEnvelope; }
+
+    const juce::OwnedArray<Segment>& getSegments() const noexcept   { return segments; }
+
+    /** The whole sound at the analysis rate (numChannels x length). */
+    const juce::AudioBuffer<float>& getAnalysedBuffer() const noexcept  { return analysedBuffer; }
+
+    /** The analysed-buffer index of a relative position 0..1 in the sound. */
+    int getAnalysedIndexAt (double position) const noexcept;
+
+    /** Index of the segment under a relative position 0..1: the first segment that
+        ends at or after it, else the last one; -1 without segments. */
+    int getSegmentIndexAt (float position) const noexcept;
+
+    /** From the first segment starting at or after min(startSample, 0), the first
+        noisy segment, else the last index; -1 without segments. */
+    int findReferenceSegment (int startSample) const noexcept;
+
+    /** Renders one tonal grain of the sound at a relative position, resampled to the
+        target pitch (MIDI number) into both channels of the grain buffer, and
+        returns how many of its samples are used (2 x crossfade at most). Out-of-
+        range source frequencies give a cleared grain of full length. For the audio
+        thread: no allocation, no lock but the pitch envelope's. */
+    int renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
+                            double pitch) const noexcept;
+
+    /** The grain of a non-tonal segment: silence, with a length that follows the
+        sound's zero crossings. Same rules as renderPitchedGrain(). */
+    int renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
+                              double pitch) const noexcept;
+
+private:
+    friend class AudioMosaicJob;
+
+    /** The source window of both grain renderers; returns the window's start
+        sample after the forward zero-crossing scan. */
+    int findSourceWindow (int grainLength, double position, double ratio, bool capAtEnd) const noexcept;
+    bool clearGrainIfOutOfRange (juce::AudioBuffer<float>& grain, double sourceFrequency) const noexcept;
+
+    juce::String path;
+    juce::int64 lengthInSamples = 0;
+    double fileSampleRate = 0.0;
+    double sampleRate = fallbackSampleRate;
+    int numChannels = 0;
+    juce::AudioBuffer<float> analysedBuffer;
+    juce::Range<double> midiRange;
+    Envelope<int, double> pitchEnvelope { 1 };
+    juce::OwnedArray<Segment> segments;
+    std::atomic<int> state { idle };
+    juce::ThreadPool& pool;
+
+    // The pool owns the job and deletes it once it has left the pool; the link
+    // tells whether it still exists.
+    AudioMosaicJob* job = nullptr;
+    std::shared_ptr<AudioMosaicJobLink> jobLink;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMosaic)
+};

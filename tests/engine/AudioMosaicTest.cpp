@@ -1,0 +1,501 @@
+#include "engine/analysis/AudioMosaic.h"
+#include "AnalysisTestSignals.h"
+#include "MessagePump.h"
+#include "ScratchFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace AnalysisTestSignals;
+
+namespace
+{
+constexpr int analysisTimeoutMs = 120000;
+
+/** A reader over another one that can hold back its reads, or fail them. */
+class TestReader : public juce::AudioFormatReader
+{
+public:
+    explicit TestReader (std::unique_ptr<juce::AudioFormatReader> sourceReader)
+        : juce::AudioFormatReader (nullptr, "Test"), source (std::move (sourceReader))
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+    }
+
+    /** A reader that claims whatever a corrupt header might claim, and fails to read. */
+    TestReader (double rate, juce::int64 length, unsigned int channels)
+        : juce::AudioFormatReader (nullptr, "Broken")
+    {
+        sampleRate = rate;
+        lengthInSamples = length;
+        numChannels = channels;
+        usesFloatingPointData = true;
+        failReads = true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        entered.signal();
+        if (holdReads)
+            gate.wait();
+
+        if (failReads || source == nullptr)
+            return false;
+
+        return source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> source;
+    bool holdReads = false, failReads = false;
+    juce::WaitableEvent entered, gate { true };
+};
+
+struct MessageCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+std::vector<float> silence (int length) { return std::vector<float> ((size_t) length, 0.0f); }
+
+class AnalysedSample : public testing::Test
+{
+protected:
+    juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate)
+    {
+        auto file = scratch.getFolder ("sounds").getChildFile (name);
+        EXPECT_TRUE (writeWav (file, channels, rate));
+        return file;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    }
+
+    static bool finished (const AudioMosaic& m) { return m.isAnalysed() || m.hasFailed(); }
+
+    AudioMosaic::Ptr analyse (std::unique_ptr<juce::AudioFormatReader> reader, double rate = 48000.0,
+                              const juce::String& path = "%*%/test.wav")
+    {
+        AudioMosaic::Ptr mosaic = new AudioMosaic (path, reader.release(), pool, rate);
+        EXPECT_TRUE (MessagePump::until ([&] { return finished (*mosaic) && ! mosaic->isJobPending(); }, analysisTimeoutMs));
+        return mosaic;
+    }
+
+    AudioMosaic::Ptr analyse (const juce::File& file, double rate = 48000.0) { return analyse (open (file), rate); }
+
+    /** The envelope's points inside tonal segments, away from their first and last points. */
+    static std::vector<Envelope<int, double>::Point> tonalPoints (const AudioMosaic& m)
+    {
+        std::vector<Envelope<int, double>::Point> points;
+        for (auto* segment : m.getSegments())
+            if (segment->getKind() == FrameKind::tonal)
+                for (auto& p : m.getPitchEnvelope().getPoints())
+                    if (p.x > segment->getStartSample() + 2048 && p.x < segment->getEndSample() - 1024)
+                        points.push_back (p);
+        return points;
+    }
+
+    ScratchFolders scratch;
+    juce::ThreadPool pool { 2 };
+};
+} // namespace
+
+TEST_F (AnalysedSample, HeldNoteGoesThroughLoadingLoadedAnalysedAndTellsItsListeners)
+{
+    const int n = 8 * 48000;
+    auto left = sine (440.0, 48000.0, n, 0.7f);
+    auto file = write ("held.wav", { left, left }, 48000.0);
+
+    auto reader = std::make_unique<TestReader> (open (file));
+    auto* gated = reader.get();
+    gated->holdReads = true;
+
+    AudioMosaic::Ptr mosaic = new AudioMosaic ("%UserSounds%/held.wav", reader.release(), pool, 48000.0);
+    MessageCounter messages;
+    mosaic->addChangeListener (&messages);
+
+    // Nothing but the constructor's values before the analysis.
+    EXPECT_EQ (mosaic->getPath(), "%UserSounds%/held.wav");
+    EXPECT_EQ (mosaic->getLengthInSamples(), n);
+    EXPECT_DOUBLE_EQ (mosaic->getLengthInSeconds(), 8.0);
+    EXPECT_EQ (mosaic->getSampleRate(), 48000.0);
+    EXPECT_FALSE (mosaic->isAnalysed());
+    EXPECT_EQ (mosaic->getMidiRange(), juce::Range<double>());
+
+    ASSERT_TRUE (gated->entered.wait (analysisTimeoutMs));
+    EXPECT_EQ (mosaic->getState(), AudioMosaic::loading);
+
+    // Record every state the sample passes through once the reads may go on.
+    std::vector<int> seen { mosaic->getState() };
+    std::atomic<bool> recording { true };
+    std::thread recorder ([&]
+    {
+        while (recording)
+        {
+            const int s = mosaic->getState();
+            if (s != seen.back())
+                seen.push_back (s);
+            std::this_thread::yield();
+        }
+    });
+
+    gated->holdReads = false;
+    gated->gate.signal();
+    const bool done = MessagePump::until ([&] { return mosaic->isAnalysed() && messages.count > 0; }, analysisTimeoutMs);
+    recording = false;
+    recorder.join();
+    ASSERT_TRUE (done);
+
+    EXPECT_EQ (seen, (std::vector<int> { 1, 2, 3 }));
+    MessagePump::pumpFor (50);
+    EXPECT_EQ (messages.count, 1);
+    mosaic->removeChangeListener (&messages);
+
+    // At the player's rate the analysed sound has one sample more than the file.
+    EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), n + 1);
+    EXPECT_EQ (mosaic->getAnalysedBuffer().getNumChannels(), 2);
+
+    const auto range = mosaic->getMidiRange();
+    EXPECT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+    EXPECT_GE (range.getLength(), 3.0 - 1.0e-9);
+    EXPECT_TRUE (range.contains (69.0));
+
+    for (auto& p : mosaic->getPitchEnvelope().getPoints())
+        ASSERT_TRUE (std::isfinite (p.y) && p.y > 0.0) << p.x;
+
+    const auto points = tonalPoints (*mosaic);
+    ASSERT_GT (points.size(), 300u);
+    for (auto& p : points)
+        ASSERT_LT (std::abs (centsBetween (p.y, 440.0)), 10.0) << p.x;
+}
+
+TEST_F (AnalysedSample, SinesFromFiftyHertzToTwoKilohertzAreTrackedWithinTenCents)
+{
+    // Written at 44.1 kHz and analysed at 48 kHz, so the resampling is part of it.
+    for (double hz : { 50.0, 73.4, 110.0, 261.6, 440.0, 987.8, 1500.0, 2000.0 })
+    {
+        SCOPED_TRACE (hz);
+        auto tone = silence (4410);
+        append (tone, sine (hz, 44100.0, 44100, 0.6f));
+        auto mosaic = analyse (write ("tone.wav", { tone }, 44100.0), 48000.0);
+        ASSERT_TRUE (mosaic->isAnalysed());
+
+        const int n = (int) tone.size();
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), (int) (n / (44100.0 / 48000.0) + 1.0));
+
+        const auto points = tonalPoints (*mosaic);
+        ASSERT_GT (points.size(), 30u);
+        for (auto& p : points)
+            ASSERT_LT (std::abs (centsBetween (p.y, hz)), 10.0) << p.x;
+
+        EXPECT_GE (mosaic->getMidiRange().getLength(), 3.0 - 1.0e-9);
+        EXPECT_TRUE (mosaic->getMidiRange().contains (midicsOf (hz)));
+    }
+}
+
+TEST_F (AnalysedSample, SweepIsFollowed)
+{
+    const double rate = 48000.0;
+    const int n = 3 * 48000;
+    auto mosaic = analyse (write ("sweep.wav", { sweep (200.0, 800.0, rate, n, 0.6f) }, rate));
+    ASSERT_TRUE (mosaic->isAnalysed());
+
+    const auto points = tonalPoints (*mosaic);
+    ASSERT_GT (points.size(), 100u);
+    double previous = 0.0;
+
+    for (auto& p : points)
+    {
+        // The point at x describes the tracker block centred on x.
+        const double expected = 200.0 * std::pow (4.0, juce::jlimit (0.0, 1.0, (double) p.x / (n - 1)));
+        ASSERT_LT (std::abs (centsBetween (p.y, expected)), 40.0) << p.x;
+        EXPECT_GE (p.y, previous - 1.0) << p.x;
+        previous = p.y;
+    }
+}
+
+TEST_F (AnalysedSample, SilenceAndNoiseStayUnvoiced)
+{
+    const std::pair<const char*, std::vector<float>> sounds[] = {
+        { "silence", silence (48000) },
+        { "noise", whiteNoise (96000, 0.8f) },
+    };
+
+    for (auto& [name, samples] : sounds)
+    {
+        SCOPED_TRACE (name);
+        auto mosaic = analyse (write (juce::String (name) + ".wav", { samples }, 48000.0));
+        ASSERT_TRUE (mosaic->isAnalysed());
+        ASSERT_FALSE (mosaic->getSegments().isEmpty());
+
+        for (auto* segment : mosaic->getSegments())
+            for (auto& frame : segment->getFrames())
+                EXPECT_NE (frame.kind, FrameKind::tonal) << frame.startSample;
+
+        for (auto& p : mosaic->getPitchEnvelope().getPoints())
+            ASSERT_TRUE (std::isfinite (p.y) && p.y >= 50.0 && p.y <= 2000.0);
+
+        EXPECT_TRUE (std::isfinite (mosaic->getMidiRange().getStart()));
+        EXPECT_NEAR (mosaic->getMidiRange().getLength(), 3.0, 1.0e-9);
+    }
+}
+
+TEST_F (AnalysedSample, OnsetsMarkClicksAndNoteStarts)
+{
+    // Bursts start 100 samples into a frame, so that frame is the first noisy one;
+    // frame f of the analysis covers samples (f - 1) * 1024 ... f * 1024 - 1.
+    const int frame = 1024, into = 100;
+    std::vector<float> sound = silence (8 * frame + into);                  // frames 1 .. 8 silent
+    append (sound, whiteNoise (5 * frame, 0.9f, 1));                       // a click: noisy from frame 9
+    append (sound, silence (10 * frame));
+    append (sound, whiteNoise (5 * frame, 0.9f, 2));                       // a note's start: noise from frame 24 ...
+    append (sound, sine (330.0, 48000.0, 20 * frame, 0.8f));               // ... then its tone
+    append (sound, silence (8 * frame));
+
+    auto mosaic = analyse (write ("onsets.wav", { sound }, 48000.0));
+    ASSERT_TRUE (mosaic->isAnalysed());
+
+    std::vector<int> kinds;
+    for (auto* segment : mosaic->getSegments())
+        for (auto& f : segment->getFrames())
+            kinds.push_back (f.kind);
+
+    std::vector<int> onsetStarts;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] == FrameKind::onset && (i == 0 || kinds[i - 1] != FrameKind::onset))
+            onsetStarts.push_back ((int) i);
+
+    EXPECT_EQ (onsetStarts, (std::vector<int> { 9, 24 }));
+    EXPECT_EQ (kinds[0], FrameKind::silent);
+    EXPECT_EQ (kinds[5], FrameKind::silent);
+    EXPECT_EQ (kinds[35], FrameKind::tonal);
+    EXPECT_EQ (kinds[kinds.size() - 3], FrameKind::silent);
+
+    // Segments tile the frames without gaps, from the frame before the sound on.
+    const auto& segments = mosaic->getSegments();
+    EXPECT_EQ (segments[0]->getStartSample(), -1024);
+    EXPECT_EQ (segments[0]->getKind(), FrameKind::silent);
+    for (int i = 1; i < segments.size(); ++i)
+    {
+        EXPECT_EQ (segments[i]->getStartSample(), segments[i - 1]->getEndSample() + 1);
+        EXPECT_EQ (segments[i]->getKind(), segments[i]->getFrame (0).kind);
+    }
+}
+
+TEST_F (AnalysedSample, ShortSoundsGiveTheirFramesAndOneSilentSegment)
+{
+    struct Case { int fileSamples; int frames; };
+    // An empty file still gives one zero sample; a file at the player's rate one sample more.
+    const Case cases[] = { { 0, 2 }, { 1023, 2 }, { 1024, 3 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileSamples);
+        auto mosaic = analyse (write ("short.wav", { silence (c.fileSamples) }, 48000.0));
+        ASSERT_TRUE (mosaic->isAnalysed());
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), c.fileSamples + 1);
+
+        ASSERT_EQ (mosaic->getSegments().size(), 1);
+        auto* segment = mosaic->getSegments()[0];
+        EXPECT_EQ (segment->getNumFrames(), c.frames);
+        EXPECT_EQ (segment->getStartSample(), -1024);
+        EXPECT_EQ (segment->getEndSample(), (c.frames - 1) * 1024 - 1);
+        EXPECT_EQ (segment->getKind(), FrameKind::silent);
+
+        const auto range = mosaic->getMidiRange();
+        EXPECT_NEAR (range.getStart(), midicsOf (50.0) - 1.5, 1.0e-9);
+        EXPECT_NEAR (range.getEnd(), midicsOf (50.0) + 1.5, 1.0e-9);
+    }
+
+    auto empty = analyse (write ("empty.wav", { silence (0) }, 48000.0));
+    const auto& points = empty->getPitchEnvelope().getPoints();
+    ASSERT_GE (points.size(), 2);
+    EXPECT_EQ (points.getFirst().x, 0);
+    EXPECT_EQ (points.getLast().x, 1024);
+    EXPECT_DOUBLE_EQ (points.getFirst().y, 50.0);
+}
+
+TEST_F (AnalysedSample, WithoutAPlayerRateAnalysesAtFortyEightKilohertz)
+{
+    const int n = 22050;
+    auto file = write ("rate.wav", { sine (220.0, 22050.0, n) }, 22050.0);
+
+    for (double rate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        auto mosaic = analyse (file, rate);
+        ASSERT_TRUE (mosaic->isAnalysed());
+        EXPECT_EQ (mosaic->getSampleRate(), 48000.0);
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), (int) (n / (22050.0 / 48000.0) + 1.0));
+        EXPECT_LT (std::abs (centsBetween (mosaic->getPitchEnvelope().getValueAt (24000), 220.0)), 10.0);
+    }
+}
+
+TEST_F (AnalysedSample, CorruptAndUnreadableFilesFail)
+{
+    auto folder = scratch.getFolder ("bad");
+    auto garbage = folder.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("RIFF this is not a sound at all");
+
+    // A real file cut short in the middle of its data.
+    auto whole = write ("whole.wav", { sine (440.0, 48000.0, 48000) }, 48000.0);
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    auto truncated = folder.getChildFile ("truncated.wav");
+    truncated.replaceWithData (bytes.getData(), bytes.getSize() / 3);
+
+    struct Case { const char* name; std::function<std::unique_ptr<juce::AudioFormatReader>()> reader; };
+    const Case cases[] = {
+        { "no reader", [] { return nullptr; } },
+        { "not a sound", [&] { return open (garbage); } },
+        { "unreadable data", [&] { return std::make_unique<TestReader> (48000.0, 48000, 2); } },
+        { "no channels", [&] { return std::make_unique<TestReader> (48000.0, 48000, 0); } },
+        { "no sample rate", [&] { return std::make_unique<TestReader> (0.0, 48000, 1); } },
+        { "absurd length", [&] { return std::make_unique<TestReader> (48000.0, (juce::int64) 1 << 40, 2); } },
+        { "more than memory holds", [&] { return std::make_unique<TestReader> (8000.0, (juce::int64) 1 << 30, 64); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/bad.wav", c.reader().release(), pool, 48000.0);
+        MessageCounter messages;
+        mosaic->addChangeListener (&messages);
+        ASSERT_TRUE (MessagePump::until ([&] { return finished (*mosaic) && ! mosaic->isJobPending(); }, analysisTimeoutMs));
+        MessagePump::pumpFor (20);
+
+        EXPECT_EQ (mosaic->getState(), AudioMosaic::failed);
+        EXPECT_FALSE (mosaic->isAnalysed());
+        EXPECT_EQ (messages.count, 0);
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), 0);
+        EXPECT_TRUE (mosaic->getSegments().isEmpty());
+        EXPECT_EQ (mosaic->getSegmentIndexAt (0.5f), -1);
+        mosaic->removeChangeListener (&messages);
+    }
+
+    // A truncated file either fails or gives what it holds; it never ends the program.
+    auto mosaic = analyse (open (truncated));
+    EXPECT_TRUE (finished (*mosaic));
+}
+
+TEST_F (AnalysedSample, QuittingDuringAnAnalysisEndsCleanly)
+{
+    auto file = write ("long.wav", { sweep (100.0, 1000.0, 48000.0, 60 * 48000, 0.5f) }, 48000.0);
+
+    // Shut-down while the sound is being read: the pool goes first, the sample outlives it.
+    {
+        auto ownPool = std::make_unique<juce::ThreadPool> (1);
+        auto reader = std::make_unique<TestReader> (open (file));
+        auto* gated = reader.get();
+        gated->holdReads = true;
+        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/long.wav", reader.release(), *ownPool, 48000.0);
+        ASSERT_TRUE (gated->entered.wait (analysisTimeoutMs));
+
+        ownPool->removeAllJobs (true, 0); // ask the running job to stop, without waiting
+        gated->holdReads = false;
+        gated->gate.signal();
+        ownPool.reset();
+
+        EXPECT_FALSE (mosaic->isJobPending()); // stopped and deleted by its pool, not killed
+        EXPECT_EQ (mosaic->getState(), AudioMosaic::idle);
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), 0);
+    }
+
+    // Shut-down during the analysis proper.
+    {
+        auto ownPool = std::make_unique<juce::ThreadPool> (1);
+        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/long.wav", open (file).release(), *ownPool, 48000.0);
+        ASSERT_TRUE (MessagePump::until ([&] { return mosaic->getState() >= AudioMosaic::loaded; }, analysisTimeoutMs));
+        ownPool.reset();
+
+        EXPECT_FALSE (mosaic->isJobPending());
+        if (mosaic->getState() == AudioMosaic::loaded)
+        {
+            EXPECT_TRUE (mosaic->getSegments().isEmpty());
+            EXPECT_EQ (mosaic->getMidiRange(), juce::Range<double>());
+        }
+        else
+        {
+            EXPECT_EQ (mosaic->getState(), AudioMosaic::analysed);
+        }
+    }
+
+    // The last reference goes while the job runs: the sample stops it and waits.
+    {
+        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/long.wav", open (file).release(), pool, 48000.0);
+        ASSERT_TRUE (MessagePump::until ([&] { return mosaic->getState() != AudioMosaic::idle; }, analysisTimeoutMs));
+        mosaic = nullptr;
+    }
+
+    // A sample whose job is still queued behind others is simply taken off the queue.
+    {
+        juce::ThreadPool single (1);
+        AudioMosaic::Ptr first = new AudioMosaic ("%*%/a.wav", open (file).release(), single, 48000.0);
+        AudioMosaic::Ptr second = new AudioMosaic ("%*%/b.wav", open (file).release(), single, 48000.0);
+        second = nullptr;
+        first = nullptr;
+    }
+
+    // The shared pool still serves new samples.
+    auto after = analyse (write ("after.wav", { sine (330.0, 48000.0, 24000) }, 48000.0));
+    EXPECT_TRUE (after->isAnalysed());
+}
+
+TEST_F (AnalysedSample, GrainsFollowTheTargetPitchAndThePositionInTheSound)
+{
+    // A mono 220 Hz tone for the first half, silence for the second, at 96 kHz:
+    // positions map onto the analysed (48 kHz) buffer, not onto the file's samples.
+    const int n = 96000 * 2;
+    auto sound = sine (220.0, 96000.0, n / 2, 0.7f);
+    append (sound, silence (n / 2));
+    auto mosaic = analyse (write ("grain.wav", { sound }, 96000.0));
+    ASSERT_TRUE (mosaic->isAnalysed());
+
+    const auto& segments = mosaic->getSegments();
+    EXPECT_EQ (mosaic->getSegmentIndexAt (1.0f), segments.size() - 1);
+    EXPECT_EQ (mosaic->getSegmentIndexAt (0.0f), 1); // segment 0 holds only the frame before the sound
+    EXPECT_EQ (segments[mosaic->getSegmentIndexAt (0.3f)]->getKind(), FrameKind::tonal);
+    EXPECT_EQ (segments[mosaic->getSegmentIndexAt (0.8f)]->getKind(), FrameKind::silent);
+
+    juce::AudioBuffer<float> grain (2, 7200);
+    const int c = 2400;
+
+    // Pitch 69 over a 220 Hz source: an octave up, 4800 samples used, identical channels.
+    ASSERT_EQ (mosaic->renderPitchedGrain (grain, c, 0.25, 69.0), 4800);
+    int rising = 0;
+    for (int i = 1; i < 4800; ++i)
+        if (grain.getSample (0, i - 1) <= 0.0f && grain.getSample (0, i) > 0.0f)
+            ++rising;
+    EXPECT_NEAR (rising, 44, 2); // 440 Hz over 0.1 s
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (grain.getSample (0, i), grain.getSample (1, i));
+
+    // Near the end the window starts where it still fits.
+    EXPECT_EQ (mosaic->renderPitchedGrain (grain, c, 1.0, 57.0), 4800);
+
+    // Unpitched grains are silent on both channels.
+    grain.applyGain (0.0f);
+    for (int i = 0; i < 7200; ++i)
+        grain.setSample (0, i, 1.0f), grain.setSample (1, i, 1.0f);
+    const int unpitched = mosaic->renderUnpitchedGrain (grain, c, 0.9, 60.0);
+    EXPECT_EQ (unpitched, 4800);
+    for (int i = 0; i < unpitched; ++i)
+        ASSERT_TRUE (grain.getSample (0, i) == 0.0f && grain.getSample (1, i) == 0.0f);
+
+    // A source frequency outside 20 .. 20000 Hz gives a cleared grain of full length.
+    mosaic->getPitchEnvelope().clear();
+    mosaic->getPitchEnvelope().addPoint (0, 10.0);
+    grain.setSample (0, 10, 1.0f);
+    EXPECT_EQ (mosaic->renderPitchedGrain (grain, c, 0.25, 69.0), 7200);
+    EXPECT_EQ (grain.getMagnitude (0, 7200), 0.0f);
+    EXPECT_EQ (mosaic->renderUnpitchedGrain (grain, c, 0.25, 69.0), 7200);
+}
