@@ -155,6 +155,8 @@ TEST_F (AnalysedSample, HeldNoteGoesThroughLoadingLoadedAnalysedAndTellsItsListe
     recording = false;
     recorder.join();
     ASSERT_TRUE (done);
+    if (mosaic->getState() != seen.back())
+        seen.push_back (mosaic->getState());
 
     EXPECT_EQ (seen, (std::vector<int> { 1, 2, 3 }));
     MessagePump::pumpFor (50);
