@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -168,7 +169,29 @@ void yinDifference (const double* frame, double* difference, std::uint64_t w)
     // leaves the correlations at lags 0 .. W-1 unchanged.
     const auto size = nextPowerOfTwo (n);
 
-    std::vector<double> energy (w, 0.0);
+    // Planned transforms and working arrays, kept per thread and per size so that
+    // a frame costs no allocation; each call zeroes what it uses.
+    struct Workspace
+    {
+        std::uint64_t size = 0;
+        std::unique_ptr<Vamp::FFTComplex> fft;
+        std::vector<double> input, frameSpectrum, kernelSpectrum, energy;
+    };
+
+    thread_local Workspace workspace;
+
+    if (workspace.size != size)
+    {
+        workspace.fft = std::make_unique<Vamp::FFTComplex> ((unsigned int) size);
+        workspace.input.assign (2 * size, 0.0);
+        workspace.frameSpectrum.assign (2 * size, 0.0);
+        workspace.kernelSpectrum.assign (2 * size, 0.0);
+        workspace.size = size;
+    }
+
+    auto& energy = workspace.energy;
+    energy.assign (w, 0.0);
+
     for (std::uint64_t j = 0; j < w; ++j)
         energy[0] += frame[j] * frame[j];
 
@@ -176,34 +199,37 @@ void yinDifference (const double* frame, double* difference, std::uint64_t w)
         energy[tau] = energy[tau - 1] - frame[tau - 1] * frame[tau - 1]
                       + frame[tau + w - 1] * frame[tau + w - 1];
 
-    std::vector<double> input (size, 0.0), kernel (size, 0.0);
-    std::vector<double> frameRe (size, 0.0), frameIm (size, 0.0);
-    std::vector<double> kernelRe (size, 0.0), kernelIm (size, 0.0);
+    // Interleaved complex arrays: the frame as real part, zero imaginary part.
+    auto* input = workspace.input.data();
+    std::fill (workspace.input.begin(), workspace.input.end(), 0.0);
+    for (std::uint64_t j = 0; j < n; ++j)
+        input[2 * j] = frame[j];
 
-    std::copy (frame, frame + n, input.begin());
+    workspace.fft->forward (input, workspace.frameSpectrum.data());
+
+    // The kernel: the frame's first half reversed.
+    std::fill (workspace.input.begin(), workspace.input.end(), 0.0);
     for (std::uint64_t j = 0; j < w; ++j)
-        kernel[j] = frame[w - 1 - j];
+        input[2 * j] = frame[w - 1 - j];
 
-    Vamp::FFT::forward ((unsigned int) size, input.data(), nullptr, frameRe.data(), frameIm.data());
-    Vamp::FFT::forward ((unsigned int) size, kernel.data(), nullptr, kernelRe.data(), kernelIm.data());
+    workspace.fft->forward (input, workspace.kernelSpectrum.data());
 
-    // Reuse the input arrays for the product spectrum.
-    auto& productRe = input;
-    auto& productIm = kernel;
+    const auto* x = workspace.frameSpectrum.data();
+    const auto* k = workspace.kernelSpectrum.data();
 
-    for (std::uint64_t k = 0; k < size; ++k)
+    for (std::uint64_t bin = 0; bin < size; ++bin)
     {
-        productRe[k] = frameRe[k] * kernelRe[k] - frameIm[k] * kernelIm[k];
-        productIm[k] = frameRe[k] * kernelIm[k] + frameIm[k] * kernelRe[k];
+        const auto xr = x[2 * bin], xi = x[2 * bin + 1];
+        const auto kr = k[2 * bin], ki = k[2 * bin + 1];
+        input[2 * bin] = xr * kr - xi * ki;
+        input[2 * bin + 1] = xr * ki + xi * kr;
     }
 
-    auto& correlation = frameRe;
-    auto& unusedImaginary = frameIm;
-    Vamp::FFT::inverse ((unsigned int) size, productRe.data(), productIm.data(),
-                        correlation.data(), unusedImaginary.data());
+    auto* correlation = workspace.frameSpectrum.data();
+    workspace.fft->inverse (input, correlation);
 
     for (std::uint64_t tau = 0; tau < w; ++tau)
-        difference[tau] = energy[0] + energy[tau] - 2.0 * correlation[tau + w - 1];
+        difference[tau] = energy[0] + energy[tau] - 2.0 * correlation[2 * (tau + w - 1)];
 }
 
 void cumulativeMeanNormalise (double* values, std::uint64_t w)
