@@ -361,11 +361,12 @@ public:
 
     /** Loads the points from the children of parent, in child order, whatever
         their type ("time" and "value", 0 when missing or not a finite number).
-        Does nothing while this envelope is writing to a tree. */
-    void readFromValueTree (const juce::ValueTree& parent)
+        Does nothing while this envelope is writing to a tree; returns whether it
+        read. */
+    bool readFromValueTree (const juce::ValueTree& parent)
     {
         if (writingToTree)
-            return;
+            return false;
 
         {
             const juce::ScopedLock sl (lock);
@@ -387,6 +388,7 @@ public:
         }
 
         sendChangeMessage();
+        return true;
     }
 
 private:

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/Envelope.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Draws one Envelope<double, double> over its own area and lets the user add,
+    move and remove its points with the mouse.
+
+    The editor never owns the envelope: it holds a weak reference, repaints on
+    the envelope's change messages, edits it only through the envelope's point
+    operations, and sends a change message of its own when an edit ends (on
+    every mouse release and double click), on which its owner stores the points.
+
+    The envelope's x range 0..(last point's x) is spread over the width inside a
+    margin; the value range [min, max] over the height, max at the top. A
+    read-only editor draws the curve only and lets every click through.
+*/
+class EnvelopeEditor : public juce::Component,
+                       public juce::ChangeBroadcaster,
+                       public juce::TooltipClient,
+                       public juce::ChangeListener
+{
+public:
+    using EnvelopeType = Envelope<double, double>;
+
+    EnvelopeEditor();
+    explicit EnvelopeEditor (juce::Colour pointColour);
+    ~EnvelopeEditor() override;
+
+    /** Attaches an envelope (null detaches) and listens to it. */
+    void setEnvelope (EnvelopeType* envelope);
+    EnvelopeType* getEnvelope() const noexcept { return envelope.get(); }
+
+    void setReadOnly (bool shouldBeReadOnly);
+    bool isReadOnly() const noexcept { return readOnly; }
+
+    /** The values shown on the bottom and the top margin lines. */
+    void setValueRange (float minimum, float maximum);
+
+    void setLineColour (juce::Colour colour);
+
+    //==============================================================================
+    // The pixel mapping, in the editor's own coordinates.
+    float timeToX (double time) const;
+    double xToTime (float x) const;
+    float valueToY (double value) const;
+    double yToValue (float y) const;
+
+    /** The index of the first point within grab distance of the position, or -1. */
+    int getPointIndexAt (juce::Point<float> position) const;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+private:
+    float lastX() const;
+    juce::Path buildCurve() const;
+
+    juce::WeakReference<EnvelopeType> envelope;
+    bool readOnly = true;
+    int draggedPointIndex = -1;
+    double minValue = 0.0, maxValue = 1.0;
+    int margin = 10;
+    int pointSize = 16;
+    juce::Colour lineColour = juce::Colours::silver;
+    juce::Colour pointColour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
+};

@@ -1,0 +1,904 @@
+#include "model/Gesture.h"
+
+#include "app/AppServices.h"
+#include "canvas/EnvelopeEditor.h"
+#include "engine/GestureAudioSource.h"
+#include "engine/SoundsPlayer.h"
+#include "engine/analysis/AudioMosaic.h"
+#include "model/AudioMediator.h"
+
+#include <cmath>
+#include <limits>
+
+const juce::String Gesture::basicOscillator ("BasicOscillator");
+const juce::String Gesture::resynthFromSample ("ResynthFromSampleV2");
+
+namespace
+{
+// The pitch range of projects from before "MinMidics" and "MaxMidics".
+const juce::Identifier legacyRangeStart ("Start");
+const juce::Identifier legacyRangeEnd ("End");
+
+double finiteOr (double value, double fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+double midicsOf (double frequency) noexcept
+{
+    return 69.0 + 12.0 * std::log2 (frequency / 440.0);
+}
+
+/** Widens [low, high] to the narrowest allowed pitch range around its centre. */
+void widenRange (double& low, double& high, double minimumWidth)
+{
+    if (std::abs (high - low) < minimumWidth)
+    {
+        const double centre = (high + low) / 2.0;
+        low = centre - minimumWidth / 2.0;
+        high = centre + minimumWidth / 2.0;
+    }
+}
+
+/** Normalises drawn (time, pitch) points into a pitch curve and its frame:
+    times over the duration, pitches over the range widened to the minimum. A
+    duration that is zero, negative or not a number becomes the minimum one,
+    with the points spread evenly over it in drawing order. */
+struct NormalisedStroke
+{
+    double start = 0.0, length = 0.0, low = 0.0, high = 0.0;
+    juce::Array<juce::Point<float>> curve;
+
+    explicit NormalisedStroke (const juce::Array<juce::Point<float>>& drawn)
+    {
+        juce::Array<juce::Point<float>> points;
+
+        for (auto& p : drawn)
+            if (std::isfinite (p.x) && std::isfinite (p.y))
+                points.add (p);
+
+        if (points.isEmpty())
+            return;
+
+        start = points.getFirst().x;
+        length = (double) points.getLast().x - start;
+        low = high = points.getFirst().y;
+
+        for (auto& p : points)
+        {
+            low = std::min (low, (double) p.y);
+            high = std::max (high, (double) p.y);
+        }
+
+        widenRange (low, high, Gesture::minimumPitchRange);
+
+        const bool usableLength = std::isfinite (length) && length > 0.0;
+        const float x0 = (float) start, len = (float) length, lo = (float) low, hi = (float) high;
+
+        for (int i = 0; i < points.size(); ++i)
+        {
+            const auto& p = points.getReference (i);
+            const float x = usableLength ? (p.x - x0) / len
+                                         : (points.size() > 1 ? (float) i / (float) (points.size() - 1) : 0.0f);
+            curve.add ({ x, (p.y - lo) / (hi - lo) });
+        }
+
+        if (! usableLength)
+            length = Gesture::minimumDuration;
+    }
+
+    bool isEmpty() const noexcept { return curve.isEmpty(); }
+};
+
+// The voice learns its sample through this once the engine offers it.
+template <typename Voice, typename Sample>
+auto handSampleToVoice (Voice& voice, Sample sample, int) -> decltype (voice.setAudioMosaic (sample), void())
+{
+    voice.setAudioMosaic (sample);
+}
+
+template <typename Voice, typename Sample>
+void handSampleToVoice (Voice&, Sample, long)
+{
+}
+} // namespace
+
+//==============================================================================
+Gesture::Gesture() = default;
+
+Gesture::Gesture (const juce::ValueTree& gestureNode) : Gesture()
+{
+    state = gestureNode;
+    loadFromState();
+    setUp (Kind::stored, synthMethod);
+}
+
+Gesture::Gesture (const juce::String& synthesisFilePath, const Stroke& stroke) : Gesture()
+{
+    state = juce::ValueTree (IDs::Gesture);
+    synthMethod = basicOscillator;
+    buildFromStroke (stroke);
+    setUp (Kind::drawn, synthesisFilePath);
+}
+
+Gesture::Gesture (AudioMosaicPtr sample, const Stroke& stroke) : Gesture()
+{
+    state = juce::ValueTree (IDs::Gesture);
+    synthMethod = resynthFromSample;
+    audioMosaic = sample;
+    buildFromStroke (stroke);
+    setUp (Kind::drawn, {});
+}
+
+Gesture::Gesture (AudioMosaicPtr sample, double startTime) : Gesture()
+{
+    state = juce::ValueTree (IDs::Gesture);
+    audioMosaic = sample;
+    cueTime = finiteOr (startTime, 0.0);
+    state.setProperty (IDs::CueTime, cueTime.load(), undoManager());
+    setUp (Kind::sampleAtTime, "UnknownSynth");
+}
+
+Gesture::~Gesture()
+{
+    if (auto* player = getSoundsPlayer())
+        player->removeVoice (voice.get());
+
+    voiceWithoutPlayer.reset();
+
+    stopListeningToSample();
+
+    if (pitchEditor != nullptr)
+        pitchEditor->removeChangeListener (this);
+
+    if (amplitudeEditor != nullptr)
+        amplitudeEditor->removeChangeListener (this);
+
+    if (border != nullptr)
+        border->removeChangeListener (this);
+
+    masterReference.clear();
+    state.removeListener (this);
+}
+
+//==============================================================================
+juce::UndoManager* Gesture::undoManager()
+{
+    if (auto* mediator = getAudioMediator())
+    {
+        auto& um = mediator->getUndoManager();
+
+        // A gesture rebuilt by an undo or redo writes as part of that step;
+        // the undo manager would drop the write.
+        if (! um.isPerformingUndoRedo())
+            return &um;
+    }
+
+    return nullptr;
+}
+
+juce::ValueTree Gesture::getOrCreateChild (const juce::Identifier& type)
+{
+    auto child = state.getChildWithName (type);
+
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        state.appendChild (child, undoManager());
+    }
+
+    return child;
+}
+
+void Gesture::writeEnvelope (EnvelopeType& envelope, const juce::Identifier& childType)
+{
+    auto child = getOrCreateChild (childType);
+    envelope.writeToValueTree (child, undoManager());
+}
+
+void Gesture::writeDuration (double seconds)
+{
+    // A zero or non-finite duration would make every position in the gesture
+    // a division by zero.
+    if (! (std::isfinite (seconds) && seconds > 0.0))
+        seconds = minimumDuration;
+
+    cueLength = seconds;
+    state.setProperty (IDs::CueLength, seconds, undoManager());
+}
+
+void Gesture::setMirrors (double time, double length, double low, double high)
+{
+    cueTime = time;
+    cueLength = length;
+    minMidics = low;
+    maxMidics = high;
+}
+
+//==============================================================================
+void Gesture::buildFromStroke (const Stroke& stroke)
+{
+    const NormalisedStroke normalised (stroke);
+
+    if (normalised.isEmpty())
+        return;
+
+    for (auto& p : normalised.curve)
+        pitchEnvelope.addPoint (p.x, p.y);
+
+    setMirrors (normalised.start, normalised.length, normalised.low, normalised.high);
+
+    auto* um = undoManager();
+    state.setProperty (IDs::CueTime, cueTime.load(), um);
+    state.setProperty (IDs::CueLength, cueLength.load(), um);
+    state.setProperty (IDs::MinMidics, minMidics.load(), um);
+    state.setProperty (IDs::MaxMidics, maxMidics.load(), um);
+    state.setProperty (IDs::GestureSynthMethod, synthMethod, um);
+    writeEnvelope (pitchEnvelope, IDs::Pitch);
+}
+
+void Gesture::loadFromState()
+{
+    auto* um = undoManager();
+
+    if (state.hasProperty (IDs::UUID))
+    {
+        const juce::Uuid stored (state[IDs::UUID].toString());
+
+        if (! stored.isNull())
+            uuid = stored;
+    }
+
+    const auto soundPath = state[IDs::OriginalFile].toString();
+    const auto location = getLocationOf (state);
+
+    if (state.hasProperty (IDs::AssignedTrack))
+        assignedTrack = (int) state[IDs::AssignedTrack];
+
+    const auto storedMethod = state[IDs::GestureSynthMethod].toString();
+
+    if (storedMethod.isNotEmpty())
+    {
+        synthMethod = storedMethod;
+    }
+    else
+    {
+        synthMethod = resynthFromSample;
+        state.setProperty (IDs::GestureSynthMethod, synthMethod, um);
+    }
+
+    if (synthMethod == resynthFromSample)
+        if (auto* mediator = getAudioMediator())
+            audioMosaic = mediator->getAudioMosaic (QltAssetManager::makeAssetPath ({ soundPath, location }));
+
+    if (auto amplitude = state.getChildWithName (IDs::Amplitude); amplitude.isValid())
+        amplitudeEnvelope.readFromValueTree (amplitude);
+
+    if (auto pitch = state.getChildWithName (IDs::Pitch); pitch.isValid())
+        pitchEnvelope.readFromValueTree (pitch);
+
+    if (state.hasProperty (IDs::DisplayName))
+        displayName = state[IDs::DisplayName].toString();
+
+    if (state.hasProperty (IDs::CueTime))
+        cueTime = finiteOr ((double) state[IDs::CueTime], 0.0);
+
+    const auto legacyRange = state.getChildWithName (IDs::DisplayedMidics);
+
+    if (state.hasProperty (IDs::MinMidics))
+        minMidics = finiteOr ((double) state[IDs::MinMidics], 0.0);
+    else if (legacyRange.hasProperty (legacyRangeStart))
+        minMidics = finiteOr ((double) legacyRange[legacyRangeStart], 0.0);
+
+    if (state.hasProperty (IDs::MaxMidics))
+        maxMidics = finiteOr ((double) state[IDs::MaxMidics], 0.0);
+    else if (legacyRange.hasProperty (legacyRangeEnd))
+        maxMidics = finiteOr ((double) legacyRange[legacyRangeEnd], 0.0);
+
+    if (state.hasProperty (IDs::TimeStretch))
+    {
+        timeStretch = finiteOr ((double) state[IDs::TimeStretch], 1.0);
+        state.removeProperty (IDs::TimeStretch, um);
+    }
+
+    if (state.hasProperty (IDs::CueLength))
+    {
+        const double stored = state[IDs::CueLength];
+
+        if (std::isfinite (stored) && stored > 0.0)
+            cueLength = stored;
+        else
+            writeDuration (stored);
+    }
+
+    if (state.getChildWithName (IDs::DrawnPitchValues).isValid())
+        convertLegacyDrawnValues();
+}
+
+void Gesture::convertLegacyDrawnValues()
+{
+    auto* um = undoManager();
+    auto drawn = state.getChildWithName (IDs::DrawnPitchValues);
+
+    Stroke points;
+
+    for (const auto& child : drawn)
+        points.add ({ (float) (double) child[IDs::X], (float) (double) child[IDs::Y] });
+
+    const NormalisedStroke normalised (points);
+
+    if (! normalised.isEmpty())
+    {
+        // The transposition moves the range, and with it the whole curve.
+        const double transposition = finiteOr ((double) state[IDs::Transposition], 0.0);
+
+        pitchEnvelope.clear();
+
+        for (auto& p : normalised.curve)
+            pitchEnvelope.addPoint (p.x, p.y);
+
+        auto pitchChild = state.getChildWithName (IDs::Pitch);
+
+        if (! pitchChild.isValid())
+        {
+            pitchChild = juce::ValueTree (IDs::Pitch);
+            state.appendChild (pitchChild, nullptr);
+        }
+
+        pitchEnvelope.writeToValueTree (pitchChild, nullptr);
+
+        minMidics = normalised.low + transposition;
+        maxMidics = normalised.high + transposition;
+        state.setProperty (IDs::MinMidics, minMidics.load(), um);
+        state.setProperty (IDs::MaxMidics, maxMidics.load(), um);
+        writeDuration (normalised.length);
+        timeStretch = 1.0;
+    }
+
+    state.removeChild (drawn, um);
+    state.removeProperty (IDs::Transposition, um);
+}
+
+void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
+{
+    auto* um = undoManager();
+    const auto path = audioMosaic != nullptr ? audioMosaic->getPath() : fallbackPath;
+
+    pitchEditor = std::make_unique<EnvelopeEditor> (juce::Colour (219, 112, 147));
+    addAndMakeVisible (*pitchEditor);
+    pitchEditor->setEnvelope (&pitchEnvelope);
+    pitchEditor->setLineColour (juce::Colours::white);
+    pitchEditor->addChangeListener (this);
+
+    amplitudeEditor = std::make_unique<EnvelopeEditor> (juce::Colour (173, 216, 230));
+    addAndMakeVisible (*amplitudeEditor);
+    amplitudeEditor->setEnvelope (&amplitudeEnvelope);
+    amplitudeEditor->setLineColour (juce::Colour (0, 0, 255));
+    amplitudeEditor->addChangeListener (this);
+
+    const auto sound = QltAssetManager::parseAssetPath (path);
+
+    if (kind != Kind::stored)
+    {
+        state.setProperty (IDs::UUID, uuid.toString(), nullptr);
+        state.setProperty (IDs::OriginalFile, sound.path, um);
+
+        switch (sound.location)
+        {
+            case QltAssetManager::FactorySounds:  state.setProperty (IDs::OriginalLocation, IDs::Factory.toString(), um); break;
+            case QltAssetManager::UserSounds:     state.setProperty (IDs::OriginalLocation, IDs::User.toString(), um); break;
+            case QltAssetManager::RecordedSounds: state.setProperty (IDs::OriginalLocation, IDs::Recorded.toString(), um); break;
+            case QltAssetManager::SynthesisLib:   state.setProperty (IDs::OriginalLocation, IDs::Synth.toString(), um); break;
+            case QltAssetManager::Absolute:
+            case QltAssetManager::ProjectFiles:
+            case QltAssetManager::Documentation:
+            default: break;
+        }
+    }
+
+    createVoice();
+    setComponentID (uuid.toString());
+
+    if (displayName.isEmpty())
+    {
+        auto name = makeBaseName (sound.path);
+
+        if (auto* mediator = getAudioMediator())
+            name = mediator->makeUniqueDisplayName (name);
+
+        displayName = name;
+        state.setProperty (IDs::DisplayName, displayName, um);
+    }
+
+    state.addListener (this);
+
+    border = std::make_unique<BroadcastingBorder> (this);
+    addChildComponent (*border);
+    border->addChangeListener (this);
+
+    if (audioMosaic == nullptr || audioMosaic->isAnalysed())
+        refreshFromSample();
+    else
+        startListeningToSample();
+
+    if (auto* v = getVoice())
+        handSampleToVoice (*v, audioMosaic, 0);
+
+    if (auto* player = getSoundsPlayer())
+    {
+        auto& tracks = player->getTracks();
+        player->addVoice (voiceWithoutPlayer.release());
+        player->moveVoiceToTrack (voice.get(), juce::isPositiveAndBelow (assignedTrack, tracks.size()) ? tracks[assignedTrack] : nullptr);
+    }
+
+    state.setProperty (IDs::AssignedTrack, assignedTrack, um);
+}
+
+void Gesture::createVoice()
+{
+    voiceWithoutPlayer = std::make_unique<GestureAudioSource> (this);
+    voice = voiceWithoutPlayer.get();
+    voiceWithoutPlayer->setSynthesis (synthMethod, getOriginalFile());
+}
+
+GestureAudioSource* Gesture::getVoice() const
+{
+    return voice.get();
+}
+
+//==============================================================================
+juce::String Gesture::getDisplayName() const
+{
+    return state.getProperty (IDs::DisplayName, "unnamed").toString();
+}
+
+void Gesture::setDisplayName (const juce::String& name)
+{
+    state.setProperty (IDs::DisplayName, name, undoManager());
+}
+
+int Gesture::getGroup() const
+{
+    return getGroupOf (state);
+}
+
+void Gesture::setGroup (int group)
+{
+    state.setProperty (IDs::Group, group, undoManager());
+}
+
+juce::String Gesture::getOriginalFile() const
+{
+    return state[IDs::OriginalFile].toString();
+}
+
+juce::Rectangle<float> Gesture::getRealBounds() const
+{
+    return { (float) getCueTime(), (float) getMinMidics(), (float) getCueLength(), (float) (getMaxMidics() - getMinMidics()) };
+}
+
+double Gesture::getCentreMidics() const
+{
+    return (getMinMidics() + getMaxMidics()) / 2.0;
+}
+
+double Gesture::getPitchAt (double normalisedTime) const
+{
+    const double low = minMidics.load();
+    const double high = maxMidics.load();
+    return low + (high - low) * pitchEnvelope.getValueAt (normalisedTime);
+}
+
+double Gesture::getAmplitudeAt (double normalisedTime) const
+{
+    return amplitudeEnvelope.getValueAt (normalisedTime);
+}
+
+Gesture::AudioMosaicPtr Gesture::getAudioMosaic() const
+{
+    return audioMosaic;
+}
+
+float Gesture::getSampleHighestMidics() const
+{
+    return audioMosaic != nullptr ? (float) audioMosaic->getMidiRange().getEnd() : 0.0f;
+}
+
+bool Gesture::hasAnalysedSample() const
+{
+    return audioMosaic != nullptr && audioMosaic->isAnalysed();
+}
+
+void Gesture::startListeningToSample()
+{
+    if (audioMosaic != nullptr)
+        audioMosaic->addChangeListener (this);
+}
+
+void Gesture::stopListeningToSample()
+{
+    if (audioMosaic != nullptr)
+        audioMosaic->removeChangeListener (this);
+}
+
+void Gesture::setAudioMosaic (AudioMosaicPtr sample)
+{
+    stopListeningToSample();
+    audioMosaic = sample;
+
+    if (audioMosaic != nullptr && ! audioMosaic->isAnalysed())
+        startListeningToSample();
+
+    if (auto* v = getVoice())
+        handSampleToVoice (*v, audioMosaic, 0);
+}
+
+//==============================================================================
+void Gesture::assignToTrack (int track)
+{
+    auto* player = getSoundsPlayer();
+    AudioTrackGraph* graph = nullptr;
+
+    if (player != nullptr && juce::isPositiveAndBelow (track, player->getTracks().size()))
+        graph = player->getTracks()[track];
+
+    // The canvas's lasso selection moves along once the canvas exists; until
+    // then the gesture assigns itself.
+    if (player != nullptr)
+        player->moveVoiceToTrack (voice.get(), graph);
+
+    state.setProperty (IDs::AssignedTrack, track, undoManager());
+}
+
+void Gesture::select()
+{
+    selected = true;
+    pitchEditor->setReadOnly (false);
+    amplitudeEditor->setReadOnly (false);
+}
+
+void Gesture::deselect()
+{
+    selected = false;
+    pitchEditor->setReadOnly (true);
+    amplitudeEditor->setReadOnly (true);
+}
+
+void Gesture::moveBy (double deltaSeconds, double deltaMidics)
+{
+    auto* um = undoManager();
+    state.setProperty (IDs::CueTime, getCueTime() + deltaSeconds, um);
+    state.setProperty (IDs::MinMidics, getMinMidics() + deltaMidics, um);
+    state.setProperty (IDs::MaxMidics, getMaxMidics() + deltaMidics, um);
+}
+
+juce::ValueTree Gesture::createDuplicateState (double newCueTime, double centreMidics) const
+{
+    auto copy = state.createCopy();
+    copy.setProperty (IDs::UUID, juce::Uuid().toString(), nullptr);
+
+    auto name = copy.getProperty (IDs::DisplayName, "unnamed").toString();
+
+    if (auto* mediator = getAudioMediator())
+        name = mediator->makeUniqueDisplayName (name);
+
+    copy.setProperty (IDs::DisplayName, name, nullptr);
+
+    if (newCueTime >= 0.0)
+        copy.setProperty (IDs::CueTime, newCueTime, nullptr);
+
+    if (centreMidics >= 0.0)
+    {
+        const double low = copy.getProperty (IDs::MinMidics, 50.0);
+        const double high = copy.getProperty (IDs::MaxMidics, low + 3.0);
+        const double half = (high - low) / 2.0;
+        copy.setProperty (IDs::MinMidics, centreMidics - half, nullptr);
+        copy.setProperty (IDs::MaxMidics, centreMidics + half, nullptr);
+    }
+
+    return copy;
+}
+
+void Gesture::buildPitchCurveFromSample()
+{
+    if (audioMosaic == nullptr)
+        return;
+
+    const auto& detected = audioMosaic->getPitchEnvelope();
+
+    if (detected.size() > 1)
+    {
+        // The sample's own MIDI range, never narrower than the minimum: a sound
+        // held on one pitch would otherwise normalise over an empty range.
+        auto range = audioMosaic->getMidiRange();
+        double low = range.getStart(), high = range.getEnd();
+
+        if (! std::isfinite (low) || ! std::isfinite (high))
+            low = high = 69.0;
+
+        widenRange (low, high, minimumPitchRange);
+
+        const double lastX = (double) detected.getLastX();
+        EnvelopeType curve (detected.getInterpolation());
+
+        for (auto& p : detected.getPoints())
+        {
+            if (! (p.y > 0.0) || ! std::isfinite (p.y))
+                continue; // no pitch to speak of
+
+            const double x = lastX > 0.0 ? (double) p.x / lastX : 0.0;
+            curve.addPoint (x, (midicsOf (p.y) - low) / (high - low));
+        }
+
+        pitchEnvelope = EnvelopeType (curve, 0.1);
+        pitchEnvelope.sendChangeMessage();
+        pitchEditor->setValueRange (0.0f, 1.0f);
+
+        if (minMidics.load() == 0.0)
+            minMidics = low;
+
+        if (maxMidics.load() == 0.0)
+            maxMidics = high;
+
+        cueLength = audioMosaic->getLengthInSeconds() * timeStretch;
+        timeStretch = 1.0;
+    }
+
+    auto* um = undoManager();
+    writeDuration (cueLength.load());
+    state.setProperty (IDs::MinMidics, minMidics.load(), um);
+    state.setProperty (IDs::MaxMidics, maxMidics.load(), um);
+    writeEnvelope (pitchEnvelope, IDs::Pitch);
+}
+
+void Gesture::refreshFromSample()
+{
+    // Writes made while refreshing report back through the tree; they must not
+    // start another refresh.
+    if (refreshing)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (refreshing, true);
+
+    if (pitchEnvelope.size() == 0 && audioMosaic != nullptr)
+        buildPitchCurveFromSample();
+
+    // Without any pitch point (an empty stroke, a stored node without one, a
+    // sample without pitch) the curve holds the middle of the range.
+    if (pitchEnvelope.size() == 0)
+    {
+        pitchEnvelope.addPoint (0.0, 0.5);
+        pitchEnvelope.addPoint (1.0, 0.5);
+    }
+
+    if (amplitudeEnvelope.size() == 0)
+    {
+        amplitudeEnvelope.addPoint (0.0, 1.0);
+        amplitudeEnvelope.addPoint (1.0, 1.0);
+    }
+
+    updateBounds();
+}
+
+//==============================================================================
+void Gesture::updateBounds()
+{
+    // The gesture canvas places its gestures against its visible rectangle;
+    // outside it there is nothing to place.
+    repaint();
+}
+
+void Gesture::setLassoSelected()
+{
+    lassoSelected = true;
+    repaint();
+}
+
+void Gesture::clearLassoSelected()
+{
+    lassoSelected = false;
+    repaint();
+}
+
+//==============================================================================
+bool Gesture::isGestureState (const juce::ValueTree& node)
+{
+    return node.hasType (IDs::Gesture);
+}
+
+juce::String Gesture::getUuidOf (const juce::ValueTree& node)
+{
+    return node[IDs::UUID].toString();
+}
+
+int Gesture::getGroupOf (const juce::ValueTree& node)
+{
+    return node.getProperty (IDs::Group, 0);
+}
+
+juce::String Gesture::getDisplayNameOf (const juce::ValueTree& node)
+{
+    return node[IDs::DisplayName].toString();
+}
+
+QltAssetManager::Location Gesture::getLocationOf (const juce::ValueTree& node)
+{
+    const auto location = node[IDs::OriginalLocation].toString();
+
+    if (location == IDs::Factory.toString())  return QltAssetManager::FactorySounds;
+    if (location == IDs::Recorded.toString()) return QltAssetManager::RecordedSounds;
+    if (location == IDs::User.toString())     return QltAssetManager::UserSounds;
+
+    return QltAssetManager::Absolute;
+}
+
+juce::String Gesture::makeBaseName (const juce::String& relativePath)
+{
+    auto name = relativePath.fromLastOccurrenceOf ("/", false, false);
+
+    if (name.containsChar ('.'))
+        name = name.upToLastOccurrenceOf (".", false, false);
+
+    return name;
+}
+
+//==============================================================================
+void Gesture::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    bool numbersChanged = false, envelopeRead = false;
+
+    if (node == state)
+    {
+        if (property == IDs::DisplayName)
+        {
+            displayName = state[IDs::DisplayName].toString();
+        }
+        else if (property == IDs::CueTime)
+        {
+            cueTime = finiteOr ((double) state[IDs::CueTime], 0.0);
+            numbersChanged = true;
+        }
+        else if (property == IDs::CueLength)
+        {
+            const double length = state[IDs::CueLength];
+            cueLength = std::isfinite (length) && length > 0.0 ? length : minimumDuration;
+            numbersChanged = true;
+        }
+        else if (property == IDs::MinMidics)
+        {
+            minMidics = finiteOr ((double) state[IDs::MinMidics], 0.0);
+            numbersChanged = true;
+        }
+        else if (property == IDs::MaxMidics)
+        {
+            maxMidics = finiteOr ((double) state[IDs::MaxMidics], 0.0);
+            numbersChanged = true;
+        }
+        else if (property == IDs::OriginalFile)
+        {
+            const auto sound = QltAssetManager::parseAssetPath (getOriginalFile());
+
+            if (auto* v = getVoice())
+                v->setSynthesis (synthMethod, getOriginalFile());
+
+            // Only a sound that exists replaces the current sample.
+            if (QltAssetManager::assetExists (sound))
+                if (auto* mediator = getAudioMediator())
+                    if (auto sample = mediator->getAudioMosaic (QltAssetManager::makeAssetPath (sound)))
+                        setAudioMosaic (sample);
+        }
+    }
+    else
+    {
+        envelopeRead = readEnvelopeContaining (node);
+    }
+
+    if (envelopeRead || numbersChanged)
+    {
+        if (hasAnalysedSample())
+            refreshFromSample();
+        else
+            updateBounds();
+    }
+
+    repaint();
+}
+
+bool Gesture::readEnvelopeContaining (const juce::ValueTree& node)
+{
+    const auto amplitude = state.getChildWithName (IDs::Amplitude);
+    const auto pitch = state.getChildWithName (IDs::Pitch);
+
+    if (amplitude.isValid() && (node == amplitude || node.isAChildOf (amplitude)))
+        return amplitudeEnvelope.readFromValueTree (amplitude);
+
+    if (pitch.isValid() && (node == pitch || node.isAChildOf (pitch)))
+        return pitchEnvelope.readFromValueTree (pitch);
+
+    return false;
+}
+
+void Gesture::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    // Points that come back through undo or redo change the curve as well.
+    if (readEnvelopeContaining (parent))
+        repaint();
+}
+
+void Gesture::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (readEnvelopeContaining (parent))
+        repaint();
+}
+
+void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == border.get())
+    {
+        // The canvas turns the border's new width into a duration; without the
+        // canvas the gesture has no pixel scale and keeps its duration.
+        return;
+    }
+
+    if (source == amplitudeEditor.get())
+        writeEnvelope (amplitudeEnvelope, IDs::Amplitude);
+    else if (source == pitchEditor.get())
+        writeEnvelope (pitchEnvelope, IDs::Pitch);
+    else if (audioMosaic == nullptr || source != audioMosaic.get())
+        return;
+
+    refreshFromSample();
+}
+
+//==============================================================================
+void Gesture::resized()
+{
+    const auto area = getLocalBounds();
+
+    if (border != nullptr)
+        border->setBounds (area);
+
+    if (pitchEditor != nullptr)
+        pitchEditor->setBounds (area);
+
+    if (amplitudeEditor != nullptr)
+        amplitudeEditor->setBounds (area);
+}
+
+void Gesture::paint (juce::Graphics&)
+{
+    // Painted against the gesture canvas, which draws the gesture's frame,
+    // group colour and name; the envelope editors draw the curves.
+}
+
+void Gesture::itemDragEnter (const SourceDetails&)
+{
+    dragHovering = true;
+    repaint();
+}
+
+void Gesture::itemDragExit (const SourceDetails&)
+{
+    dragHovering = false;
+    repaint();
+}
+
+void Gesture::itemDropped (const SourceDetails& details)
+{
+    dragHovering = false;
+    state.setProperty (IDs::OriginalFile, details.description.toString(), undoManager());
+    repaint();
+}
+
+//==============================================================================
+Gesture::BroadcastingBorder::BroadcastingBorder (juce::Component* target)
+    : juce::ResizableBorderComponent (target, nullptr)
+{
+    setBorderThickness ({ 0, 0, 0, 10 });
+}
+
+void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ResizableBorderComponent::mouseUp (e);
+    sendChangeMessage();
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "model/AssetReference.h"
+#include "model/Envelope.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+class AudioMosaic;
+class EnvelopeEditor;
+class GestureAudioSource;
+
+/**
+    One drawn gesture: the mirror of one "Gesture" node of the project tree and
+    the component that shows it on the gesture canvas.
+
+    Model side: start time, duration and pitch range (atomics, read by the
+    player on the audio thread), the pitch envelope (x 0..1 over the duration,
+    y 0..1 over [MinMidics, MaxMidics]) and the amplitude envelope (x 0..1, y a
+    gain 0..1), the sound (an analysed sample for resynthesis gestures, a
+    synthesis-library file for oscillator gestures), the synthesis method, the
+    track, the group and the display name. Every edit of the node goes through
+    the project's undo manager.
+
+    Each gesture owns two envelope editors (its children), holds a shared
+    reference to its analysed sample, and creates its voice, which it hands to
+    the player; the player owns the voice from then on.
+
+    The node is shared with the project tree, never copied. The mediator
+    creates and deletes gestures as their nodes come and go.
+*/
+class Gesture : public juce::Component,
+                public juce::DragAndDropTarget,
+                public juce::ChangeListener,
+                public juce::ValueTree::Listener
+{
+public:
+    using AudioMosaicPtr = juce::ReferenceCountedObjectPtr<AudioMosaic>;
+    using Stroke = juce::Array<juce::Point<float>>;
+    using EnvelopeType = Envelope<double, double>;
+
+    /** Values of "GestureSynthMethod". */
+    static const juce::String basicOscillator;     // "BasicOscillator"
+    static const juce::String resynthFromSample;   // "ResynthFromSampleV2"
+
+    /** The shortest duration a gesture may have, in seconds: a stroke drawn
+        straight up or down still gets a playable length. */
+    static constexpr double minimumDuration = 0.01;
+
+    /** The narrowest pitch range a drawn gesture gets, in midics. */
+    static constexpr double minimumPitchRange = 3.0;
+
+    //==============================================================================
+    /** A gesture for a stored node (a loaded project, undo or redo, a copy). */
+    explicit Gesture (const juce::ValueTree& gestureNode);
+
+    /** An oscillator gesture from a pen stroke: synthesisFilePath is relative to
+        the synthesis library (for instance "Basic/Sine.txt"); the stroke's
+        points are (time in seconds, pitch in midics), in drawing order. */
+    Gesture (const juce::String& synthesisFilePath, const Stroke& stroke);
+
+    /** A resynthesis gesture from a pen stroke over an analysed sample. */
+    Gesture (AudioMosaicPtr sample, const Stroke& stroke);
+
+    /** A gesture that plays a whole sample from a start time. */
+    Gesture (AudioMosaicPtr sample, double cueTime);
+
+    ~Gesture() override;
+
+    //==============================================================================
+    juce::ValueTree getState() const { return state; }
+    juce::Uuid getUuid() const { return uuid; }
+
+    juce::String getDisplayName() const;
+    void setDisplayName (const juce::String& name);
+
+    int getGroup() const;
+    void setGroup (int group);
+
+    juce::String getOriginalFile() const;
+    juce::String getSynthMethod() const { return synthMethod; }
+
+    /** Start time and duration in seconds (safe on the audio thread). */
+    double getCueTime() const noexcept { return cueTime.load(); }
+    double getCueLength() const noexcept { return cueLength.load(); }
+    double getMinMidics() const noexcept { return minMidics.load(); }
+    double getMaxMidics() const noexcept { return maxMidics.load(); }
+
+    /** (CueTime, MinMidics, CueLength, MaxMidics − MinMidics): seconds × midics. */
+    juce::Rectangle<float> getRealBounds() const;
+    double getCentreMidics() const;
+
+    /** Pitch in midics and gain at a time normalised over the duration (safe on
+        the audio thread; no allocation). */
+    double getPitchAt (double normalisedTime) const;
+    double getAmplitudeAt (double normalisedTime) const;
+
+    EnvelopeType& getPitchEnvelope() noexcept { return pitchEnvelope; }
+    EnvelopeType& getAmplitudeEnvelope() noexcept { return amplitudeEnvelope; }
+    EnvelopeEditor* getPitchEditor() const noexcept { return pitchEditor.get(); }
+    EnvelopeEditor* getAmplitudeEditor() const noexcept { return amplitudeEditor.get(); }
+
+    AudioMosaicPtr getAudioMosaic() const;
+    void setAudioMosaic (AudioMosaicPtr sample);
+
+    /** The highest pitch of the analysed sample in midics; 0 without a sample. */
+    float getSampleHighestMidics() const;
+
+    /** The gesture's voice, owned by the player; null once it is gone. */
+    GestureAudioSource* getVoice() const;
+
+    int getAssignedTrack() const noexcept { return assignedTrack; }
+
+    /** Sets the member only (the player calls it after moving the voice). */
+    void setAssignedTrack (int track) noexcept { assignedTrack = track; }
+
+    /** Moves the voices of the canvas's lasso selection (or of this gesture when
+        that is empty) to the track and writes their "AssignedTrack". */
+    void assignToTrack (int track);
+
+    void select();
+    void deselect();
+    bool isSelected() const noexcept { return selected; }
+
+    /** Moves the gesture in the tree (with undo). */
+    void moveBy (double deltaSeconds, double deltaMidics);
+
+    /** A deep copy of the node with a new "UUID" and a unique "DisplayName";
+        "CueTime" = cueTime when cueTime >= 0; the pitch range centred on
+        centreMidics (width kept) when centreMidics >= 0. */
+    juce::ValueTree createDuplicateState (double cueTime, double centreMidics) const;
+
+    /** Rebuilds the pitch curve (and the duration and range) from the sample's
+        analysis; requires a sample. */
+    void buildPitchCurveFromSample();
+
+    /** Builds the missing curves from the sample and places the component. */
+    void refreshFromSample();
+
+    //==============================================================================
+    /** Places the component over its time span and pitch range on the gesture
+        canvas; without the canvas as parent it only repaints. */
+    void updateBounds();
+
+    void setLassoSelected();
+    void clearLassoSelected();
+    bool isLassoSelected() const noexcept { return lassoSelected; }
+
+    //==============================================================================
+    static bool isGestureState (const juce::ValueTree& node);
+    static juce::String getUuidOf (const juce::ValueTree& node);
+    static int getGroupOf (const juce::ValueTree& node);
+    static juce::String getDisplayNameOf (const juce::ValueTree& node);
+
+    /** "OriginalLocation" of a stored node as an asset location ("Factory" 1,
+        "User" 2, "Recorded" 3, anything else 0). */
+    static QltAssetManager::Location getLocationOf (const juce::ValueTree& node);
+
+    /** The display name a sound path suggests: its file name without extension. */
+    static juce::String makeBaseName (const juce::String& relativePath);
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** The resize handle on the right edge; its release reports a new duration. */
+    class BroadcastingBorder : public juce::ResizableBorderComponent,
+                               public juce::ChangeBroadcaster
+    {
+    public:
+        explicit BroadcastingBorder (juce::Component* target);
+        void mouseUp (const juce::MouseEvent&) override;
+    };
+
+private:
+    enum class Kind { stored, drawn, sampleAtTime };
+
+    Gesture();
+    void buildFromStroke (const Stroke& stroke);
+    void loadFromState();
+    void convertLegacyDrawnValues();
+    void setUp (Kind kind, const juce::String& fallbackPath);
+    void createVoice();
+    void writeEnvelope (EnvelopeType& envelope, const juce::Identifier& childType);
+    void writeDuration (double seconds);
+    void setMirrors (double time, double length, double low, double high);
+    void startListeningToSample();
+    void stopListeningToSample();
+    bool hasAnalysedSample() const;
+
+    /** Re-reads the envelope whose child of the node the given node lies in (or is);
+        false when it is in neither or the envelope is writing it. */
+    bool readEnvelopeContaining (const juce::ValueTree& node);
+
+    /** The project's undo manager, or null when there is no project model or it
+        is undoing or redoing (writes made then are part of that step). */
+    static juce::UndoManager* undoManager();
+
+    juce::ValueTree getOrCreateChild (const juce::Identifier& type);
+
+    juce::ValueTree state;
+    juce::Uuid uuid;
+    std::atomic<double> cueTime { 0.0 }, cueLength { 0.0 }, minMidics { 0.0 }, maxMidics { 0.0 };
+    EnvelopeType pitchEnvelope { 1 }, amplitudeEnvelope { 1 };
+    double timeStretch = 1.0;
+    std::unique_ptr<EnvelopeEditor> pitchEditor, amplitudeEditor;
+    AudioMosaicPtr audioMosaic;
+    juce::String synthMethod;
+    juce::WeakReference<GestureAudioSource> voice;
+    std::unique_ptr<GestureAudioSource> voiceWithoutPlayer; // only when no player exists to own it
+    juce::String displayName;
+    int assignedTrack = 0;
+    bool selected = false;
+    bool refreshing = false;
+
+    // Component side.
+    int margin = 10;
+    std::unique_ptr<BroadcastingBorder> border;
+    bool hovered = false, lassoSelected = false, dragHovering = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
+    JUCE_DECLARE_NON_COPYABLE (Gesture)
+};

@@ -1,0 +1,409 @@
+#include "ModelFixture.h"
+
+#include "engine/GestureAudioSource.h"
+#include "engine/SoundsPlayer.h"
+
+namespace
+{
+/** Counts the mediator's change messages. */
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    int take()
+    {
+        MessagePump::pumpFor (30);
+        return std::exchange (count, 0);
+    }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+juce::StringArray namesOf (const juce::OwnedArray<Gesture>& gestures)
+{
+    juce::StringArray names;
+
+    for (auto* g : gestures)
+        names.add (g->getDisplayName());
+
+    return names;
+}
+} // namespace
+
+using ProjectModel = ModelFixture;
+
+TEST_F (ProjectModel, StartsWithAnEmptyTreeAndCreatesSettingsWithoutUndo)
+{
+    auto& tree = mediator->getProjectTree();
+    EXPECT_EQ (tree.getType().toString(), "Quilltone");
+    EXPECT_EQ (tree.getNumChildren(), 0);
+    EXPECT_EQ (mediator->getThreadPool().getNumThreads(), juce::SystemStats::getNumCpus());
+
+    mediator->setDisplaySetting ("vertLinesPerSec", 2);
+    mediator->setAutomataSetting ("SuiteType", "Periodic");
+    mediator->getTracksTree().setProperty (IDs::SelectedTrack, 1, nullptr);
+
+    EXPECT_FALSE (mediator->getUndoManager().canUndo());
+    const auto settings = tree.getChildWithName ("ProjectSettings");
+    ASSERT_TRUE (settings.isValid());
+    EXPECT_EQ ((int) settings.getChildWithName ("DisplaySettings")["vertLinesPerSec"], 2);
+    EXPECT_EQ (settings.getChildWithName ("AutomataSettings")["SuiteType"].toString(), "Periodic");
+    EXPECT_EQ ((int) settings.getChildWithName (IDs::Tracks)[IDs::SelectedTrack], 1);
+
+    // Asked again, the same nodes come back.
+    EXPECT_EQ (mediator->getDisplaySettingsTree(), settings.getChildWithName ("DisplaySettings"));
+    EXPECT_EQ (settings.getNumChildren(), 3);
+
+    mediator->setSelectedSound ({ "Tones/A440.wav", QltAssetManager::FactorySounds });
+    EXPECT_EQ (mediator->getSelectedSound(), AssetReference ("Tones/A440.wav", QltAssetManager::FactorySounds));
+    EXPECT_FALSE (mediator->shouldIgnoreNextClick());
+    mediator->setIgnoreNextClick (true);
+    EXPECT_TRUE (mediator->shouldIgnoreNextClick());
+}
+
+TEST_F (ProjectModel, SoundsMakeOscillatorOrResynthesisGestures)
+{
+    ChangeCounter changes (*mediator);
+
+    auto* oscillator = drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f }, { 2.0f, 61.0f } });
+    ASSERT_NE (oscillator, nullptr);
+    EXPECT_EQ (oscillator->getSynthMethod(), "BasicOscillator");
+    EXPECT_EQ (oscillator->getAudioMosaic(), nullptr);
+    EXPECT_EQ (mediator->getNumCachedSamples(), 0);
+    EXPECT_EQ (changes.take(), 1);
+
+    // The same sample drawn twice shares one analysed sample, and so one analysis.
+    auto* first = drawTone ({ { 0.0f, 60.0f }, { 1.0f, 62.0f }, { 2.0f, 61.0f } });
+    auto* second = drawTone ({ { 3.0f, 70.0f }, { 4.0f, 72.0f }, { 5.0f, 71.0f } });
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (first->getSynthMethod(), "ResynthFromSampleV2");
+    ASSERT_NE (first->getAudioMosaic(), nullptr);
+    EXPECT_EQ (first->getAudioMosaic(), second->getAudioMosaic());
+    EXPECT_EQ (mediator->getNumCachedSamples(), 1);
+    EXPECT_EQ (first->getAudioMosaic()->getPath(), "%FactorySounds%/Tones/A440.wav");
+    EXPECT_EQ (first->getState()[IDs::OriginalLocation].toString(), "Factory");
+    EXPECT_EQ (first->getState()[IDs::OriginalFile].toString(), "Tones/A440.wav");
+    EXPECT_EQ (first->getDisplayName(), "A440");
+    EXPECT_EQ (second->getDisplayName(), "A440-1");
+
+    // The drawn curve stays when the analysis ends.
+    ASSERT_TRUE (waitForAnalysis (first->getAudioMosaic()));
+    MessagePump::pumpFor (50);
+    EXPECT_EQ (first->getPitchEnvelope().size(), 3);
+    EXPECT_DOUBLE_EQ (first->getCueLength(), 2.0);
+    EXPECT_EQ (mediator->getNumCachedSamples(), 1);
+
+    // A sound that does not exist makes nothing.
+    EXPECT_EQ (mediator->createGestureFromDrawing ({ "Tones/None.wav", QltAssetManager::FactorySounds },
+                                                   stroke ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })),
+               nullptr);
+    EXPECT_EQ (mediator->createGestureFromDrawing ({}, stroke ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })), nullptr);
+    EXPECT_EQ (mediator->getGestures().size(), 3);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 3);
+    EXPECT_EQ (changes.take(), 1);
+}
+
+TEST_F (ProjectModel, DisplayNamesStayUnique)
+{
+    for (int i = 0; i < 3; ++i)
+        drawSine ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } });
+
+    EXPECT_EQ (namesOf (mediator->getGestures()), juce::StringArray ({ "Sine", "Sine-1", "Sine-2" }));
+
+    struct Case { juce::StringArray existing; const char* asked; const char* expected; };
+    const Case cases[] = {
+        { { "Sine", "Sine-1" }, "Sine", "Sine-2" },
+        { { "Sine", "Sine-1" }, "Sine-7", "Sine-2" },
+        { { "Sine-1" }, "Sine-1", "Sine" },
+        { { "Sine" }, "Sine-0", "Sine-0" },
+        { { "Sine" }, "Sine-x", "Sine-x" },
+        { { "Sine" }, "-3", "-3" },
+        { { "-3" }, "-3", "-3-1" },
+        { { "a-b" }, "a-b", "a-b-1" },
+        { {}, "Lead-2", "Lead" },
+        { { "Lead" }, "Lead-2x", "Lead-1" },
+    };
+
+    for (auto& c : cases)
+    {
+        mediator->clearGestures();
+
+        for (auto& name : c.existing)
+            drawSine ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })->setDisplayName (name);
+
+        EXPECT_EQ (mediator->makeUniqueDisplayName (c.asked), juce::String (c.expected)) << c.asked;
+    }
+}
+
+TEST_F (ProjectModel, GroupsTakeTheFirstFreeNumberAndTheirColours)
+{
+    struct Case { std::vector<int> groups; int expected; };
+    const Case cases[] = {
+        { {}, 1 },
+        { { 0, 0 }, 1 },
+        { { 1, 2, 4 }, 3 },
+        { { 2 }, 1 },
+        { [] { std::vector<int> all; for (int g = 1; g <= 32; ++g) all.push_back (g); return all; }(), 33 },
+    };
+
+    for (auto& c : cases)
+    {
+        mediator->clearGestures();
+
+        for (int group : c.groups)
+            drawSine ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })->setGroup (group);
+
+        EXPECT_EQ (mediator->getFirstUnusedGroup(), c.expected);
+    }
+
+    EXPECT_EQ (getGroupColour (1), juce::Colour (0, 0, 255));
+    EXPECT_EQ (getGroupColour (5), juce::Colour (219, 112, 147));
+    EXPECT_EQ (getGroupColour (16), juce::Colour (64, 224, 208));
+    for (int group : { 0, 17, 33, -1 })
+        EXPECT_EQ (getGroupColour (group), juce::Colour (255, 165, 0)) << group;
+
+    // Members in list order, ungrouped ones under 0.
+    mediator->clearGestures();
+    for (int group : { 2, 0, 2, 1 })
+        drawSine ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })->setGroup (group);
+
+    const auto byGroup = mediator->getGestureIndicesByGroup();
+    EXPECT_EQ (byGroup, (std::map<int, std::vector<int>> { { 0, { 1 } }, { 1, { 3 } }, { 2, { 0, 2 } } }));
+    EXPECT_EQ (mediator->getGesturesInGroup (2), juce::Array<Gesture*> ({ mediator->getGestures()[0], mediator->getGestures()[2] }));
+    EXPECT_TRUE (mediator->getGesturesInGroup (9).isEmpty());
+}
+
+TEST_F (ProjectModel, DuplicatingAGroupKeepsRelativeTimesWithNewIdentities)
+{
+    auto* a = drawSine ({ { 3.0f, 60.0f }, { 4.0f, 64.0f } }); // centre 62
+    auto* b = drawSine ({ { 2.0f, 70.0f }, { 3.0f, 72.0f } }); // earliest, range 69.5..72.5, centre 71
+    auto* other = drawSine ({ { 0.0f, 50.0f }, { 1.0f, 52.0f } });
+    a->setGroup (1);
+    b->setGroup (1);
+    other->setGroup (2);
+    nextTransaction();
+
+    const auto copies = mediator->duplicateGroupAt (1, { 10.0f, 81.0f });
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (mediator->getGestures().size(), 5);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 5);
+
+    // In list order: the copy of a, then of b.
+    EXPECT_DOUBLE_EQ (copies[0]->getCueTime(), 11.0);
+    EXPECT_DOUBLE_EQ (copies[1]->getCueTime(), 10.0);
+    EXPECT_DOUBLE_EQ (copies[0]->getCentreMidics(), 72.0);
+    EXPECT_DOUBLE_EQ (copies[1]->getCentreMidics(), 81.0);
+    EXPECT_DOUBLE_EQ (copies[1]->getMaxMidics() - copies[1]->getMinMidics(), 3.0);
+
+    for (auto* copy : copies)
+    {
+        EXPECT_EQ (copy->getGroup(), 3);
+        EXPECT_NE (copy->getUuid(), a->getUuid());
+        EXPECT_NE (copy->getUuid(), b->getUuid());
+        EXPECT_EQ (mediator->findGestureByUuid (copy->getUuid()), copy);
+    }
+
+    EXPECT_NE (copies[0]->getUuid(), copies[1]->getUuid());
+    EXPECT_EQ (namesOf (mediator->getGestures()), juce::StringArray ({ "Sine", "Sine-1", "Sine-2", "Sine-3", "Sine-4" }));
+
+    // The copies are one undoable step; an empty group copies nothing.
+    nextTransaction();
+    EXPECT_TRUE (mediator->duplicateGroupAt (9, { 0.0f, 60.0f }).empty());
+    mediator->getUndoManager().undo();
+    EXPECT_EQ (mediator->getGestures().size(), 3);
+}
+
+TEST_F (ProjectModel, OverlapCountAndEarliestTimeAreMeasuredInTime)
+{
+    struct Case { std::vector<std::pair<float, float>> spans; int overlap; float earliest; };
+    const Case cases[] = {
+        { {}, 1, 0.0f },                                          // never below 1
+        { { { 2.0f, 3.0f } }, 1, 2.0f },
+        { { { 0.0f, 2.0f }, { 1.0f, 3.0f }, { 2.5f, 4.0f } }, 2, 0.0f }, // a chain: first and third apart
+        { { { 1.0f, 5.0f }, { 2.0f, 3.0f }, { 2.5f, 4.0f } }, 3, 1.0f },
+        { { { 1.0f, 2.0f }, { 2.0f, 3.0f } }, 1, 1.0f },          // touching ends do not overlap
+        { { { 4.0f, 6.0f }, { 3.5f, 5.0f } }, 2, 3.5f },
+    };
+
+    for (auto& c : cases)
+    {
+        mediator->clearGestures();
+
+        for (auto& [start, end] : c.spans)
+            drawSine ({ { start, 60.0f }, { end, 61.0f } });
+
+        mediator->updateMaxOverlappingGestures();
+        EXPECT_EQ (mediator->getMaxOverlappingGestures(), c.overlap) << c.spans.size();
+        EXPECT_FLOAT_EQ (mediator->getEarliestGestureTime(), c.earliest);
+    }
+
+    // A gesture moved before 0 still gives 0.
+    mediator->clearGestures();
+    drawSine ({ { 1.0f, 60.0f }, { 2.0f, 61.0f } })->moveBy (-3.0, 0.0);
+    EXPECT_FLOAT_EQ (mediator->getEarliestGestureTime(), 0.0f);
+}
+
+TEST_F (ProjectModel, DeletionUndoAndRedoRebuildTheGestures)
+{
+    auto* gesture = drawSine ({ { 1.0f, 60.0f }, { 2.0f, 62.0f } });
+    ASSERT_NE (gesture, nullptr);
+    const auto uuid = gesture->getUuid();
+    nextTransaction();
+
+    mediator->setSelectedGesture (gesture);
+    EXPECT_EQ (mediator->getSelectedGesture(), gesture);
+    EXPECT_EQ (mediator->getSelectedGestureGroup(), 0);
+
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    EXPECT_EQ (mediator->getSelectedGesture(), nullptr);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 0);
+    nextTransaction();
+
+    // Undo brings back a new object for the same node, selected again.
+    mediator->getUndoManager().undo();
+    ASSERT_EQ (mediator->getGestures().size(), 1);
+    auto* back = mediator->getGestures()[0];
+    EXPECT_EQ (back->getUuid(), uuid);
+    EXPECT_EQ (mediator->getSelectedGesture(), back);
+    EXPECT_TRUE (back->isSelected());
+    EXPECT_DOUBLE_EQ (back->getCueTime(), 1.0);
+    EXPECT_EQ (back->getPitchEnvelope().size(), 2);
+
+    mediator->getUndoManager().redo();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+
+    // Undoing the creation deletes the object; redoing it rebuilds and selects it.
+    mediator->getUndoManager().undo();
+    mediator->getUndoManager().undo();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    mediator->getUndoManager().redo();
+    ASSERT_EQ (mediator->getGestures().size(), 1);
+    EXPECT_EQ (mediator->getSelectedGesture(), mediator->getGestures()[0]);
+    EXPECT_EQ (mediator->getGestures()[0]->getUuid(), uuid);
+
+    // With nothing selected, deleting does nothing.
+    mediator->setSelectedGesture (nullptr);
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (mediator->getGestures().size(), 1);
+}
+
+TEST_F (ProjectModel, NodesAddedByOthersBecomeGesturesOnce)
+{
+    auto* gesture = drawSine ({ { 1.0f, 60.0f }, { 2.0f, 62.0f } });
+    ChangeCounter changes (*mediator);
+
+    // A node with a UUID already known: no second object.
+    mediator->getGesturesTree().appendChild (gesture->getState().createCopy(), nullptr);
+    EXPECT_EQ (mediator->getGestures().size(), 1);
+    EXPECT_EQ (changes.take(), 0);
+
+    // A copy with a new UUID (a drop onto the canvas): a new, selected gesture.
+    auto copy = gesture->createDuplicateState (-1, -1);
+    mediator->getGesturesTree().appendChild (copy, &mediator->getUndoManager());
+    ASSERT_EQ (mediator->getGestures().size(), 2);
+    EXPECT_EQ (mediator->getGestures()[1]->getState(), copy);
+    EXPECT_EQ (mediator->getSelectedGesture(), mediator->getGestures()[1]);
+    EXPECT_EQ (changes.take(), 1);
+
+    // Other nodes are ignored.
+    mediator->getGesturesTree().appendChild (juce::ValueTree ("Something"), nullptr);
+    EXPECT_EQ (mediator->getGestures().size(), 2);
+
+    // A gesture loaded without a "UUID" still goes when its node goes.
+    juce::ValueTree anonymous (IDs::Gesture);
+    anonymous.setProperty (IDs::GestureSynthMethod, "BasicOscillator", nullptr);
+    mediator->getGesturesTree().appendChild (anonymous, nullptr);
+    ASSERT_EQ (mediator->getGestures().size(), 3);
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (mediator->getGestures().size(), 2);
+    EXPECT_FALSE (mediator->getGesturesTree().getChildWithName (IDs::Gesture).getProperty (IDs::UUID).isVoid());
+}
+
+TEST_F (ProjectModel, EditsWhileAButtonIsHeldEndInOneTransaction)
+{
+    auto* gesture = drawSine ({ { 1.0f, 60.0f }, { 2.0f, 62.0f } });
+    mediator->timerCallback();
+
+    // A drag: the button stays down across several timer ticks.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    for (int step = 0; step < 4; ++step)
+    {
+        gesture->moveBy (1.0, 1.0);
+        mediator->timerCallback();
+    }
+
+    juce::ModifierKeys::currentModifiers = {};
+    mediator->timerCallback();
+    EXPECT_DOUBLE_EQ (gesture->getCueTime(), 5.0);
+
+    mediator->getUndoManager().undo();
+    EXPECT_DOUBLE_EQ (gesture->getCueTime(), 1.0);
+    EXPECT_DOUBLE_EQ (gesture->getMinMidics(), 59.5);
+
+    // Without a button, each tick cuts.
+    mediator->getUndoManager().redo();
+    gesture->moveBy (1.0, 0.0);
+    mediator->timerCallback();
+    gesture->moveBy (1.0, 0.0);
+    mediator->timerCallback();
+    mediator->getUndoManager().undo();
+    EXPECT_DOUBLE_EQ (gesture->getCueTime(), 6.0);
+
+    // The real timer ticks by itself.
+    gesture->moveBy (1.0, 0.0);
+    MessagePump::pumpFor (700);
+    gesture->moveBy (1.0, 0.0);
+    mediator->getUndoManager().undo();
+    EXPECT_DOUBLE_EQ (gesture->getCueTime(), 7.0);
+}
+
+TEST_F (ProjectModel, ClearingRemovesEveryGestureUndoably)
+{
+    for (int i = 0; i < 3; ++i)
+        drawSine ({ { (float) i, 60.0f }, { (float) i + 1.0f, 62.0f } });
+
+    nextTransaction();
+    mediator->setSelectedGesture (mediator->getGestures()[1]);
+    mediator->clearGestures();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 0);
+    EXPECT_EQ (mediator->getSelectedGesture(), nullptr);
+
+    mediator->getUndoManager().undo();
+    EXPECT_EQ (mediator->getGestures().size(), 3);
+}
+
+TEST_F (ProjectModel, VoicesGoToThePlayerAndLeaveWithTheirGestures)
+{
+    juce::AudioDeviceManager devices;
+    juce::AudioPluginFormatManager formats;
+    SoundsPlayer player (devices, formats);
+    player.prepareToPlay (512, 48000.0);
+    TestApplication::get().player = &player;
+
+    auto* gesture = drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
+    ASSERT_NE (gesture, nullptr);
+    ASSERT_NE (gesture->getVoice(), nullptr);
+    EXPECT_EQ (player.getNumVoices(), 1);
+    EXPECT_EQ (player.getVoices()[0], gesture->getVoice());
+    EXPECT_EQ (gesture->getVoice()->getMethod(), GestureAudioSource::Method::oscillator);
+    EXPECT_EQ (gesture->getVoice()->getWaveform(), GestureAudioSource::Waveform::sine);
+
+    drawTone ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
+    EXPECT_EQ (player.getNumVoices(), 2);
+
+    mediator->setSelectedGesture (gesture);
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (player.getNumVoices(), 1);
+
+    mediator->clearGestures();
+    EXPECT_EQ (player.getNumVoices(), 0);
+
+    mediator.reset();
+    TestApplication::get().player = nullptr;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "engine/analysis/AudioMosaic.h"
+
+#include "MessagePump.h"
+#include "ScratchFolders.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+/**
+    A project model for one test: a scratch home and install root holding a
+    synthesis library and a few factory sounds, and an AudioMediator that the
+    application accessors hand out.
+*/
+class ModelFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QltAssetManager::setInstallRootOverride (scratch.getFolder ("install"));
+
+        for (auto* name : { "Basic/Sine.txt", "Basic/Saw.txt", "Basic/Square.txt" })
+            writeText (QltAssetManager::getSynthesisLibraryDirectory().getChildFile (name), "sin(x)");
+
+        writeSine (QltAssetManager::getFactorySoundsDirectory().getChildFile ("Tones/A440.wav"), 440.0, 1.0);
+
+        mediator = std::make_unique<AudioMediator>();
+        TestApplication::get().mediator = mediator.get();
+    }
+
+    void TearDown() override
+    {
+        mediator.reset();
+        TestApplication::get().clearServices();
+        QltAssetManager::setInstallRootOverride ({});
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    static void writeText (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+    }
+
+    /** A mono 16-bit WAV sine of the given frequency and length. */
+    static void writeSine (const juce::File& file, double frequency, double seconds, double rate = 44100.0)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        const int length = (int) (seconds * rate);
+        juce::AudioBuffer<float> buffer (1, length);
+
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    }
+
+    static juce::Array<juce::Point<float>> stroke (std::initializer_list<std::pair<float, float>> points)
+    {
+        juce::Array<juce::Point<float>> result;
+
+        for (auto& [t, p] : points)
+            result.add ({ t, p });
+
+        return result;
+    }
+
+    Gesture* drawSine (std::initializer_list<std::pair<float, float>> points)
+    {
+        return mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke (points));
+    }
+
+    Gesture* drawTone (std::initializer_list<std::pair<float, float>> points)
+    {
+        return mediator->createGestureFromDrawing ({ "Tones/A440.wav", QltAssetManager::FactorySounds }, stroke (points));
+    }
+
+    /** Waits for a sample's analysis to end (or fail). */
+    static bool waitForAnalysis (const AudioMediator::AudioMosaicPtr& sample, int timeoutMs = 20000)
+    {
+        return sample != nullptr
+            && MessagePump::until ([&] { return sample->isAnalysed() || sample->hasFailed(); }, timeoutMs)
+            && sample->isAnalysed();
+    }
+
+    static std::vector<std::pair<double, double>> pointsOf (const Envelope<double, double>& envelope)
+    {
+        std::vector<std::pair<double, double>> result;
+
+        for (auto& p : envelope.getPoints())
+            result.emplace_back (p.x, p.y);
+
+        return result;
+    }
+
+    /** Ends the current undo transaction, as the mediator's timer does between edits. */
+    void nextTransaction() { mediator->getUndoManager().beginNewTransaction(); }
+
+    ScratchFolders scratch;
+    std::unique_ptr<AudioMediator> mediator;
+};
