@@ -54,8 +54,9 @@ inline void append (std::vector<float>& to, const std::vector<float>& more)
     to.insert (to.end(), more.begin(), more.end());
 }
 
-/** Writes a 24-bit WAV file of the given channels (all of equal length). */
-inline bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate)
+/** Writes a WAV file of the given channels (all of equal length); 32 bits write floats. */
+inline bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate,
+                      int bitsPerSample = 24)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -64,7 +65,7 @@ inline bool writeWav (const juce::File& file, const std::vector<std::vector<floa
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned) channels.size(), 24, {}, 0));
+        wav.createWriterFor (stream.get(), rate, (unsigned) channels.size(), bitsPerSample, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

@@ -52,7 +52,7 @@ public:
     }
 
     std::unique_ptr<juce::AudioFormatReader> source;
-    bool holdReads = false, failReads = false;
+    std::atomic<bool> holdReads { false }, failReads { false };
     juce::WaitableEvent entered, gate { true };
 };
 
@@ -387,6 +387,26 @@ TEST_F (AnalysedSample, CorruptAndUnreadableFilesFail)
     // A truncated file either fails or gives what it holds; it never ends the program.
     auto mosaic = analyse (open (truncated));
     EXPECT_TRUE (finished (*mosaic));
+}
+
+TEST_F (AnalysedSample, NonFiniteSamplesOfADamagedFileAreSilenced)
+{
+    auto tone = sine (440.0, 48000.0, 48000, 0.6f);
+    for (size_t i = 700; i < tone.size(); i += 4999)
+        tone[i] = i % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+
+    auto file = scratch.getFolder ("sounds").getChildFile ("damaged.wav");
+    ASSERT_TRUE (writeWav (file, { tone }, 48000.0, 32));
+    auto mosaic = analyse (file);
+    ASSERT_TRUE (mosaic->isAnalysed());
+
+    const auto& buffer = mosaic->getAnalysedBuffer();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
+
+    for (auto& p : mosaic->getPitchEnvelope().getPoints())
+        ASSERT_TRUE (std::isfinite (p.y) && p.y > 0.0);
+    EXPECT_TRUE (mosaic->getMidiRange().contains (69.0));
 }
 
 TEST_F (AnalysedSample, QuittingDuringAnAnalysisEndsCleanly)

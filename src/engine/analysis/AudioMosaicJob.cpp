@@ -166,6 +166,16 @@ bool AudioMosaicJob::loadSample()
 
         if (! reader->read (&fileAudio, start, count, start, true, true))
             return false;
+
+        // A damaged floating-point file can hold NaN or infinite samples: silence them
+        // rather than let them reach the analysis and the voices.
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* samples = fileAudio.getWritePointer (channel, start);
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
     }
 
     auto& analysed = mosaic->analysedBuffer;
