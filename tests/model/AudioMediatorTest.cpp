@@ -1,3 +1,4 @@
+#include "ChangeCounter.h"
 #include "ModelFixture.h"
 
 #include "engine/GestureAudioSource.h"
@@ -5,23 +6,6 @@
 
 namespace
 {
-/** Counts the mediator's change messages. */
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    int take()
-    {
-        MessagePump::pumpFor (30);
-        return std::exchange (count, 0);
-    }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
-
 juce::StringArray namesOf (const juce::OwnedArray<Gesture>& gestures)
 {
     juce::StringArray names;

@@ -1,6 +1,6 @@
 #include "model/Envelope.h"
 
-#include "MessagePump.h"
+#include "ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +32,6 @@ std::vector<std::pair<double, double>> pointsOf (const E& env)
 
     return result;
 }
-
-/** Counts the change messages an envelope delivers. */
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    /** Delivers pending messages and returns how many arrived since the last call. */
-    int take()
-    {
-        MessagePump::pumpFor (30);
-        const int n = count;
-        count = 0;
-        return n;
-    }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
 } // namespace
 
 TEST (Envelope, InsertsEqualXAfterExistingPoints)
