@@ -1,0 +1,798 @@
+#include "trackgraph/AudioTrackGraph.h"
+#include "app/AppServices.h"
+#include "model/QltAssetManager.h"
+#include "trackgraph/GraphFileValues.h"
+#include "trackgraph/InternalPluginFormat.h"
+#include "trackgraph/LadspaPluginIndex.h"
+#include "trackgraph/PluginSourcePolicy.h"
+
+#include <cmath>
+#include <iostream>
+
+const char* const AudioTrackGraph::compiledGainPluginFile = "QuilltoneGain.vst3";
+const char* const AudioTrackGraph::compiledPanPluginFile = "QuilltonePan.vst3";
+
+namespace
+{
+using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+const juce::Identifier xProperty ("x"), yProperty ("y"), trackIdProperty ("TrackID");
+const char* const recentFilesKey = "recentFilterGraphFiles";
+const char* const inputName = "Audio Input";
+const char* const outputName = "Audio Output";
+
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+juce::String windowProperty (const char* prefix, int type)
+{
+    return prefix + PluginWindow::getWindowTypeName ((PluginWindow::Type) type);
+}
+
+bool tagIs (const juce::XmlElement& element, const juce::String& tag)
+{
+    return element.getTagName().equalsIgnoreCase (tag);
+}
+
+const juce::XmlElement* childWithTag (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (tagIs (*child, tag))
+            return child;
+
+    return nullptr;
+}
+
+double sampleRateOf (const juce::AudioProcessor& p) { return p.getSampleRate() > 0.0 ? p.getSampleRate() : 44100.0; }
+int blockSizeOf (const juce::AudioProcessor& p)     { return p.getBlockSize() > 0 ? p.getBlockSize() : 512; }
+
+/** What the user is told about a plug-in of a file that was left out. */
+juce::String describeForUser (const juce::PluginDescription& description)
+{
+    auto name = description.name.isNotEmpty() ? description.name : TRANS ("(unnamed plug-in)");
+    name = name.removeCharacters ("\r\n\t").substring (0, 80);
+
+    if (description.fileOrIdentifier.isNotEmpty() && description.pluginFormatName != "Internal")
+        name << " (" << description.fileOrIdentifier.removeCharacters ("\r\n\t").substring (0, 160) << ")";
+
+    return name;
+}
+
+/** Checks what a "FILTER" element asks for before anything is created from it. */
+bool filterValuesAreSound (const juce::XmlElement& filter)
+{
+    const auto uid = GraphFileValues::readInteger (filter, "uid");
+
+    if (uid < 0 || uid > GraphFileValues::maxNodeId)
+        return false;
+
+    if (auto* state = childWithTag (filter, "STATE"))
+    {
+        juce::MemoryBlock ignored;
+
+        if (GraphFileValues::decodeState (state->getAllSubText(), ignored) == GraphFileValues::StateText::lying)
+            return false;
+    }
+
+    if (auto* layout = childWithTag (filter, "LAYOUT"))
+        for (auto* direction : layout->getChildIterator())
+            for (auto* bus : direction->getChildIterator())
+                if (tagIs (*bus, "BUS"))
+                {
+                    const auto index = GraphFileValues::readInteger (*bus, "index");
+
+                    if (index < 0 || index >= GraphFileValues::maxBusesPerDirection)
+                        return false;
+                }
+
+    return true;
+}
+
+int windowCoordinate (const juce::XmlElement& filter, const juce::String& attribute)
+{
+    return (int) juce::jlimit ((juce::int64) -30000, (juce::int64) 30000, GraphFileValues::readInteger (filter, attribute));
+}
+} // namespace
+
+//==============================================================================
+AudioTrackGraph::AudioTrackGraph (juce::AudioPluginFormatManager& fm, int number)
+    : juce::FileBasedDocument (".filtergraph", "*.filtergraph", "Load a graph", "Save a graph"),
+      formatManager (fm),
+      trackNumber (number)
+{
+    showWarning = [] (const juce::String& title, const juce::String& message)
+    {
+        if (hasDisplay())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+        else
+            std::cerr << title << ": " << message << std::endl;
+    };
+
+    newDocument();
+    audioTrack.addListener (this);
+}
+
+AudioTrackGraph::~AudioTrackGraph()
+{
+    audioTrack.removeListener (this);
+    audioTrack.removeChangeListener (this);
+    activePluginWindows.clear();
+    audioTrack.clear();
+    audioTrack.inputNode = nullptr;
+    audioTrack.outputNode = nullptr;
+}
+
+//==============================================================================
+void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
+{
+    juce::WeakReference<AudioTrackGraph> self (this);
+    const int requestedIn = generation;
+
+    formatManager.createPluginInstanceAsync (description, sampleRateOf (audioTrack), blockSizeOf (audioTrack),
+                                             [self, requestedIn, position] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                            const juce::String& error)
+                                             {
+                                                 // The chain may be gone, or emptied since the request.
+                                                 if (auto* graph = self.get())
+                                                     if (graph->generation == requestedIn)
+                                                         graph->addPluginCallback (std::move (instance), error, position);
+                                             });
+}
+
+void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                                         juce::Point<double> position)
+{
+    if (instance == nullptr)
+    {
+        showWarning (TRANS ("Couldn't create plugin"), error);
+        return;
+    }
+
+    instance->enableAllBuses();
+    auto node = placeNode (std::move (instance), {});
+
+    if (node == nullptr)
+        return;
+
+    node->properties.set (xProperty, position.x);
+    node->properties.set (yProperty, position.y);
+    node->properties.set (trackIdProperty, trackNumber);
+    changed();
+    node->getProcessor()->enableAllBuses();
+
+    const auto name = node->getProcessor()->getName();
+    const int count = chainOrder.size();
+    int index = count - 1;
+
+    if (name == inputName)
+    {
+        audioTrack.inputNode = node;
+        index = 0;
+    }
+    else if (name == "Gain PlugIn")
+    {
+        index = 1;
+    }
+    else if (name == outputName)
+    {
+        audioTrack.outputNode = node;
+        index = -1;
+    }
+
+    if (index >= 0 && index < count)
+        chainOrder.insert (index, node->nodeID);
+    else
+        chainOrder.add (node->nodeID);
+
+    if (index == -1)
+        audioTrack.connectInputToOutput();
+
+    if (audioTrack.getNumNodes() > 2)
+        rebuildConnections();
+}
+
+AudioTrackGraph::Node::Ptr AudioTrackGraph::placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID)
+{
+    if (nodeID != NodeID() && audioTrack.getNodeForId (nodeID) != nullptr)
+        return nullptr;
+
+    auto node = audioTrack.addNode (std::move (instance), nodeID);
+
+    if (node != nullptr)
+        placementOrder.add (node->nodeID);
+
+    return node;
+}
+
+void AudioTrackGraph::removeNode (NodeID nodeID)
+{
+    audioTrack.removeNode (nodeID);
+    forgetNode (nodeID);
+}
+
+void AudioTrackGraph::forgetNode (NodeID nodeID)
+{
+    chainOrder.removeAllInstancesOf (nodeID);
+    placementOrder.removeAllInstancesOf (nodeID);
+}
+
+bool AudioTrackGraph::connectNodes (NodeID source, NodeID destination)
+{
+    bool result = false;
+
+    for (int channel = 0; channel < 2; ++channel)
+        result = audioTrack.addConnection ({ { source, channel }, { destination, channel } }, UpdateKind::async);
+
+    // A side-chain input (a second input bus) hears the same signal as the
+    // main input, so that a gate or compressor keys on the track's own sound
+    // instead of on silence.
+    if (auto* node = audioTrack.getNodeForId (destination))
+    {
+        if (auto* processor = node->getProcessor(); processor != nullptr && processor->getBusCount (true) > 1)
+        {
+            const int first = processor->getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+            for (int channel = 0; channel < juce::jmin (2, processor->getChannelCountOfBus (true, 1)); ++channel)
+                audioTrack.addConnection ({ { source, channel }, { destination, first + channel } }, UpdateKind::async);
+        }
+    }
+
+    return result;
+}
+
+bool AudioTrackGraph::rebuildConnections()
+{
+    for (auto& connection : audioTrack.getConnections())
+        audioTrack.removeConnection (connection, UpdateKind::async);
+
+    bool result = false;
+
+    for (int i = 0; i + 1 < chainOrder.size(); ++i)
+        result = connectNodes (chainOrder.getUnchecked (i), chainOrder.getUnchecked (i + 1));
+
+    const auto first = chainOrder.isEmpty() ? NodeID() : chainOrder.getFirst();
+    const auto last = chainOrder.isEmpty() ? NodeID() : chainOrder.getLast();
+
+    if (audioTrack.inputNode != nullptr)
+        result = connectNodes (audioTrack.inputNode->nodeID, first);
+
+    if (audioTrack.outputNode != nullptr)
+        result = connectNodes (last, audioTrack.outputNode->nodeID);
+
+    // One synchronous rebuild of the processing order for all of the above.
+    audioTrack.removeIllegalConnections (UpdateKind::sync);
+    return result;
+}
+
+void AudioTrackGraph::clear()
+{
+    ++generation;
+    activePluginWindows.clear();
+    audioTrack.clear();
+    placementOrder.clear();
+    changed();
+}
+
+void AudioTrackGraph::newDocument()
+{
+    clear();
+    chainOrder.clear();
+    setFile ({});
+
+    audioTrack.removeChangeListener (this);
+
+    InternalPluginFormat internalFormat;
+    const auto& types = internalFormat.getAllTypes();
+    addPlugin (types[InternalPluginFormat::audioInputIndex], { 0.0, 0.0 });
+    addPlugin (types[InternalPluginFormat::audioOutputIndex], { 400.0, 0.0 });
+
+    resumeListeningLater();
+
+    addCompiledPlugin (compiledGainPluginFile);
+    addCompiledPlugin (compiledPanPluginFile);
+
+    audioTrack.clearAndEnableAllBuses();
+}
+
+void AudioTrackGraph::resumeListeningLater()
+{
+    juce::WeakReference<AudioTrackGraph> self (this);
+
+    juce::MessageManager::callAsync ([self]
+    {
+        if (auto* graph = self.get())
+        {
+            graph->setChangedFlag (false);
+            graph->audioTrack.addChangeListener (graph);
+        }
+    });
+}
+
+juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
+{
+    return ownKnownPlugins;
+}
+
+void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
+{
+    const auto file = QltAssetManager::getCompiledPluginsDirectory().getChildFile (fileName);
+
+    if (! file.exists())
+        return;
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formatManager.getFormats())
+    {
+        getKnownPlugins().scanAndAddFile (file.getFullPathName(), true, found, *format);
+
+        if (format->getName() == "VST3" && ! found.isEmpty())
+            addPlugin (*found.getFirst(), { 100.0, 0.0 });
+    }
+}
+
+//==============================================================================
+juce::Point<double> AudioTrackGraph::getNodePosition (NodeID nodeID) const
+{
+    if (auto* node = audioTrack.getNodeForId (nodeID))
+        return { (double) node->properties.getWithDefault (xProperty, 0.0),
+                 (double) node->properties.getWithDefault (yProperty, 0.0) };
+
+    return {};
+}
+
+juce::ReferenceCountedArray<AudioTrackGraph::Node> AudioTrackGraph::getNodesInPlacementOrder() const
+{
+    juce::ReferenceCountedArray<Node> result;
+
+    for (auto id : placementOrder)
+        if (auto* node = audioTrack.getNodeForId (id))
+            result.addIfNotAlreadyThere (node);
+
+    // Nodes placed by anyone else come last, in id order.
+    for (auto* node : audioTrack.getNodes())
+        result.addIfNotAlreadyThere (node);
+
+    return result;
+}
+
+PluginWindow* AudioTrackGraph::getOrCreateWindowFor (Node* node, PluginWindow::Type type)
+{
+    for (auto* window : activePluginWindows)
+        if (window->getNode().get() == node && window->getType() == type)
+            return window;
+
+    // Without a display there is nowhere to show a window.
+    if (node == nullptr || node->getProcessor() == nullptr || ! hasDisplay())
+        return nullptr;
+
+    return activePluginWindows.add (new PluginWindow (node, type, activePluginWindows));
+}
+
+PluginWindow* AudioTrackGraph::findPluginWindow (NodeID nodeID, PluginWindow::Type type) const
+{
+    for (auto* window : activePluginWindows)
+        if (window->getNode()->nodeID == nodeID && window->getType() == type)
+            return window;
+
+    return nullptr;
+}
+
+bool AudioTrackGraph::closeAnyOpenPluginWindows()
+{
+    const bool anyOpen = ! activePluginWindows.isEmpty();
+    activePluginWindows.clear();
+    return anyOpen;
+}
+
+void AudioTrackGraph::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    changed();
+}
+
+void AudioTrackGraph::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    changed();
+
+    for (int i = activePluginWindows.size(); --i >= 0;)
+        if (audioTrack.getNodeForId (activePluginWindows.getUnchecked (i)->getNode()->nodeID)
+            != activePluginWindows.getUnchecked (i)->getNode().get())
+            activePluginWindows.remove (i);
+}
+
+//==============================================================================
+juce::String AudioTrackGraph::getDocumentTitle()
+{
+    if (getFile().existsAsFile())
+        return getFile().getFileNameWithoutExtension();
+
+    return "Unnamed";
+}
+
+juce::File AudioTrackGraph::getLastDocumentOpened()
+{
+    if (auto* properties = getApplicationProperties())
+    {
+        if (auto* settings = properties->getUserSettings())
+        {
+            juce::RecentlyOpenedFilesList recentFiles;
+            recentFiles.restoreFromString (settings->getValue (recentFilesKey));
+            return recentFiles.getFile (0);
+        }
+    }
+
+    return {};
+}
+
+void AudioTrackGraph::setLastDocumentOpened (const juce::File& file)
+{
+    if (auto* properties = getApplicationProperties())
+    {
+        if (auto* settings = properties->getUserSettings())
+        {
+            juce::RecentlyOpenedFilesList recentFiles;
+            recentFiles.restoreFromString (settings->getValue (recentFilesKey));
+            recentFiles.addFile (file);
+            settings->setValue (recentFilesKey, recentFiles.toString());
+        }
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> AudioTrackGraph::createXml (int n) const
+{
+    auto xml = std::make_unique<juce::XmlElement> ("FILTERGRAPH" + juce::String (n));
+
+    for (auto* node : getNodesInPlacementOrder())
+    {
+        auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor());
+
+        if (plugin == nullptr)
+            continue;
+
+        auto* filter = xml->createNewChildElement ("FILTER");
+        filter->setAttribute ("uid", (int) node->nodeID.uid);
+        filter->setAttribute ("x", node->properties[xProperty].toString());
+        filter->setAttribute ("y", node->properties[yProperty].toString());
+
+        for (int type = 0; type < PluginWindow::NumTypes; ++type)
+        {
+            if (node->properties.contains (windowProperty ("uiopen_", type)))
+            {
+                for (auto* prefix : { "uiLastX_", "uiLastY_", "uiopen_" })
+                    filter->setAttribute (windowProperty (prefix, type),
+                                          node->properties[windowProperty (prefix, type)].toString());
+            }
+        }
+
+        filter->addChildElement (plugin->getPluginDescription().createXml().release());
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        filter->createNewChildElement ("STATE")->addTextElement (state.toBase64Encoding());
+
+        const auto layout = plugin->getBusesLayout();
+        auto* layoutXml = filter->createNewChildElement ("LAYOUT");
+        layoutXml->addChildElement (writeBusLayoutXml (layout, true).release());
+        layoutXml->addChildElement (writeBusLayoutXml (layout, false).release());
+    }
+
+    for (auto& connection : audioTrack.getConnections())
+    {
+        auto* e = xml->createNewChildElement ("CONNECTION");
+        e->setAttribute ("srcFilter", (int) connection.source.nodeID.uid);
+        e->setAttribute ("srcChannel", connection.source.channelIndex);
+        e->setAttribute ("dstFilter", (int) connection.destination.nodeID.uid);
+        e->setAttribute ("dstChannel", connection.destination.channelIndex);
+    }
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> AudioTrackGraph::writeBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput)
+{
+    auto element = std::make_unique<juce::XmlElement> (isInput ? "INPUTS" : "OUTPUTS");
+    const auto& sets = isInput ? layout.inputBuses : layout.outputBuses;
+
+    for (int i = 0; i < sets.size(); ++i)
+    {
+        auto* bus = element->createNewChildElement ("BUS");
+        bus->setAttribute ("index", i);
+        bus->setAttribute ("layout", sets[i].isDisabled() ? juce::String ("disabled") : sets[i].getSpeakerArrangementAsString());
+    }
+
+    return element;
+}
+
+juce::Result AudioTrackGraph::saveDocument (const juce::File& file)
+{
+    // The writer fills a temporary file beside the target and then renames it
+    // over the target, so a failed save leaves the old file whole.
+    if (createXml (trackNumber)->writeTo (file))
+        return juce::Result::ok();
+
+    return juce::Result::fail (TRANS ("Couldn't write to the file"));
+}
+
+juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
+{
+    const auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (trackNumber)))
+        return juce::Result::fail (TRANS ("Not a valid graph file"));
+
+    audioTrack.removeChangeListener (this);
+    juce::StringArray leftOut;
+    restoreGraphFromXml (*xml, leftOut);
+    resumeListeningLater();
+
+    if (! leftOut.isEmpty())
+    {
+        constexpr int maxListed = 20;
+        auto list = leftOut.joinIntoString ("\n", 0, maxListed);
+
+        if (leftOut.size() > maxListed)
+            list << "\n" << TRANS ("... and N more").replace ("N", juce::String (leftOut.size() - maxListed));
+
+        showWarning (TRANS ("Some plug-ins were left out"),
+                     TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + list);
+    }
+
+    return juce::Result::ok();
+}
+
+void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut)
+{
+    clear();
+    int placed = 0;
+
+    for (auto* filter : root.getChildIterator())
+    {
+        if (! tagIs (*filter, "FILTER"))
+            continue;
+
+        if (placed < GraphFileValues::maxNodes)
+        {
+            if (createNodeFromFilterXml (*filter, leftOut) != nullptr)
+                ++placed;
+        }
+        else
+        {
+            leftOut.add (TRANS ("(more plug-ins than a chain can hold)"));
+        }
+
+        changed();
+    }
+
+    for (auto* e : root.getChildIterator())
+    {
+        if (! tagIs (*e, "CONNECTION"))
+            continue;
+
+        const auto srcFilter = GraphFileValues::readInteger (*e, "srcFilter");
+        const auto dstFilter = GraphFileValues::readInteger (*e, "dstFilter");
+        const auto srcChannel = GraphFileValues::readInteger (*e, "srcChannel");
+        const auto dstChannel = GraphFileValues::readInteger (*e, "dstChannel");
+        const auto validNode = [] (juce::int64 id) { return id > 0 && id <= GraphFileValues::maxNodeId; };
+        const auto validChannel = [] (juce::int64 c) { return c >= 0 && c <= juce::AudioProcessorGraph::midiChannelIndex; };
+
+        if (validNode (srcFilter) && validNode (dstFilter) && validChannel (srcChannel) && validChannel (dstChannel))
+            audioTrack.addConnection ({ { NodeID ((juce::uint32) srcFilter), (int) srcChannel },
+                                        { NodeID ((juce::uint32) dstFilter), (int) dstChannel } },
+                                      UpdateKind::async);
+    }
+
+    audioTrack.removeIllegalConnections (UpdateKind::sync);
+    followLoadedChain();
+}
+
+AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, juce::StringArray& leftOut)
+{
+    juce::PluginDescription description;
+
+    for (auto* child : filter.getChildIterator())
+        if (description.loadFromXml (*child))
+            break;
+
+    const auto leaveOut = [&]
+    {
+        leftOut.add (describeForUser (description));
+        return Node::Ptr();
+    };
+
+    // Values from the file are checked before anything is loaded, sized or
+    // indexed from them; so is the plug-in binary the file asks for.
+    if (! filterValuesAreSound (filter))
+        return leaveOut();
+
+    if (! PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (description))
+        return leaveOut();
+
+    juce::String error;
+    auto instance = formatManager.createPluginInstance (LadspaPluginIndex::toCreatable (description),
+                                                        sampleRateOf (audioTrack), blockSizeOf (audioTrack), error);
+
+    if (instance == nullptr)
+        return leaveOut();
+
+    // Like a plug-in the user adds, a loaded one starts with all its buses on;
+    // the layout stored with it, when there is one, has the last word. The
+    // graph's input and output processors take their channels from the graph.
+    instance->enableAllBuses();
+    const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
+
+    if (auto* layoutXml = isGraphIO ? nullptr : childWithTag (filter, "LAYOUT"))
+    {
+        auto layout = instance->getBusesLayout();
+        readBusLayoutXml (layout, *instance, *layoutXml, true);
+        readBusLayoutXml (layout, *instance, *layoutXml, false);
+
+        if (layout.inputBuses.size() == instance->getBusCount (true)
+            && layout.outputBuses.size() == instance->getBusCount (false))
+            instance->setBusesLayout (layout);
+    }
+
+    const auto uid = (juce::uint32) GraphFileValues::readInteger (filter, "uid");
+    auto node = placeNode (std::move (instance), NodeID (uid));
+
+    if (node == nullptr)
+        return leaveOut();
+
+    if (isGraphIO)
+        node->getProcessor()->enableAllBuses();
+
+    if (auto* stateXml = childWithTag (filter, "STATE"))
+    {
+        juce::MemoryBlock state;
+        GraphFileValues::decodeState (stateXml->getAllSubText(), state);
+        node->getProcessor()->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    const auto finiteOrZero = [] (double v) { return std::isfinite (v) ? v : 0.0; };
+    node->properties.set (xProperty, finiteOrZero (filter.getDoubleAttribute ("x")));
+    node->properties.set (yProperty, finiteOrZero (filter.getDoubleAttribute ("y")));
+    node->properties.set (trackIdProperty, trackNumber);
+
+    for (int type = 0; type < PluginWindow::NumTypes; ++type)
+    {
+        const auto openKey = windowProperty ("uiopen_", type);
+
+        if (! filter.hasAttribute (openKey))
+            continue;
+
+        for (auto* prefix : { "uiLastX_", "uiLastY_" })
+            node->properties.set (windowProperty (prefix, type), windowCoordinate (filter, windowProperty (prefix, type)));
+
+        const auto open = (int) juce::jlimit ((juce::int64) -1, (juce::int64) 1, GraphFileValues::readInteger (filter, openKey));
+        node->properties.set (openKey, open);
+
+        if (open != 0)
+            if (auto* window = getOrCreateWindowFor (node.get(), (PluginWindow::Type) type))
+                window->toFront (true);
+    }
+
+    return node;
+}
+
+bool AudioTrackGraph::readBusLayoutXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioPluginInstance& plugin,
+                                        const juce::XmlElement& layoutElement, bool isInput)
+{
+    auto& target = isInput ? layout.inputBuses : layout.outputBuses;
+    int maxBuses = 0;
+
+    if (auto* direction = childWithTag (layoutElement, isInput ? "INPUTS" : "OUTPUTS"))
+    {
+        for (auto* bus : direction->getChildIterator())
+        {
+            if (! tagIs (*bus, "BUS"))
+                continue;
+
+            // The index was checked against the bus limit before the plug-in was made.
+            const int busIndex = (int) juce::jlimit ((juce::int64) 0, GraphFileValues::maxBusesPerDirection - 1,
+                                                     GraphFileValues::readInteger (*bus, "index"));
+            maxBuses = juce::jmax (maxBuses, busIndex + 1);
+
+            for (int count = plugin.getBusCount (isInput); count < busIndex + 1; ++count)
+                if (! plugin.addBus (isInput))
+                    return false;
+
+            while (target.size() < busIndex + 1)
+                target.add (plugin.getChannelLayoutOfBus (isInput, target.size()));
+
+            const auto text = bus->getStringAttribute ("layout");
+
+            if (text.isNotEmpty())
+                target.getReference (busIndex) = juce::AudioChannelSet::fromAbbreviatedString (text);
+        }
+    }
+
+    while (target.size() > maxBuses)
+    {
+        if (! plugin.removeBus (isInput))
+            break;
+
+        target.removeLast();
+    }
+
+    return true;
+}
+
+void AudioTrackGraph::followLoadedChain()
+{
+    // The file's connections define the chain: walk the main signal (channel 0
+    // into channel 0) from the input node, then keep every other loaded node
+    // in the order it was placed, ahead of the output node, so that the next
+    // edit rewires every loaded plug-in into the path.
+    Node::Ptr input, output;
+
+    for (auto* node : getNodesInPlacementOrder())
+    {
+        const auto name = node->getProcessor()->getName();
+
+        if (input == nullptr && name == inputName)
+            input = node;
+        else if (output == nullptr && name == outputName)
+            output = node;
+    }
+
+    audioTrack.inputNode = input;
+    audioTrack.outputNode = output;
+    chainOrder.clear();
+
+    const auto connections = audioTrack.getConnections();
+
+    for (auto current = input; current != nullptr && current != output;)
+    {
+        chainOrder.add (current->nodeID);
+        Node::Ptr next;
+
+        for (auto& c : connections)
+        {
+            if (c.source.nodeID == current->nodeID && c.source.channelIndex == 0 && c.destination.channelIndex == 0
+                && ! chainOrder.contains (c.destination.nodeID))
+            {
+                next = audioTrack.getNodeForId (c.destination.nodeID);
+                break;
+            }
+        }
+
+        current = next;
+    }
+
+    for (auto* node : getNodesInPlacementOrder())
+        if (node != output.get() && ! chainOrder.contains (node->nodeID))
+            chainOrder.add (node->nodeID);
+
+    if (output != nullptr)
+        chainOrder.add (output->nodeID);
+}
+
+void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int trackIndex)
+{
+    const auto project = juce::XmlDocument::parse (projectFile);
+
+    if (project == nullptr)
+        return;
+
+    const auto* graphs = childWithTag (*project, "FilterGraphs");
+    const auto* element = graphs != nullptr ? childWithTag (*graphs, "FILTERGRAPH" + juce::String (trackIndex)) : nullptr;
+
+    if (element == nullptr)
+        return;
+
+    const auto folder = QltAssetManager::getTemporaryDirectory();
+    folder.createDirectory();
+    const auto temporary = folder.getNonexistentChildFile ("graph", ".filtergraph", false);
+
+    const auto result = element->writeTo (temporary)
+                            ? loadFrom (temporary, false, hasDisplay())
+                            : juce::Result::fail (TRANS ("Couldn't write to the file"));
+
+    if (result.failed())
+        showWarning (TRANS ("Failed to open file..."),
+                     TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + temporary.getFullPathName())
+                         + "\n\n" + result.getErrorMessage());
+}

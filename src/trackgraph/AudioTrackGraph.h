@@ -1,0 +1,138 @@
+#pragma once
+
+#include "pluginhost/PluginWindow.h"
+#include "trackgraph/AudioTrack.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+
+/**
+    The plug-in chain of one track, and the document it is saved in (a
+    ".filtergraph" file, also kept per track in the project file).
+
+    It owns the track's processing graph (audioTrack), creates plug-in nodes
+    in it from descriptions, keeps the order in which the nodes form a linear
+    chain and wires the graph from that order, and owns the open plug-in
+    windows of its nodes. Everything here runs on the message thread; the
+    audio thread only runs audioTrack.
+
+    The graph keeps its nodes sorted by id, so this class keeps two orders of
+    its own: the chain order (signal flow, input first, output last) and the
+    order in which nodes were placed (the order the file lists them in).
+*/
+class AudioTrackGraph : public juce::FileBasedDocument,
+                        public juce::AudioProcessorListener,
+                        public juce::ChangeListener
+{
+public:
+    using NodeID = juce::AudioProcessorGraph::NodeID;
+    using Node = juce::AudioProcessorGraph::Node;
+
+    AudioTrackGraph (juce::AudioPluginFormatManager& formatManager, int trackNumber);
+    ~AudioTrackGraph() override;
+
+    /** The track's processing graph. */
+    AudioTrack audioTrack;
+
+    //==============================================================================
+    /** Asks for an instance of the plug-in; it is placed in the chain when the
+        answer arrives (later, on the message thread). "Audio Input" goes first,
+        "Gain PlugIn" second, "Audio Output" last, any other plug-in just before
+        the last entry. A failure shows "Couldn't create plugin". */
+    void addPlugin (const juce::PluginDescription& description, juce::Point<double> position);
+
+    /** Removes the node and every occurrence of its id from the chain order;
+        does not rewire (call rebuildConnections() next). */
+    void removeNode (NodeID nodeID);
+
+    /** Rewires the whole chain: input -> chain order -> output, channels 0 and 1,
+        each side-chain input fed from the same signal as its main input.
+        Returns the result of the last main connection tried. */
+    bool rebuildConnections();
+
+    /** Closes every window, removes every node and marks the document changed.
+        The chain order and the two ends keep their ids. */
+    void clear();
+
+    /** The default chain: "Audio Input", the two compiled plug-ins, "Audio Output". */
+    void newDocument();
+
+    /** The node's "x" and "y" properties; (0, 0) for an unknown id. */
+    juce::Point<double> getNodePosition (NodeID nodeID) const;
+
+    PluginWindow* getOrCreateWindowFor (Node* node, PluginWindow::Type type);
+    PluginWindow* findPluginWindow (NodeID nodeID, PluginWindow::Type type) const;
+    bool closeAnyOpenPluginWindows();
+    int getNumOpenWindows() const noexcept { return activePluginWindows.size(); }
+
+    int getTrackNumber() const noexcept { return trackNumber; }
+    void setTrackNumber (int newTrackNumber) noexcept { trackNumber = newTrackNumber; }
+
+    /** The signal order of the chain, as node ids. */
+    const juce::Array<NodeID>& getChainOrder() const noexcept { return chainOrder; }
+
+    /** The graph's nodes in the order they were placed. */
+    juce::ReferenceCountedArray<Node> getNodesInPlacementOrder() const;
+
+    //==============================================================================
+    /** The plug-in graph element "FILTERGRAPH" + n of this chain. */
+    std::unique_ptr<juce::XmlElement> createXml (int n) const;
+
+    /** Loads the chain of track trackIndex from a project file's "FilterGraphs". */
+    void loadFromProjectFile (const juce::File& projectFile, int trackIndex);
+
+    //==============================================================================
+    juce::String getDocumentTitle() override;
+    juce::Result loadDocument (const juce::File& file) override;
+    juce::Result saveDocument (const juce::File& file) override;
+    juce::File getLastDocumentOpened() override;
+    void setLastDocumentOpened (const juce::File& file) override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==============================================================================
+    /** Shows a warning to the user (an asynchronous alert by default; tests and
+        hosts without a display may replace it). */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
+    /** The file names of the two plug-ins shipped with the program, in the order
+        a new chain loads them (the gain stage, then the panner). */
+    static const char* const compiledGainPluginFile;
+    static const char* const compiledPanPluginFile;
+
+private:
+    void addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                            juce::Point<double> position);
+    void addCompiledPlugin (const juce::String& fileName);
+    bool connectNodes (NodeID source, NodeID destination);
+    Node::Ptr placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID);
+    void forgetNode (NodeID nodeID);
+
+    void restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut);
+    Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, juce::StringArray& leftOut);
+    void followLoadedChain();
+    void resumeListeningLater();
+    juce::KnownPluginList& getKnownPlugins();
+
+    static std::unique_ptr<juce::XmlElement> writeBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput);
+    static bool readBusLayoutXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioPluginInstance& plugin,
+                                  const juce::XmlElement& layoutElement, bool isInput);
+
+    juce::AudioPluginFormatManager& formatManager;
+    juce::OwnedArray<PluginWindow> activePluginWindows;
+    juce::Array<NodeID> chainOrder;
+    juce::Array<NodeID> placementOrder;
+    int trackNumber;
+
+    // Bumped whenever the chain is emptied: answers to requests made before
+    // then belong to a chain that no longer exists, and are dropped.
+    int generation = 0;
+
+    juce::KnownPluginList ownKnownPlugins;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackGraph)
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    A LADSPA plug-in instance describes itself by the plug-in's own unique id,
+    while the framework creates a LADSPA plug-in from the plug-in's position
+    inside its library file. A stored description therefore has to be turned
+    back into that position before the plug-in can be made again.
+*/
+class LadspaPluginIndex
+{
+public:
+    /** The description with uniqueId (and deprecatedUid) set to the position of
+        the plug-in whose unique id the description carries. A description
+        whose id names no plug-in of its file is returned unchanged. */
+    static juce::PluginDescription toCreatable (const juce::PluginDescription& description);
+
+    /** The position of the plug-in with this unique id in the library, or -1. */
+    static int findPosition (const juce::File& library, unsigned long uniqueId);
+};

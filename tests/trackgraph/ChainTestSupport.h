@@ -1,0 +1,187 @@
+#pragma once
+
+// What the track-chain tests share: a format manager with the program's
+// formats, scratch settings and install folders, and small readers of a
+// chain's graph.
+
+#include "model/QltAssetManager.h"
+#include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/InternalPluginFormat.h"
+
+#include "MessagePump.h"
+#include "ScratchFolders.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+namespace chaintest
+{
+using NodeID = juce::AudioProcessorGraph::NodeID;
+using Link = std::tuple<juce::uint32, int, juce::uint32, int>;
+
+inline std::set<Link> linksOf (const juce::AudioProcessorGraph& graph)
+{
+    std::set<Link> links;
+
+    for (auto& c : graph.getConnections())
+        links.insert ({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid, c.destination.channelIndex });
+
+    return links;
+}
+
+/** The stereo links of a linear chain through the given node ids. */
+inline std::set<Link> stereoChain (std::initializer_list<NodeID> ids)
+{
+    std::set<Link> links;
+    const std::vector<NodeID> v (ids);
+
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            links.insert ({ v[i].uid, ch, v[i + 1].uid, ch });
+
+    return links;
+}
+
+/** The node names along the main signal (channel 0 into channel 0) from the graph's input node. */
+inline juce::StringArray signalPath (const AudioTrackGraph& chain)
+{
+    juce::StringArray names;
+    auto& graph = chain.audioTrack;
+    auto* node = graph.inputNode.get();
+
+    for (int guard = 0; node != nullptr && guard < 100; ++guard)
+    {
+        names.add (node->getProcessor()->getName());
+        juce::AudioProcessorGraph::Node* next = nullptr;
+
+        for (auto& c : graph.getConnections())
+            if (c.source.nodeID == node->nodeID && c.source.channelIndex == 0 && c.destination.channelIndex == 0)
+                next = graph.getNodeForId (c.destination.nodeID);
+
+        node = next;
+    }
+
+    return names;
+}
+
+inline juce::StringArray namesInChainOrder (const AudioTrackGraph& chain)
+{
+    juce::StringArray names;
+
+    for (auto id : chain.getChainOrder())
+        if (auto* node = chain.audioTrack.getNodeForId (id))
+            names.add (node->getProcessor()->getName());
+        else
+            names.add ("<gone>");
+
+    return names;
+}
+
+inline juce::String describe (const juce::StringArray& names) { return names.joinIntoString (", "); }
+
+class ChainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installRoot = scratch.getFolder ("install");
+        compiledPluginsFolder().createDirectory();
+        QltAssetManager::setInstallRootOverride (installRoot);
+
+        formats.addDefaultFormats();
+        formats.addFormat (new InternalPluginFormat());
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "ChainTestSettings";
+        options.filenameSuffix = "settings";
+        options.folderName = scratch.getFolder ("settings").getFullPathName();
+        properties.setStorageParameters (options);
+
+        auto& app = TestApplication::get();
+        app.formatManager = &formats;
+        app.properties = &properties;
+    }
+
+    void TearDown() override
+    {
+        TestApplication::get().clearServices();
+        QltAssetManager::setInstallRootOverride ({});
+        MessagePump::pumpFor (20);
+    }
+
+    juce::File compiledPluginsFolder() const { return installRoot.getChildFile ("share/quilltone/CompiledPlugins"); }
+
+    /** Puts the two compiled plug-ins into the install folder; false when they were not built. */
+    bool installCompiledPlugins()
+    {
+        const juce::File built (QUILLTONE_TEST_PLUGIN_DIR);
+
+        for (auto* name : { AudioTrackGraph::compiledGainPluginFile, AudioTrackGraph::compiledPanPluginFile })
+        {
+            const auto source = built.getChildFile (name);
+
+            if (! source.exists() || ! source.createSymbolicLink (compiledPluginsFolder().getChildFile (name), true))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** A new chain with its warnings recorded, once its default nodes have arrived. */
+    std::unique_ptr<AudioTrackGraph> makeChain (int trackNumber = 0, int expectedNodes = 2)
+    {
+        auto chain = std::make_unique<AudioTrackGraph> (formats, trackNumber);
+        chain->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); };
+        MessagePump::until ([&] { return chain->audioTrack.getNumNodes() >= expectedNodes; });
+        MessagePump::pumpFor (30);
+        return chain;
+    }
+
+    static juce::PluginDescription internalType (int index)
+    {
+        InternalPluginFormat format;
+        return format.getAllTypes()[(size_t) index];
+    }
+
+    /** Adds the plug-in and waits for its node; returns it (null when none came). */
+    static juce::AudioProcessorGraph::Node::Ptr add (AudioTrackGraph& chain, const juce::PluginDescription& description,
+                                                     juce::Point<double> position = { 200.0, 0.0 })
+    {
+        std::set<juce::uint32> before;
+
+        for (auto* node : chain.audioTrack.getNodes())
+            before.insert (node->nodeID.uid);
+
+        chain.addPlugin (description, position);
+        MessagePump::until ([&] { return chain.audioTrack.getNumNodes() > (int) before.size(); }, 10000);
+
+        for (auto* node : chain.audioTrack.getNodes())
+            if (before.count (node->nodeID.uid) == 0)
+                return node;
+
+        return nullptr;
+    }
+
+    static std::unique_ptr<juce::PluginDescription> ladspaAmp()
+    {
+        juce::LADSPAPluginFormat ladspa;
+        juce::OwnedArray<juce::PluginDescription> found;
+        ladspa.findAllTypesForFile (found, "/usr/lib/ladspa/amp.so");
+
+        for (auto* d : found)
+            if (d->name.containsIgnoreCase ("stereo"))
+                return std::make_unique<juce::PluginDescription> (*d);
+
+        return nullptr;
+    }
+
+    ScratchFolders scratch;
+    juce::File installRoot;
+    juce::AudioPluginFormatManager formats;
+    juce::ApplicationProperties properties;
+    juce::StringArray warnings;
+};
+} // namespace chaintest

@@ -1,0 +1,484 @@
+#include "ChainTestSupport.h"
+
+#include "trackgraph/GainProcessor.h"
+#include "trackgraph/GraphFileValues.h"
+#include "trackgraph/InternalPlugin.h"
+#include "trackgraph/NoiseGate.h"
+#include "trackgraph/PluginSourcePolicy.h"
+
+using namespace chaintest;
+
+namespace
+{
+juce::String stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block.toBase64Encoding();
+}
+
+/** Everything about a chain that its file must keep, keyed by node id. */
+struct ChainSnapshot
+{
+    struct NodeFacts
+    {
+        juce::String name, state;
+        double x, y;
+        int trackId;
+        juce::AudioProcessor::BusesLayout layout;
+
+        bool operator== (const NodeFacts& o) const
+        {
+            return name == o.name && state == o.state && x == o.x && y == o.y && trackId == o.trackId && layout == o.layout;
+        }
+    };
+
+    explicit ChainSnapshot (const AudioTrackGraph& chain)
+    {
+        for (auto* node : chain.audioTrack.getNodes())
+        {
+            auto* p = node->getProcessor();
+            nodes[node->nodeID.uid] = { p->getName(), stateOf (*p), (double) node->properties["x"], (double) node->properties["y"],
+                                        (int) node->properties["TrackID"], p->getBusesLayout() };
+        }
+
+        links = linksOf (chain.audioTrack);
+    }
+
+    std::map<juce::uint32, NodeFacts> nodes;
+    std::set<Link> links;
+};
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+} // namespace
+
+//==============================================================================
+TEST_F (ChainTest, WritesNodesInPlacementOrderWithStateLayoutAndWindowState)
+{
+    auto chain = makeChain();
+    auto gain = add (*chain, internalType (InternalPluginFormat::gainIndex), { 100.0, 7.5 });
+    auto reverb = add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (reverb, nullptr);
+
+    dynamic_cast<GainProcessor&> (dynamic_cast<InternalPlugin&> (*gain->getProcessor()).getInnerProcessor()).getGainParameter() = 0.25f;
+    gain->properties.set ("uiopen_Generic", false);
+    gain->properties.set ("uiLastX_Generic", 12);
+    gain->properties.set ("uiLastY_Generic", 34);
+
+    const auto xml = chain->createXml (5);
+    EXPECT_EQ (xml->getTagName(), "FILTERGRAPH5");
+
+    juce::StringArray names, uids;
+    const auto& graph = chain->audioTrack;
+    const juce::String expectedUids[] = { juce::String (graph.inputNode->nodeID.uid), juce::String (graph.outputNode->nodeID.uid),
+                                          juce::String (gain->nodeID.uid), juce::String (reverb->nodeID.uid) };
+
+    for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+    {
+        names.add (filter->getChildByName ("PLUGIN")->getStringAttribute ("name"));
+        uids.add (filter->getStringAttribute ("uid"));
+    }
+
+    EXPECT_EQ (describe (names), "Audio Input, Audio Output, Gain PlugIn, Reverb");
+    EXPECT_EQ (uids, juce::StringArray (expectedUids, 4));
+
+    auto* gainXml = xml->getChildElement (2);
+    EXPECT_EQ (gainXml->getStringAttribute ("x"), "100.0");
+    EXPECT_EQ (gainXml->getStringAttribute ("y"), "7.5");
+    EXPECT_EQ (gainXml->getStringAttribute ("uiLastX_Generic"), "12");
+    EXPECT_EQ (gainXml->getStringAttribute ("uiLastY_Generic"), "34");
+    EXPECT_EQ (gainXml->getStringAttribute ("uiopen_Generic"), "0");
+    EXPECT_FALSE (gainXml->hasAttribute ("uiopen_Normal"));
+    EXPECT_EQ (xml->getChildElement (3)->getNumAttributes(), 3) << "a node that never had a window: uid, x, y";
+
+    EXPECT_EQ (gainXml->getChildByName ("STATE")->getAllSubText(), stateOf (*gain->getProcessor()));
+    EXPECT_TRUE (gainXml->getChildByName ("STATE")->getAllSubText().startsWith ("4."));
+    EXPECT_EQ (xml->getChildElement (3)->getChildByName ("STATE")->getAllSubText(), "0.");
+
+    auto* bus = gainXml->getChildByName ("LAYOUT")->getChildByName ("INPUTS")->getChildByName ("BUS");
+    EXPECT_EQ (bus->getStringAttribute ("index"), "0");
+    EXPECT_EQ (bus->getStringAttribute ("layout"), "L R");
+
+    int connections = 0;
+
+    for (auto* c : xml->getChildWithTagNameIterator ("CONNECTION"))
+        connections += c->getNumAttributes() == 4 ? 1 : 0;
+
+    EXPECT_EQ (connections, 6);   // input -> gain -> reverb -> output, two channels each
+
+    // A disabled bus reads back as an empty set.
+    const auto file = scratch.getFolder ("graphs").getChildFile ("disabled.filtergraph");
+    writeText (file, "<FILTERGRAPH0><FILTER uid=\"4\"><PLUGIN name=\"Reverb\" format=\"Internal\"/>"
+                     "<LAYOUT><INPUTS><BUS index=\"0\" layout=\"disabled\"/></INPUTS>"
+                     "<OUTPUTS><BUS index=\"0\" layout=\"disabled\"/></OUTPUTS></LAYOUT></FILTER></FILTERGRAPH0>");
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    auto* loadedReverb = chain->audioTrack.getNodeForId (NodeID (4));
+    ASSERT_NE (loadedReverb, nullptr);
+    EXPECT_TRUE (loadedReverb->getProcessor()->getBusesLayout().getMainInputChannelSet().isDisabled());
+    EXPECT_TRUE (loadedReverb->getProcessor()->getBusesLayout().getMainOutputChannelSet().isDisabled());
+}
+
+TEST_F (ChainTest, SaveAndLoadKeepIdsPositionsStatesLayoutsAndConnections)
+{
+    auto amp = ladspaAmp();
+    ASSERT_NE (amp, nullptr) << "ladspa-sdk's amp.so";
+
+    auto chain = makeChain (2);
+    auto gain = add (*chain, internalType (InternalPluginFormat::gainIndex), { 10.0, 20.0 });
+    auto gate = add (*chain, internalType (InternalPluginFormat::noiseGateIndex), { 30.0, 40.0 });
+    auto ladspa = add (*chain, *amp, { 50.0, 60.0 });
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (gate, nullptr);
+    ASSERT_NE (ladspa, nullptr);
+
+    auto& gateProcessor = dynamic_cast<NoiseGate&> (dynamic_cast<InternalPlugin&> (*gate->getProcessor()).getInnerProcessor());
+    gateProcessor.getThresholdParameter() = 0.125f;
+    ladspa->getProcessor()->getParameters()[0]->setValue (0.75f);
+
+    const auto saved = ChainSnapshot (*chain);
+    const auto file = scratch.getFolder ("graphs").getChildFile ("track.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    // A fresh chain loads it before its own default nodes have even arrived:
+    // those late answers must not land in the loaded chain.
+    auto fresh = std::make_unique<AudioTrackGraph> (formats, 2);
+    fresh->showWarning = [this] (const juce::String& t, const juce::String& m) { warnings.add (t + ": " + m); };
+    ASSERT_TRUE (fresh->loadFrom (file, false, false).wasOk());
+    MessagePump::pumpFor (200);
+
+    const auto loaded = ChainSnapshot (*fresh);
+    EXPECT_TRUE (loaded.nodes == saved.nodes);
+
+    for (auto& [uid, facts] : saved.nodes)
+    {
+        auto found = loaded.nodes.find (uid);
+        ASSERT_NE (found, loaded.nodes.end()) << facts.name;
+        EXPECT_EQ (found->second.name, facts.name);
+        EXPECT_EQ (found->second.state, facts.state) << facts.name;
+        EXPECT_EQ (found->second.x, facts.x);
+        EXPECT_EQ (found->second.trackId, facts.trackId);
+        EXPECT_TRUE (found->second.layout == facts.layout) << facts.name;
+    }
+
+    EXPECT_EQ (loaded.links, saved.links);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_FALSE (fresh->hasChangedSinceSaved());
+    EXPECT_EQ (fresh->getDocumentTitle(), "track");
+    EXPECT_EQ (describe (namesInChainOrder (*fresh)), describe (namesInChainOrder (*chain)));
+
+    // Editing the loaded chain keeps every loaded node on the path.
+    ASSERT_NE (add (*fresh, internalType (InternalPluginFormat::reverbIndex)), nullptr);
+    EXPECT_EQ (describe (signalPath (*fresh)),
+               "Audio Input, Gain PlugIn, NoiseGate, " + ladspa->getProcessor()->getName() + ", Reverb, Audio Output");
+}
+
+TEST_F (ChainTest, ALoadedChainIsRebuiltFromItsConnections)
+{
+    // Ids out of signal order, nodes listed in yet another order, and one node
+    // that no connection reaches.
+    const juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<filtergraph0>
+  <FILTER uid="3" x="400" y="0"><PLUGIN name="Audio Output" format="Internal"/></FILTER>
+  <FILTER uid="20" x="1" y="2"><PLUGIN name="Reverb" format="Internal"/></FILTER>
+  <filter uid="10" x="0" y="0"><plugin name="Audio Input" format="Internal"/></filter>
+  <FILTER uid="7" x="5" y="6"><PLUGIN name="Surround PlugIn" format="Internal"/><STATE>0.</STATE></FILTER>
+  <FILTER uid="30"><PLUGIN name="Gain PlugIn" format="Internal"/><STATE>4....f9.</STATE></FILTER>
+  <CONNECTION srcFilter="10" srcChannel="0" dstFilter="7" dstChannel="0"/>
+  <CONNECTION srcFilter="10" srcChannel="1" dstFilter="7" dstChannel="1"/>
+  <CONNECTION srcFilter="7" srcChannel="0" dstFilter="20" dstChannel="0"/>
+  <CONNECTION srcFilter="7" srcChannel="1" dstFilter="20" dstChannel="1"/>
+  <CONNECTION srcFilter="20" srcChannel="0" dstFilter="3" dstChannel="0"/>
+  <connection srcFilter="20" srcChannel="1" dstFilter="3" dstChannel="1"/>
+  <CONNECTION srcFilter="99" srcChannel="0" dstFilter="3" dstChannel="0"/>
+</filtergraph0>)";
+    const auto file = scratch.getFolder ("graphs").getChildFile ("handmade.filtergraph");
+    writeText (file, text);
+
+    auto chain = makeChain();
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), 5);
+    EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Surround PlugIn, Reverb, Gain PlugIn, Audio Output");
+    EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Surround PlugIn, Reverb, Audio Output");
+    EXPECT_EQ (chain->audioTrack.inputNode->nodeID.uid, 10u);
+    EXPECT_EQ (chain->audioTrack.outputNode->nodeID.uid, 3u);
+    EXPECT_EQ (linksOf (chain->audioTrack).size(), 6u);
+
+    auto* gain = chain->audioTrack.getNodeForId (NodeID (30));
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (stateOf (*gain->getProcessor()), "4....f9.");   // 0.25 as a little-endian float
+    EXPECT_EQ (chain->getNodePosition (NodeID (20)), juce::Point<double> (1.0, 2.0));
+
+    // Deleting a node rewires the rest, unconnected loaded node included.
+    chain->removeNode (NodeID (20));
+    chain->rebuildConnections();
+    EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Surround PlugIn, Gain PlugIn, Audio Output");
+
+    // A node added now gets an id above every loaded one.
+    auto reverb = add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    ASSERT_NE (reverb, nullptr);
+    EXPECT_GT (reverb->nodeID.uid, 30u);
+}
+
+TEST_F (ChainTest, RefusesGraphFilesOfOtherTracksAndNonGraphFiles)
+{
+    auto chain = makeChain (0);
+    add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    const auto before = ChainSnapshot (*chain);
+    const auto folder = scratch.getFolder ("graphs");
+
+    auto other = makeChain (1);
+    ASSERT_EQ (other->saveAs (folder.getChildFile ("one.filtergraph"), false, false, false), juce::FileBasedDocument::savedOk);
+
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "saved from track 1", folder.getChildFile ("one.filtergraph").loadFileAsString() },
+        { "not XML", "this is not a graph" },
+        { "empty", "" },
+        { "wrong root", "<PROJECT><FILTER uid=\"1\"/></PROJECT>" },
+        { "root without number", "<FILTERGRAPH/>" },
+        { "truncated", "<FILTERGRAPH0><FILTER uid=\"1\"><PLUGIN name=\"Reverb\" format=\"Internal\"" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("case.filtergraph");
+        writeText (file, c.text);
+        const auto result = chain->loadDocument (file);
+        EXPECT_TRUE (result.failed()) << c.name;
+        EXPECT_EQ (result.getErrorMessage(), "Not a valid graph file") << c.name;
+
+        const auto after = ChainSnapshot (*chain);
+        EXPECT_TRUE (after.nodes == before.nodes) << c.name;
+        EXPECT_EQ (after.links, before.links) << c.name;
+    }
+
+    EXPECT_TRUE (warnings.isEmpty());
+}
+
+TEST_F (ChainTest, HostileGraphFilesLoadNothingHarmful)
+{
+    auto amp = ladspaAmp();
+    ASSERT_NE (amp, nullptr);
+
+    // A loadable plug-in binary outside every allowed folder.
+    const auto foreignFolder = scratch.getFolder ("downloads");
+    const auto foreignAmp = foreignFolder.getChildFile ("amp.so");
+    ASSERT_TRUE (juce::File ("/usr/lib/ladspa/amp.so").copyFileTo (foreignAmp));
+
+    const auto hostileFilter = [] (const juce::String& attributes, const juce::String& plugin, const juce::String& inner)
+    {
+        return "<FILTER uid=\"50\" " + attributes + "><PLUGIN format=\"Internal\" name=\"Reverb\" " + plugin + "/>" + inner + "</FILTER>";
+    };
+    const auto ladspaFilter = [&] (const juce::String& path)
+    {
+        return "<FILTER uid=\"50\"><PLUGIN format=\"LADSPA\" name=\"" + amp->name + "\" file=\"" + path
+             + "\" uniqueId=\"" + juce::String::toHexString (amp->uniqueId) + "\"/></FILTER>";
+    };
+
+    struct Case { const char* name; juce::String filter; };
+    const Case cases[] = {
+        { "negative bus index", hostileFilter ("", "", "<LAYOUT><INPUTS><BUS index=\"-1\" layout=\"L R\"/></INPUTS></LAYOUT>") },
+        { "huge bus index", hostileFilter ("", "", "<LAYOUT><INPUTS><BUS index=\"2147483647\" layout=\"L R\"/></INPUTS></LAYOUT>") },
+        { "bus index past 64 bits", hostileFilter ("", "", "<LAYOUT><OUTPUTS><BUS index=\"99999999999999999999999\"/></OUTPUTS></LAYOUT>") },
+        { "negative uid", "<FILTER uid=\"-5\"><PLUGIN format=\"Internal\" name=\"Reverb\"/></FILTER>" },
+        { "uid at the top of the range", "<FILTER uid=\"4294967295\"><PLUGIN format=\"Internal\" name=\"Reverb\"/></FILTER>" },
+        { "uid near the top", "<FILTER uid=\"2147483600\"><PLUGIN format=\"Internal\" name=\"Reverb\"/></FILTER>" },
+        { "state count beyond its text", hostileFilter ("", "", "<STATE>999999999999.AB</STATE>") },
+        { "state count of 2^31", hostileFilter ("", "", "<STATE>2147483648.AAAA</STATE>") },
+        { "state count one byte too many", hostileFilter ("", "", "<STATE>5....f9.</STATE>") },
+        { "negative state count", hostileFilter ("", "", "<STATE>-1.A</STATE>") },
+        { "binary outside the allowed folders", ladspaFilter (foreignAmp.getFullPathName()) },
+        { "path climbing out of a standard folder", ladspaFilter ("/usr/lib/ladspa/../../.." + foreignAmp.getFullPathName()) },
+        { "relative path", ladspaFilter ("amp.so") },
+        { "VST3 bundle outside the allowed folders", "<FILTER uid=\"50\"><PLUGIN format=\"VST3\" name=\"X\" file=\"" + foreignFolder.getFullPathName() + "/X.vst3\"/></FILTER>" },
+        { "no plug-in description", "<FILTER uid=\"50\"/>" },
+        { "plug-in that is not installed", "<FILTER uid=\"50\"><PLUGIN format=\"Internal\" name=\"Tremolo\"/></FILTER>" },
+    };
+
+    const juce::String frame = "<FILTERGRAPH0>"
+                               "<FILTER uid=\"1\"><PLUGIN format=\"Internal\" name=\"Audio Input\"/></FILTER>"
+                               "<FILTER uid=\"2\"><PLUGIN format=\"Internal\" name=\"Audio Output\"/></FILTER>"
+                               "%HOSTILE%"
+                               "<CONNECTION srcFilter=\"1\" srcChannel=\"0\" dstFilter=\"50\" dstChannel=\"0\"/>"
+                               "<CONNECTION srcFilter=\"50\" srcChannel=\"0\" dstFilter=\"2\" dstChannel=\"0\"/>"
+                               "<CONNECTION srcFilter=\"-1\" srcChannel=\"-7\" dstFilter=\"2\" dstChannel=\"99999999999\"/>"
+                               "<CONNECTION srcFilter=\"1\" srcChannel=\"1\" dstFilter=\"2\" dstChannel=\"1\"/>"
+                               "</FILTERGRAPH0>";
+    const auto file = scratch.getFolder ("graphs").getChildFile ("hostile.filtergraph");
+    auto chain = makeChain();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        warnings.clear();
+        writeText (file, frame.replace ("%HOSTILE%", c.filter));
+        ASSERT_TRUE (chain->loadDocument (file).wasOk());
+
+        EXPECT_EQ (chain->audioTrack.getNumNodes(), 2);
+        EXPECT_EQ (linksOf (chain->audioTrack), std::set<Link> ({ { 1u, 1, 2u, 1 } }));
+        EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
+        ASSERT_EQ (warnings.size(), 1) << "the user hears once what was left out";
+        EXPECT_TRUE (warnings[0].startsWith ("Some plug-ins were left out"));
+
+        // The graph's next fresh id did not wrap.
+        auto next = add (*chain, internalType (InternalPluginFormat::reverbIndex));
+        ASSERT_NE (next, nullptr);
+        EXPECT_GT (next->nodeID.uid, 2u);
+        EXPECT_LT (next->nodeID.uid, 100u);
+    }
+
+    // The same binary in a standard folder loads.
+    writeText (file, frame.replace ("%HOSTILE%", ladspaFilter ("/usr/lib/ladspa/amp.so")));
+    warnings.clear();
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), 3);
+    EXPECT_TRUE (warnings.isEmpty());
+}
+
+TEST_F (ChainTest, AFileWithMoreNodesThanAChainHoldsLoadsTheFirstOnes)
+{
+    juce::String text = "<FILTERGRAPH0>";
+
+    for (int i = 1; i <= GraphFileValues::maxNodes + 20; ++i)
+        text << "<FILTER uid=\"" << i << "\"><PLUGIN format=\"Internal\" name=\"Surround PlugIn\"/></FILTER>";
+
+    text << "</FILTERGRAPH0>";
+    const auto file = scratch.getFolder ("graphs").getChildFile ("many.filtergraph");
+    writeText (file, text);
+
+    auto chain = makeChain();
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), GraphFileValues::maxNodes);
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("and 0 more") || warnings[0].contains ("more plug-ins than a chain can hold"));
+}
+
+TEST_F (ChainTest, StateTextsAreCheckedAgainstTheirByteCount)
+{
+    using GraphFileValues::StateText;
+
+    struct Case { const char* text; StateText expected; size_t size; };
+    const Case cases[] = {
+        { "0.", StateText::decoded, 0 },
+        { "4....f9.", StateText::decoded, 4 },
+        { "4...\r\n .f9.", StateText::decoded, 4 },
+        { "5....f9.", StateText::lying, 0 },
+        { "-3.AA", StateText::lying, 0 },
+        { "no dot", StateText::unreadable, 0 },
+        { "x.AAAA", StateText::unreadable, 0 },
+        { "99999999999999999999999999.A", StateText::lying, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::MemoryBlock block;
+        EXPECT_EQ (GraphFileValues::decodeState (c.text, block), c.expected) << c.text;
+        EXPECT_EQ (block.getSize(), c.size) << c.text;
+    }
+
+    // The same bytes as the framework's own encoder and decoder.
+    juce::Random random (7);
+
+    for (int size : { 1, 2, 3, 5, 64, 1000 })
+    {
+        juce::MemoryBlock original ((size_t) size);
+        random.fillBitsRandomly (original.getData(), original.getSize());
+        juce::MemoryBlock decoded;
+        ASSERT_EQ (GraphFileValues::decodeState (original.toBase64Encoding(), decoded), StateText::decoded);
+        EXPECT_EQ (decoded, original);
+    }
+
+    EXPECT_EQ (GraphFileValues::readInteger (" -42abc"), -42);
+    EXPECT_EQ (GraphFileValues::readInteger ("abc"), 0);
+    EXPECT_GT (GraphFileValues::readInteger ("99999999999999999999999999"), GraphFileValues::maxNodeId);
+}
+
+TEST_F (ChainTest, AllowsPluginFilesOnlyFromTrustedPlaces)
+{
+    installCompiledPlugins();
+    PluginSourcePolicy policy (formats, nullptr);
+
+    const auto described = [] (const juce::String& format, const juce::String& path)
+    {
+        juce::PluginDescription d;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = path;
+        return d;
+    };
+
+    EXPECT_TRUE (policy.isAllowed (described ("Internal", "")));
+    EXPECT_TRUE (policy.isAllowed (described ("LADSPA", "/usr/lib/ladspa/amp.so")));
+    EXPECT_TRUE (policy.isAllowed (described ("VST3", "/usr/lib/vst3/Some.vst3")));
+    EXPECT_TRUE (policy.isAllowed (described ("VST3", compiledPluginsFolder().getChildFile ("Any.vst3").getFullPathName())));
+    EXPECT_FALSE (policy.isAllowed (described ("VST3", "/usr/lib/ladspa/amp.so")));   // another format's folder
+    EXPECT_FALSE (policy.isAllowed (described ("LADSPA", "/usr/lib/ladspa")));
+    EXPECT_FALSE (policy.isAllowed (described ("LADSPA", "/usr/lib/ladspa/../x.so")));
+    EXPECT_FALSE (policy.isAllowed (described ("LADSPA", "/usr/lib/ladspa-evil/x.so")));
+    EXPECT_FALSE (policy.isAllowed (described ("LADSPA", "/tmp/x.so")));
+
+    juce::KnownPluginList known;
+    auto scanned = described ("LADSPA", "/opt/elsewhere/x.so");
+    scanned.name = "x";
+    known.addType (scanned);
+    EXPECT_TRUE (PluginSourcePolicy (formats, &known).isAllowed (scanned));
+}
+
+TEST_F (ChainTest, AFailedSaveIsReportedAndLeavesTheTargetAlone)
+{
+    auto chain = makeChain();
+
+    const auto missingFolder = scratch.getFolder ("graphs").getChildFile ("no/such/folder/x.filtergraph");
+    const auto result = chain->saveDocument (missingFolder);
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Couldn't write to the file");
+
+    // A target that cannot be replaced (a folder with content) stays as it was.
+    const auto target = scratch.getFolder ("graphs").getChildFile ("occupied.filtergraph");
+    target.createDirectory();
+    writeText (target.getChildFile ("keep.txt"), "precious");
+    EXPECT_TRUE (chain->saveDocument (target).failed());
+    EXPECT_EQ (target.getChildFile ("keep.txt").loadFileAsString(), "precious");
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0) << "no temporary file left over";
+}
+
+TEST_F (ChainTest, LoadsItsElementFromAProjectFile)
+{
+    auto first = makeChain (0);
+    auto second = makeChain (1);
+    add (*second, internalType (InternalPluginFormat::reverbIndex));
+
+    juce::XmlElement project ("Quilltone");
+    project.createNewChildElement ("ProjectSettings");
+    auto* graphs = project.createNewChildElement ("FilterGraphs");
+    graphs->addChildElement (first->createXml (0).release());
+    graphs->addChildElement (second->createXml (1).release());
+    const auto projectFile = scratch.getFolder ("projects").getChildFile ("piece.qltxml");
+    projectFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (project.writeTo (projectFile));
+
+    auto loaded = makeChain (1);
+    loaded->loadFromProjectFile (projectFile, 1);
+    EXPECT_EQ (describe (namesInChainOrder (*loaded)), "Audio Input, Reverb, Audio Output");
+    EXPECT_EQ (linksOf (loaded->audioTrack), linksOf (second->audioTrack));
+    EXPECT_EQ (loaded->getLastDocumentOpened(), loaded->getFile());
+    EXPECT_TRUE (loaded->getFile().isAChildOf (QltAssetManager::getTemporaryDirectory()));
+
+    // A missing element, or one of another track, changes nothing.
+    const auto before = ChainSnapshot (*loaded);
+    loaded->loadFromProjectFile (projectFile, 7);
+    EXPECT_TRUE (warnings.isEmpty());
+    loaded->loadFromProjectFile (projectFile, 0);
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("Not a valid graph file"));
+    EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
+
+    loaded->loadFromProjectFile (scratch.getFolder ("projects").getChildFile ("missing.qltxml"), 1);
+    EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
+}

@@ -1,0 +1,202 @@
+#include "ChainTestSupport.h"
+
+#include "trackgraph/InternalPlugin.h"
+#include "trackgraph/GainProcessor.h"
+
+using namespace chaintest;
+
+namespace
+{
+constexpr int inputIndex = InternalPluginFormat::audioInputIndex;
+constexpr int outputIndex = InternalPluginFormat::audioOutputIndex;
+} // namespace
+
+TEST_F (ChainTest, NewChainWithoutCompiledPluginsLinksInputToOutput)
+{
+    auto chain = makeChain();
+    auto& graph = chain->audioTrack;
+
+    EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
+    ASSERT_NE (graph.inputNode, nullptr);
+    ASSERT_NE (graph.outputNode, nullptr);
+    EXPECT_EQ (linksOf (graph), stereoChain ({ graph.inputNode->nodeID, graph.outputNode->nodeID }));
+    EXPECT_EQ (chain->getNodePosition (graph.outputNode->nodeID), juce::Point<double> (400.0, 0.0));
+    EXPECT_EQ (chain->getNodePosition (NodeID (9999)), juce::Point<double>());
+    EXPECT_EQ ((int) graph.outputNode->properties["TrackID"], 0);
+    EXPECT_EQ (chain->getDocumentTitle(), "Unnamed");
+    EXPECT_TRUE (warnings.isEmpty());
+
+    // The track's own buses are stereo, so the chain carries two channels end to end.
+    EXPECT_EQ (graph.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (graph.getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (ChainTest, PlacesPluginsByTheirNamesAndRewiresTheWholeChain)
+{
+    auto chain = makeChain (3);
+    auto& graph = chain->audioTrack;
+
+    struct Step { int type; const char* order; };
+    const Step steps[] = {
+        { InternalPluginFormat::reverbIndex, "Audio Input, Reverb, Audio Output" },
+        { InternalPluginFormat::gainIndex, "Audio Input, Gain PlugIn, Reverb, Audio Output" },
+        { InternalPluginFormat::surroundIndex, "Audio Input, Gain PlugIn, Reverb, Surround PlugIn, Audio Output" },
+    };
+
+    for (auto& step : steps)
+    {
+        auto node = add (*chain, internalType (step.type), { 0.25, 0.5 });
+        ASSERT_NE (node, nullptr);
+        EXPECT_EQ (describe (namesInChainOrder (*chain)), step.order);
+        EXPECT_EQ (describe (signalPath (*chain)), step.order);
+        EXPECT_EQ (chain->getNodePosition (node->nodeID), juce::Point<double> (0.25, 0.5));
+        EXPECT_EQ ((int) node->properties["TrackID"], 3);
+
+        std::set<Link> expected;
+        const auto& order = chain->getChainOrder();
+
+        for (int i = 0; i + 1 < order.size(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                expected.insert ({ order[i].uid, ch, order[i + 1].uid, ch });
+
+        EXPECT_EQ (linksOf (graph), expected);
+    }
+
+    // The gain's buses were enabled on placement: it carries the signal.
+    auto* gain = graph.getNodeForId (chain->getChainOrder()[1]);
+    EXPECT_EQ (gain->getProcessor()->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (dynamic_cast<InternalPlugin&> (*gain->getProcessor()).getInnerProcessor().getTotalNumInputChannels(), 2);
+
+    // Deleting a node and rebuilding closes the gap.
+    const auto reverbId = chain->getChainOrder()[2];
+    chain->removeNode (reverbId);
+    EXPECT_FALSE (chain->getChainOrder().contains (reverbId));
+    chain->rebuildConnections();
+    EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Gain PlugIn, Surround PlugIn, Audio Output");
+}
+
+TEST_F (ChainTest, AfterAClearTheOrderKeepsItsIdsAndNewPluginsGoBeforeItsLastEntry)
+{
+    auto chain = makeChain();
+    const auto oldOrder = chain->getChainOrder();
+    chain->clear();
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), 0);
+    EXPECT_EQ (chain->getChainOrder(), oldOrder);
+
+    auto reverb = add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    ASSERT_NE (reverb, nullptr);
+    ASSERT_EQ (chain->getChainOrder().size(), 3);
+    EXPECT_EQ (chain->getChainOrder()[1], reverb->nodeID);
+    EXPECT_TRUE (linksOf (chain->audioTrack).empty());   // the other ids name no node any more
+}
+
+TEST_F (ChainTest, AFailedCreationAlertsOnceAndChangesNothing)
+{
+    auto chain = makeChain();
+    const auto order = chain->getChainOrder();
+    const auto links = linksOf (chain->audioTrack);
+
+    auto unknown = internalType (InternalPluginFormat::reverbIndex);
+    unknown.name = "reverb";
+    chain->addPlugin (unknown, {});
+    MessagePump::until ([&] { return ! warnings.isEmpty(); });
+    MessagePump::pumpFor (50);
+
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_EQ (warnings[0], "Couldn't create plugin: Invalid internal plugin name");
+    EXPECT_EQ (chain->getChainOrder(), order);
+    EXPECT_EQ (linksOf (chain->audioTrack), links);
+}
+
+TEST_F (ChainTest, NoiseGateKeysOnTheTracksOwnSound)
+{
+    auto chain = makeChain();
+    auto gate = add (*chain, internalType (InternalPluginFormat::noiseGateIndex));
+    ASSERT_NE (gate, nullptr);
+
+    auto& graph = chain->audioTrack;
+    const auto in = graph.inputNode->nodeID.uid, g = gate->nodeID.uid;
+    const auto links = linksOf (graph);
+    EXPECT_EQ (links.count ({ in, 0, g, 2 }), 1u) << "side-chain left fed from the input's left";
+    EXPECT_EQ (links.count ({ in, 1, g, 3 }), 1u);
+
+    // Render through the graph itself: a steady signal opens the gate.
+    graph.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.9f, 256);
+
+        graph.juce::AudioProcessorGraph::processBlock (block, midi);
+    }
+
+    EXPECT_FLOAT_EQ (block.getSample (0, 255), 0.9f);
+    EXPECT_FLOAT_EQ (block.getSample (1, 255), 0.9f);
+    graph.releaseResources();
+}
+
+TEST_F (ChainTest, AnswersForADeletedOrEmptiedChainAreDropped)
+{
+    // Deleted before any answer arrived: the answers find nothing to touch.
+    {
+        AudioTrackGraph doomed (formats, 0);
+        doomed.addPlugin (internalType (InternalPluginFormat::reverbIndex), {});
+    }
+    MessagePump::pumpFor (100);
+
+    // Emptied (cleared, or a new document or file loaded) before the answer came.
+    auto chain = makeChain();
+    chain->addPlugin (internalType (InternalPluginFormat::reverbIndex), {});
+    chain->newDocument();
+    MessagePump::pumpFor (150);
+    EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), 2);
+    EXPECT_EQ (linksOf (chain->audioTrack), stereoChain ({ chain->audioTrack.inputNode->nodeID, chain->audioTrack.outputNode->nodeID }));
+    EXPECT_TRUE (warnings.isEmpty());
+}
+
+TEST_F (ChainTest, NewDocumentReplacesAnyChainByTheDefaultOne)
+{
+    auto chain = makeChain();
+    add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    add (*chain, internalType (InternalPluginFormat::gainIndex));
+    ASSERT_EQ (chain->audioTrack.getNumNodes(), 4);
+
+    chain->newDocument();
+    MessagePump::until ([&] { return chain->getChainOrder().size() == 2; });
+    MessagePump::pumpFor (50);
+
+    EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
+    EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Audio Output");
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), 2);
+    EXPECT_EQ (chain->getFile(), juce::File());
+}
+
+TEST_F (ChainTest, RemembersTheGraphFilesItOpened)
+{
+    auto chain = makeChain();
+    EXPECT_EQ (chain->getLastDocumentOpened(), juce::File());
+
+    const auto first = scratch.getFolder ("graphs").getChildFile ("first.filtergraph");
+    const auto second = scratch.getFolder ("graphs").getChildFile ("second.filtergraph");
+    ASSERT_EQ (chain->saveAs (first, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_EQ (chain->saveAs (second, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_TRUE (chain->loadFrom (first, false, false).wasOk());
+    ASSERT_TRUE (chain->loadFrom (second, false, false).wasOk());
+
+    EXPECT_EQ (chain->getLastDocumentOpened(), second);
+    EXPECT_EQ (chain->getDocumentTitle(), "second");
+
+    juce::RecentlyOpenedFilesList stored;
+    stored.restoreFromString (properties.getUserSettings()->getValue ("recentFilterGraphFiles"));
+    ASSERT_EQ (stored.getNumFiles(), 2);
+    EXPECT_EQ (stored.getFile (1), first);
+
+    // Without settings there is nothing to remember.
+    TestApplication::get().properties = nullptr;
+    EXPECT_EQ (chain->getLastDocumentOpened(), juce::File());
+    chain->setLastDocumentOpened (first);
+}
