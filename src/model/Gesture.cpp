@@ -90,7 +90,8 @@ struct NormalisedStroke
     bool isEmpty() const noexcept { return curve.isEmpty(); }
 };
 
-// The voice learns its sample through this once the engine offers it.
+// The voice learns its sample through this once the engine offers it (by
+// shared pointer or by plain pointer).
 template <typename Voice, typename Sample>
 auto handSampleToVoice (Voice& voice, Sample sample, int) -> decltype (voice.setAudioMosaic (sample), void())
 {
@@ -98,7 +99,13 @@ auto handSampleToVoice (Voice& voice, Sample sample, int) -> decltype (voice.set
 }
 
 template <typename Voice, typename Sample>
-void handSampleToVoice (Voice&, Sample, long)
+auto handSampleToVoice (Voice& voice, Sample sample, long) -> decltype (voice.setAudioMosaic (sample.get()), void())
+{
+    voice.setAudioMosaic (sample.get());
+}
+
+template <typename Voice, typename Sample>
+void handSampleToVoice (Voice&, Sample, ...)
 {
 }
 } // namespace

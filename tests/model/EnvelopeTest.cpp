@@ -140,6 +140,12 @@ TEST (Envelope, MovesInnerPointsBetweenNeighboursAndEndPointsOnlyVertically)
         EXPECT_EQ (env.getPoints()[c.index].y, c.expectedY);
     }
 
+    // A time that is not a number keeps the point's time.
+    auto env = makeEnvelope<Env> (1, { { 0.0, 0.0 }, { 0.5, 1.0 }, { 1.0, 0.0 } });
+    env.movePoint (1, std::numeric_limits<double>::quiet_NaN(), 0.4);
+    EXPECT_EQ (env.getPoints()[1].x, 0.5);
+    EXPECT_EQ (env.getPoints()[1].y, 0.4);
+
     auto indexEnv = makeEnvelope<IndexEnv> (1, { { 0, 0.0 }, { 50, 1.0 }, { 100, 0.0 } });
     indexEnv.movePoint (1, 500, 2.0);
     EXPECT_EQ (indexEnv.getPoints()[1].x, 100);
