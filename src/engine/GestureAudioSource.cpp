@@ -1,5 +1,7 @@
 #include "engine/GestureAudioSource.h"
 
+#include "model/QltAssetManager.h"
+
 #include <muParser.h>
 
 #include <cmath>
@@ -30,6 +32,19 @@ void applyRamp (float* samples, int numSamples, float g0, float g1) noexcept
 float finiteOrZero (float value) noexcept
 {
     return std::isfinite (value) ? value : 0.0f;
+}
+
+/** The text of a file of the synthesis library; empty when it is missing, not
+    a regular file, or far too large to be a formula. */
+juce::String readSynthesisFile (const juce::String& relativePath)
+{
+    constexpr juce::int64 largestFormula = 64 * 1024;
+    const auto file = QltAssetManager::getSynthesisLibraryDirectory().getChildFile (relativePath);
+
+    if (! file.existsAsFile() || file.getSize() > largestFormula)
+        return {};
+
+    return file.loadFileAsString();
 }
 } // namespace
 
@@ -129,6 +144,10 @@ void GestureAudioSource::setSynthesis (const juce::String& synthMethod, const ju
 {
     const auto newMethod = methodFromName (synthMethod);
     const auto newWaveform = waveformFromFile (synthesisFile);
+
+    // Only the expression file's text is used; the other waveforms are built in.
+    if (newMethod == Method::oscillator && newWaveform == Waveform::expression)
+        compileExpression (readSynthesisFile (synthesisFile));
 
     waveform.store (newWaveform);
     method.store (newMethod);

@@ -1,4 +1,7 @@
 #include "engine/GestureAudioSource.h"
+#include "model/QltAssetManager.h"
+
+#include "ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +344,33 @@ TEST (Voice, TheSynthesisLibrarysFormulasMatchTheBuiltInWaveforms)
     const auto out = expr.render (20, 60.0);
     EXPECT_GT (peak (out), 0.5f);
     EXPECT_LE (peak (out), 1.0f);
+}
+
+TEST (Voice, PlaysTheExpressionFileOfTheSynthesisLibrary)
+{
+    ScratchFolders scratch;
+    const auto root = scratch.getFolder ("install");
+    const auto file = root.getChildFile ("share/quilltone/Synthesis/Basic/Expr.txt");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    QltAssetManager::setInstallRootOverride (root);
+
+    // The same formula as the sine, with a trailing newline as editors write it.
+    ASSERT_TRUE (file.replaceWithText ("sin(x)\n"));
+    VoiceRig fromFile ("Basic/Expr.txt");
+    VoiceRig sine ("Basic/Sine.txt");
+    const auto a = fromFile.render (3);
+    const auto b = sine.render (3);
+
+    for (size_t k = 0; k < a.size(); ++k)
+        ASSERT_NEAR (a[k], b[k], 1e-6) << k;
+
+    // A file that is not a formula, or no file at all: silence.
+    ASSERT_TRUE (file.replaceWithText ("<xml>not a formula</xml>"));
+    EXPECT_EQ (peak (VoiceRig ("Basic/Expr.txt").render (3)), 0.0f);
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_EQ (peak (VoiceRig ("Basic/Expr.txt").render (3)), 0.0f);
+
+    QltAssetManager::setInstallRootOverride ({});
 }
 
 TEST (Voice, AMonoRegionGetsChannelZeroOnly)
