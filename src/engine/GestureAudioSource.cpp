@@ -29,6 +29,50 @@ void applyRamp (float* samples, int numSamples, float g0, float g1) noexcept
         samples[k] *= g0 + (float) k * step;
 }
 
+/** sin x for 0 <= x < 2 pi, to about 1e-9: folded onto [-pi/2, pi/2] and
+    summed as a polynomial, with no branch, so that runs of it vectorise. */
+inline double sineOfPhase (double x) noexcept
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double halfPi = juce::MathConstants<double>::halfPi;
+
+    // sin x = -sin y with y = x - pi in [-pi, pi); then sin y = sin (pi - y) above pi/2
+    // and sin (-pi - y) below -pi/2.
+    double y = x - pi;
+    y = y > halfPi ? pi - y : y;
+    y = y < -halfPi ? -pi - y : y;
+
+    const double y2 = y * y;
+    const double series = 1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0 + y2 * (1.0 / 362880.0
+                        + y2 * (-1.0 / 39916800.0 + y2 * (1.0 / 6227020800.0))))));
+    return -y * series;
+}
+
+void sineRun (const double* phases, float* samples, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        samples[k] = (float) sineOfPhase (phases[k]);
+}
+
+/** A ramp from -1 up to just under 1 per cycle. */
+void sawRun (const double* phases, float* samples, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        samples[k] = (float) (phases[k] / juce::MathConstants<double>::pi - 1.0);
+}
+
+/** -1 for the first half of each cycle, +1 for the second. */
+void squareRun (const double* phases, float* samples, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        samples[k] = phases[k] < juce::MathConstants<double>::pi ? -1.0f : 1.0f;
+}
+
+void silentRun (const double*, float* samples, int length) noexcept
+{
+    juce::FloatVectorOperations::clear (samples, length);
+}
+
 float finiteOrZero (float value) noexcept
 {
     return std::isfinite (value) ? value : 0.0f;
@@ -247,36 +291,53 @@ double GestureAudioSource::getGestureLengthInSamples() const noexcept
     return std::numeric_limits<double>::infinity();
 }
 
-template <typename WaveFunction>
-void GestureAudioSource::runOscillator (float* out, int numSamples, double targetFrequency, WaveFunction&& wave) noexcept
+template <typename RunFunction>
+void GestureAudioSource::runOscillator (float* out, int numSamples, double targetFrequency, RunFunction&& wave) noexcept
 {
-    if (targetFrequency != frequency)
+    // The phases of a run of samples are laid out first, then the waveform
+    // turns the whole run into samples in one loop the compiler can vectorise.
+    constexpr int runLength = 64;
+    double phases[runLength];
+    const double radiansPerHz = twoPi / sampleRate;
+    const bool glide = targetFrequency != frequency;
+    const double step = glide ? (targetFrequency - frequency) / numSamples : 0.0;
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        // A glide: the frequency moves linearly to the target across the block.
-        const double step = (targetFrequency - frequency) / numSamples;
+        const int length = juce::jmin (runLength, numSamples - start);
 
-        for (int k = 0; k < numSamples; ++k)
+        if (glide)
         {
-            out[k] = (float) wave (phase);
-            frequency += step;
-            phase += frequency / sampleRate * twoPi;
+            // The frequency moves linearly to the target across the block.
+            for (int k = 0; k < length; ++k)
+            {
+                phases[k] = phase;
+                frequency += step;
+                phase += frequency * radiansPerHz;
 
-            if (phase >= twoPi)
-                phase -= twoPi;
+                if (phase >= twoPi)
+                    phase -= twoPi;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                phases[k] = phase;
+                phase += phaseIncrement;
+
+                if (phase >= twoPi)
+                    phase -= twoPi;
+            }
         }
 
-        frequency = targetFrequency;
-        phaseIncrement = frequency / sampleRate * twoPi;
-        return;
+        wave (phases, out + start, length);
     }
 
-    for (int k = 0; k < numSamples; ++k)
+    if (glide)
     {
-        out[k] = (float) wave (phase);
-        phase += phaseIncrement;
-
-        if (phase >= twoPi)
-            phase -= twoPi;
+        frequency = targetFrequency;
+        phaseIncrement = frequency * radiansPerHz;
     }
 }
 
@@ -319,29 +380,23 @@ void GestureAudioSource::renderOscillator (const juce::AudioSourceChannelInfo& r
             phase = 0.0;
     }
 
+    using Run = void (*) (const double*, float*, int);
+
     switch (waveform.load())
     {
-        case Waveform::sine:
-            runOscillator (out, n, target, [] (double p) { return std::sin (p); });
-            break;
-
-        case Waveform::saw:
-            runOscillator (out, n, target, [] (double p) { return p / juce::MathConstants<double>::pi - 1.0; });
-            break;
-
-        case Waveform::square:
-            runOscillator (out, n, target, [] (double p) { return p < juce::MathConstants<double>::pi ? -1.0 : 1.0; });
-            break;
+        case Waveform::sine:   runOscillator (out, n, target, Run (&sineRun)); break;
+        case Waveform::saw:    runOscillator (out, n, target, Run (&sawRun)); break;
+        case Waveform::square: runOscillator (out, n, target, Run (&squareRun)); break;
+        case Waveform::none:   runOscillator (out, n, target, Run (&silentRun)); break;
 
         case Waveform::expression:
             if (auto* formula = expression.load())
-                runOscillator (out, n, target, [formula] (double p) { return formula->evaluate (p); });
+                runOscillator (out, n, target, [formula] (const double* phases, float* samples, int length) {
+                    for (int k = 0; k < length; ++k)
+                        samples[k] = (float) formula->evaluate (phases[k]);
+                });
             else
-                runOscillator (out, n, target, [] (double) { return 0.0; });
-            break;
-
-        case Waveform::none:
-            runOscillator (out, n, target, [] (double) { return 0.0; });
+                runOscillator (out, n, target, Run (&silentRun));
             break;
     }
 

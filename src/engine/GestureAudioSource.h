@@ -113,8 +113,8 @@ private:
     void applyGainStage (float* samples, int numSamples, double position, double lengthInSamples) noexcept;
     double getGestureLengthInSamples() const noexcept;
 
-    template <typename WaveFunction>
-    void runOscillator (float* out, int numSamples, double targetFrequency, WaveFunction&& wave) noexcept;
+    template <typename RunFunction>
+    void runOscillator (float* out, int numSamples, double targetFrequency, RunFunction&& wave) noexcept;
 
     //==============================================================================
     juce::WeakReference<Gesture> gestureRef;
