@@ -1,5 +1,7 @@
 #include "engine/GestureAudioSource.h"
 
+#include "engine/analysis/AudioMosaic.h"
+#include "model/Gesture.h"
 #include "model/QltAssetManager.h"
 
 #include <muParser.h>
@@ -140,14 +142,27 @@ struct GestureAudioSource::Expression
 };
 
 //==============================================================================
-GestureAudioSource::GestureAudioSource (Gesture*)
+GestureAudioSource::GestureAudioSource (Gesture* gesture)
+    : gestureRef (gesture)
 {
+    if (gesture != nullptr)
+        setSynthesis (gesture->getSynthMethod(), gesture->getOriginalFile());
 }
 
 GestureAudioSource::~GestureAudioSource()
 {
     delete expression.exchange (nullptr);
     masterReference.clear();
+}
+
+void GestureAudioSource::setAudioMosaic (juce::ReferenceCountedObjectPtr<AudioMosaic> sample)
+{
+    if (sample == audioMosaic)
+        return;
+
+    liveMosaic.store (sample.get());
+    fence.synchronise();    // no block reads the previous sample any more
+    audioMosaic = std::move (sample);
 }
 
 Gesture* GestureAudioSource::getGesture() const
@@ -266,7 +281,7 @@ void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     switch (method.load())
     {
         case Method::oscillator:  renderOscillator (region, blockPosition); break;
-        case Method::resynthesis: renderResynthesis (region, blockPosition); break;
+        case Method::resynthesis: renderResynthesis (region, blockPosition, liveMosaic.load()); break;
         case Method::silent:      renderSilence (region); break;
     }
 }
@@ -278,7 +293,7 @@ void GestureAudioSource::renderSilence (const juce::AudioSourceChannelInfo& regi
     sounding = false;
 }
 
-void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& region, double)
+void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& region, double, AudioMosaic*)
 {
     // Resynthesis of analysed samples is not part of this voice yet.
     renderSilence (region);
@@ -287,6 +302,11 @@ void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& 
 //==============================================================================
 double GestureAudioSource::getGestureLengthInSamples() const noexcept
 {
+    // The gesture outlives every block that renders its voice: it takes the
+    // voice out of the player before it goes.
+    if (auto* gesture = gestureRef.get())
+        return sampleRate * gesture->getCueLength();
+
     // Without a gesture the voice has no end to fade out at.
     return std::numeric_limits<double>::infinity();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+class AudioMosaic;
 class Gesture;
 
 /**
@@ -54,7 +55,8 @@ public:
     static constexpr const char* resynthesisMethod = "ResynthFromSampleV2";
 
     /** Builds the voice of a gesture and reads its synthesis (see setSynthesis).
-        A null gesture gives a silent voice until setSynthesis() is called. */
+        A null gesture gives a voice without an end (it never fades out on its
+        own), silent until setSynthesis() is called. */
     explicit GestureAudioSource (Gesture* gesture);
     ~GestureAudioSource() override;
 
@@ -66,6 +68,13 @@ public:
 
     /** The gesture this voice sounds, or null once it is gone. */
     Gesture* getGesture() const;
+
+    /** Message thread: the analysed sample that the resynthesis plays (null for
+        none). The voice keeps its own reference; a block in progress goes on
+        with the sample it started with, and the previous sample is released
+        only once no block can still be using it. The same sample again changes
+        nothing. */
+    void setAudioMosaic (juce::ReferenceCountedObjectPtr<AudioMosaic> sample);
 
     //==============================================================================
     /** Message thread: sets the synthesis method and file (the file's path
@@ -108,7 +117,7 @@ private:
     struct Expression;
 
     void renderOscillator (const juce::AudioSourceChannelInfo& region, double position);
-    void renderResynthesis (const juce::AudioSourceChannelInfo& region, double position);
+    void renderResynthesis (const juce::AudioSourceChannelInfo& region, double position, AudioMosaic* sample);
     void renderSilence (const juce::AudioSourceChannelInfo& region) noexcept;
     void applyGainStage (float* samples, int numSamples, double position, double lengthInSamples) noexcept;
     double getGestureLengthInSamples() const noexcept;
@@ -119,7 +128,10 @@ private:
     //==============================================================================
     juce::WeakReference<Gesture> gestureRef;
 
-    // Resynthesis path.
+    // Resynthesis path: the sample held for the message thread, and the same
+    // sample as the audio thread reads it, once per block.
+    juce::ReferenceCountedObjectPtr<AudioMosaic> audioMosaic;
+    std::atomic<AudioMosaic*> liveMosaic { nullptr };
     juce::IIRFilter highPassFilters[2];
     juce::AudioBuffer<float> ringBuffer { 2, 0 }, grainBuffer { 2, 0 }, crossfadeTable { 2, 0 };
     int ringReadPosition = 0, ringWritePosition = 0;

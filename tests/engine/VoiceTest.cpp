@@ -1,4 +1,5 @@
 #include "engine/GestureAudioSource.h"
+#include "model/Gesture.h"
 #include "model/QltAssetManager.h"
 
 #include "ScratchFolders.h"
@@ -217,6 +218,45 @@ TEST (Voice, GainRampsFromTheLastBlocksGain)
         EXPECT_EQ (std::abs (v), 1.0f);
 
     EXPECT_EQ (rig.voice.getLastGain(), 1.0f);
+}
+
+TEST (Voice, FadesOutInTheBlockWhereItsGestureEnds)
+{
+    // A square gesture of exactly one second: 48000 samples.
+    Gesture gesture ("Basic/Square.txt", Gesture::Stroke { juce::Point<float> { 2.0f, 69.0f }, juce::Point<float> { 3.0f, 69.0f } });
+    auto* voice = gesture.getVoice();
+    ASSERT_NE (voice, nullptr);
+    EXPECT_EQ (voice->getGesture(), &gesture);
+    EXPECT_EQ (voice->getMethod(), GestureAudioSource::Method::oscillator);
+    EXPECT_EQ (voice->getWaveform(), GestureAudioSource::Waveform::square);
+
+    voice->prepareToPlay (blockSize, rate);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const juce::AudioSourceChannelInfo region (&buffer, 0, blockSize);
+    auto play = [&] (double position) {
+        voice->setParameters (69.0, 0.8, position);
+        voice->getNextAudioBlock (region);
+    };
+
+    play (0.5);
+    play (0.5);
+    EXPECT_FLOAT_EQ (buffer.getMagnitude (0, blockSize), 0.8f);
+
+    // 100 samples of the gesture are left: the whole block fades from 0.8 to 0.
+    play (1.0 - 100.0 / rate);
+
+    for (int k = 0; k < blockSize; ++k)
+        ASSERT_NEAR (std::abs (buffer.getSample (0, k)), 0.8 - 0.8 * k / blockSize, 1e-6) << k;
+
+    EXPECT_EQ (voice->getLastGain(), 0.0f);
+
+    // Exactly at its end the gesture still fades (from 0 here) instead of sounding.
+    play (1.0);
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+
+    // Past its end: cleared.
+    play (1.0 + 512.0 / rate);
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
 }
 
 TEST (Voice, ThePositionsZeroAndOneGoThroughTheGainStage)
