@@ -128,7 +128,9 @@ TEST_F (ChainTest, SaveAndLoadKeepIdsPositionsStatesLayoutsAndConnections)
     auto amp = ladspaAmp();
     ASSERT_NE (amp, nullptr) << "ladspa-sdk's amp.so";
 
-    auto chain = makeChain (2);
+    ASSERT_TRUE (installCompiledPlugins());
+    auto chain = makeChain (2, 4);
+    ASSERT_EQ (chain->audioTrack.getNumNodes(), 4) << "input, output and the two compiled VST3 plug-ins";
     auto gain = add (*chain, internalType (InternalPluginFormat::gainIndex), { 10.0, 20.0 });
     auto gate = add (*chain, internalType (InternalPluginFormat::noiseGateIndex), { 30.0, 40.0 });
     auto ladspa = add (*chain, *amp, { 50.0, 60.0 });
@@ -139,6 +141,11 @@ TEST_F (ChainTest, SaveAndLoadKeepIdsPositionsStatesLayoutsAndConnections)
     auto& gateProcessor = dynamic_cast<NoiseGate&> (dynamic_cast<InternalPlugin&> (*gate->getProcessor()).getInnerProcessor());
     gateProcessor.getThresholdParameter() = 0.125f;
     ladspa->getProcessor()->getParameters()[0]->setValue (0.75f);
+
+    for (auto id : chain->getChainOrder())
+        if (auto* vst3 = dynamic_cast<juce::AudioPluginInstance*> (chain->audioTrack.getNodeForId (id)->getProcessor()))
+            if (vst3->getPluginDescription().pluginFormatName == "VST3" && ! vst3->getParameters().isEmpty())
+                vst3->getParameters()[0]->setValueNotifyingHost (0.3f);
 
     const auto saved = ChainSnapshot (*chain);
     const auto file = scratch.getFolder ("graphs").getChildFile ("track.filtergraph");
@@ -174,8 +181,11 @@ TEST_F (ChainTest, SaveAndLoadKeepIdsPositionsStatesLayoutsAndConnections)
 
     // Editing the loaded chain keeps every loaded node on the path.
     ASSERT_NE (add (*fresh, internalType (InternalPluginFormat::reverbIndex)), nullptr);
-    EXPECT_EQ (describe (signalPath (*fresh)),
-               "Audio Input, Gain PlugIn, NoiseGate, " + ladspa->getProcessor()->getName() + ", Reverb, Audio Output");
+    auto path = signalPath (*fresh);
+    EXPECT_EQ (path.size(), 8) << describe (path);
+    EXPECT_EQ (path[1], "Gain PlugIn");
+    EXPECT_EQ (path[path.size() - 3], ladspa->getProcessor()->getName());
+    EXPECT_EQ (path[path.size() - 2], "Reverb");
 }
 
 TEST_F (ChainTest, ALoadedChainIsRebuiltFromItsConnections)

@@ -200,3 +200,40 @@ TEST_F (ChainTest, RemembersTheGraphFilesItOpened)
     EXPECT_EQ (chain->getLastDocumentOpened(), juce::File());
     chain->setLastDocumentOpened (first);
 }
+
+TEST_F (ChainTest, NewChainLoadsTheTwoCompiledPluginsBetweenInputAndOutput)
+{
+    ASSERT_TRUE (installCompiledPlugins()) << "the VST3 plug-ins built with the program, in " << QUILLTONE_TEST_PLUGIN_DIR;
+
+    auto chain = makeChain (0, 4);
+    auto& graph = chain->audioTrack;
+    ASSERT_EQ (graph.getNumNodes(), 4);
+
+    const auto order = chain->getChainOrder();
+    ASSERT_EQ (order.size(), 4);
+    EXPECT_EQ (order[0], graph.inputNode->nodeID);
+    EXPECT_EQ (order[3], graph.outputNode->nodeID);
+    EXPECT_EQ (linksOf (graph), stereoChain ({ order[0], order[1], order[2], order[3] }));
+
+    for (int i : { 1, 2 })
+    {
+        auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (graph.getNodeForId (order[i])->getProcessor());
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->getPluginDescription().pluginFormatName, "VST3");
+        EXPECT_EQ (chain->getNodePosition (order[i]), juce::Point<double> (100.0, 0.0));
+    }
+
+    auto& gainStage = dynamic_cast<juce::AudioPluginInstance&> (*graph.getNodeForId (order[1])->getProcessor());
+    EXPECT_TRUE (gainStage.getPluginDescription().fileOrIdentifier
+                     .endsWith (AudioTrackGraph::compiledGainPluginFile));
+
+    // The file lists the nodes in the order they were created.
+    const auto xml = chain->createXml (0);
+    juce::StringArray uids;
+
+    for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+        uids.add (filter->getStringAttribute ("uid"));
+
+    EXPECT_EQ (uids.joinIntoString (" "), juce::String (order[0].uid) + " " + juce::String (order[3].uid) + " "
+                                              + juce::String (order[1].uid) + " " + juce::String (order[2].uid));
+}
