@@ -1,6 +1,8 @@
 #include "engine/SoundsPlayer.h"
 
 #include "engine/GestureAudioSource.h"
+#include "model/Gesture.h"
+#include "trackgraph/AudioTrackGraph.h"
 
 #include <memory>
 
@@ -12,6 +14,13 @@ SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPlugin
 SoundsPlayer::~SoundsPlayer()
 {
     mixer.removeAllInputs();
+
+    const auto allTracks = tracks.getItems();
+    tracks.clear();
+
+    for (int i = allTracks.size(); --i >= 0;)
+        delete allTracks.getUnchecked (i);
+
     removeAllVoices();
 }
 
@@ -61,6 +70,9 @@ void SoundsPlayer::removeVoice (GestureAudioSource* voice)
     if (voice == nullptr)
         return;
 
+    for (auto* graph : tracks.getItems())
+        graph->audioTrack.removeGestureSource (voice);
+
     if (voices.remove (voice))
     {
         voice->releaseResources();
@@ -70,6 +82,9 @@ void SoundsPlayer::removeVoice (GestureAudioSource* voice)
 
 void SoundsPlayer::removeAllVoices()
 {
+    for (auto* graph : tracks.getItems())
+        graph->audioTrack.clearGestureSources();
+
     const auto owned = voices.getItems();
     voices.clear();
 
@@ -79,8 +94,42 @@ void SoundsPlayer::removeAllVoices()
 
 void SoundsPlayer::moveVoiceToTrack (GestureAudioSource* voice, AudioTrackGraph* graph)
 {
-    if (voice == nullptr || ! voices.contains (voice) || ! tracks.contains (graph))
+    const int index = tracks.getItems().indexOf (graph);
+
+    if (voice == nullptr || index < 0 || ! voices.contains (voice))
         return;
+
+    // A voice sounds on one track at a time: out of every other one, then in
+    // (once) on this one.
+    for (auto* other : tracks.getItems())
+        if (other != graph)
+            other->audioTrack.removeGestureSource (voice);
+
+    graph->audioTrack.addGestureSource (voice);
+
+    if (auto* gesture = voice->getGesture())
+        gesture->setAssignedTrack (index);
+}
+
+//==============================================================================
+AudioTrackGraph* SoundsPlayer::addTrack (int trackNumber)
+{
+    auto* graph = new AudioTrackGraph (formatManager, trackNumber);
+    tracks.add (graph);
+    mixer.addInputProcessor (&graph->audioTrack, false);
+    return graph;
+}
+
+void SoundsPlayer::removeTrack (AudioTrackGraph* graph)
+{
+    if (graph == nullptr || ! tracks.contains (graph))
+        return;
+
+    // Out of the mixer first, so no block renders it; out of the list next, so
+    // no block looks it up; only then is it deleted.
+    mixer.removeInputProcessor (&graph->audioTrack);
+    tracks.remove (graph);
+    delete graph;
 }
 
 void SoundsPlayer::clearMixTable()
