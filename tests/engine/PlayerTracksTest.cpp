@@ -5,6 +5,7 @@
 #include "trackgraph/AudioTrackGraph.h"
 #include "trackgraph/InternalPluginFormat.h"
 
+#include "AllocationCounter.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 #include "TestApplication.h"
@@ -153,6 +154,26 @@ TEST_F (PlayerTracks, AGoneGestureTakesItsVoiceOutOfEveryTrack)
     EXPECT_EQ (player->getNumVoices(), 0);
     EXPECT_EQ (track->audioTrack.getNumGestureSources(), 0);
     EXPECT_EQ (gestures[0]->getVoice(), nullptr);
+}
+
+TEST_F (PlayerTracks, ABlockThroughTracksAndVoicesAllocatesNothing)
+{
+    addReadyTrack (0);
+    addReadyTrack (1);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* gesture = drawSine();
+        gesture->assignToTrack (i % 2);
+        gesture->getVoice()->setParameters (60.0 + i, 0.1, 0.5);
+    }
+
+    renderPeak (4);   // the graphs settle on their render sequences
+
+    ScopedAllocationCount counting;
+    const float peak = renderPeak (8);
+    EXPECT_EQ (counting.count(), 0);
+    EXPECT_GT (peak, 0.1f);
 }
 
 TEST_F (PlayerTracks, VoicesAndTracksComeAndGoWhileTheAudioThreadRenders)

@@ -2,53 +2,18 @@
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
 
+#include "AllocationCounter.h"
 #include "ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
-//==============================================================================
-// This binary's allocation counter: counts every operator new made on a
-// thread while that thread has counting switched on.
 namespace
 {
-thread_local bool countAllocations = false;
-thread_local int allocationCount = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-namespace
-{
-struct ScopedAllocationCount
-{
-    ScopedAllocationCount() { allocationCount = 0; countAllocations = true; }
-    ~ScopedAllocationCount() { countAllocations = false; }
-    int count() const { return allocationCount; }
-};
-
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -434,7 +399,7 @@ TEST (Voice, RenderingAllocatesNothing)
 {
     {
         ScopedAllocationCount selfCheck;
-        delete new int (1);
+        ::operator delete (::operator new (16));   // a direct call is never left out
         ASSERT_EQ (selfCheck.count(), 1) << "the counting allocator is not in use";
     }
 

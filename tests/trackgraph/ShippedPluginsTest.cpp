@@ -4,6 +4,14 @@
 
 #include <cmath>
 
+// The bundles come from the normal build: the thread sanitizer cannot see
+// into them, and reports the threads of their own copy of the framework.
+#if defined(__SANITIZE_THREAD__)
+ #define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "plug-in bundles are not instrumented"
+#else
+ #define SKIP_UNDER_THREAD_SANITIZER()
+#endif
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -82,6 +90,7 @@ std::pair<float, float> settle (juce::AudioPluginInstance& plugin, float normali
 
 TEST (ShippedPlugins, GainStageScalesByItsDecibelParameter)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     juce::String name;
     auto gain = loadShippedPlugin ("QuilltoneGain.vst3", name);
     ASSERT_NE (gain, nullptr);
@@ -109,6 +118,7 @@ TEST (ShippedPlugins, GainStageScalesByItsDecibelParameter)
 
 TEST (ShippedPlugins, PannerKeepsThePowerOfASignalWhereverItIsPlaced)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     juce::String name;
     auto pan = loadShippedPlugin ("QuilltonePan.vst3", name);
     ASSERT_NE (pan, nullptr);
@@ -139,6 +149,7 @@ TEST (ShippedPlugins, PannerKeepsThePowerOfASignalWhereverItIsPlaced)
 
 TEST (ShippedPlugins, RestoreTheirSettingsFromTheirState)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     for (auto* bundle : { "QuilltoneGain.vst3", "QuilltonePan.vst3" })
     {
         juce::String name;
