@@ -226,9 +226,14 @@ bool GestureAudioSource::compileExpression (const juce::String& text)
 void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
     // Before any device is open the rate can be 0: nothing sensible can be
-    // computed from it, so such a call changes nothing.
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    // computed from it (nor from an absurd one), so such a call changes nothing.
+    constexpr double highestRate = 1.0e6;
+    constexpr int longestBlock = 1 << 20;
+
+    if (! (newSampleRate > 0.0 && newSampleRate <= highestRate))
         return;
+
+    samplesPerBlockExpected = juce::jlimit (0, longestBlock, samplesPerBlockExpected);
 
     sampleRate = newSampleRate;
     phaseIncrement = frequency / sampleRate * twoPi;

@@ -295,7 +295,8 @@ TEST (Voice, IsSilentUntilPreparedWithARealRate)
     juce::AudioBuffer<float> buffer (2, blockSize);
     const juce::AudioSourceChannelInfo region (&buffer, 0, blockSize);
 
-    for (double badRate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
+    for (double badRate : { 0.0, -44100.0, 1.0e15, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity() })
     {
         voice.prepareToPlay (blockSize, badRate);
         buffer.clear();
@@ -304,7 +305,9 @@ TEST (Voice, IsSilentUntilPreparedWithARealRate)
         EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f) << badRate;
     }
 
-    // A bad prepare after a good one keeps the good rate.
+    // A bad prepare after a good one keeps the good rate; absurd block sizes are survived.
+    voice.prepareToPlay (std::numeric_limits<int>::max(), rate);
+    voice.prepareToPlay (-5, rate);
     voice.prepareToPlay (blockSize, rate);
     voice.prepareToPlay (blockSize, 0.0);
     std::vector<float> out;
