@@ -1,17 +1,9 @@
 #include "GainStageProcessor.h"
 
 GainStageProcessor::GainStageProcessor()
-    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                       .withOutput ("Output", juce::AudioChannelSet::stereo()))
+    : SingleParameterProcessor ("gain", "Gain", { minimumDecibels, maximumDecibels }, 0.0f, "dB")
 {
-    auto parameter = std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "gain", 1 }, "Gain",
-        juce::NormalisableRange<float> (minimumDecibels, maximumDecibels), 0.0f,
-        juce::AudioParameterFloatAttributes().withLabel ("dB"));
-
-    gainDecibels = parameter.get();
-    addParameter (parameter.release());
-    gain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->get()));
+    reset();
 }
 
 float GainStageProcessor::decibelsToGain (float decibels)
@@ -26,59 +18,26 @@ bool GainStageProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
         && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
-void GainStageProcessor::prepareToPlay (double sampleRate, int)
-{
-    gain.reset (sampleRate, 0.02);
-    gain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->get()));
-}
-
-void GainStageProcessor::reset()
-{
-    gain.setCurrentAndTargetValue (decibelsToGain (gainDecibels->get()));
-}
-
 void GainStageProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
-    gain.setTargetValue (decibelsToGain (gainDecibels->get()));
+    followParameter();
 
     const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
     const int numSamples = buffer.getNumSamples();
 
-    if (! gain.isSmoothing())
+    if (! smoothed.isSmoothing())
     {
-        buffer.applyGain (0, numSamples, gain.getTargetValue());
+        buffer.applyGain (0, numSamples, smoothed.getTargetValue());
         return;
     }
 
     // The same ramp on every channel.
-    const float start = gain.getCurrentValue();
-    const float end = gain.skip (numSamples);
+    const float start = smoothed.getCurrentValue();
+    const float end = smoothed.skip (numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.applyGainRamp (channel, 0, numSamples, start, end);
-}
-
-juce::AudioProcessorEditor* GainStageProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void GainStageProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    juce::MemoryOutputStream (destination, false).writeFloat (gainDecibels->get());
-}
-
-void GainStageProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes < (int) sizeof (float))
-        return;
-
-    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
-    const float decibels = stream.readFloat();
-
-    if (std::isfinite (decibels))
-        *gainDecibels = juce::jlimit (minimumDecibels, maximumDecibels, decibels);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

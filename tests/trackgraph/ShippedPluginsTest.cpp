@@ -22,8 +22,23 @@ juce::File shippedPlugin (const char* bundle)
     return juce::File (QUILLTONE_TEST_PLUGIN_DIR).getChildFile (bundle);
 }
 
-/** Scans one bundle with the VST3 format and instantiates what it finds. */
-std::unique_ptr<juce::AudioPluginInstance> loadShippedPlugin (const char* bundle, juce::String& name)
+/** The plug-in's own parameters: all but the bypass switch the host adds. */
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+
+    for (auto* p : plugin.getParameters())
+        if (p != plugin.getBypassParameter())
+            own.add (p);
+
+    return own;
+}
+
+/** Scans one bundle with the VST3 format, checks that it holds exactly one
+    plug-in with the expected name and one parameter of its own with the
+    expected name, and instantiates it. */
+std::unique_ptr<juce::AudioPluginInstance> loadShippedPlugin (const char* bundle, const char* pluginName,
+                                                              const char* parameterName)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -43,23 +58,25 @@ std::unique_ptr<juce::AudioPluginInstance> loadShippedPlugin (const char* bundle
         return {};
     }
 
-    name = types[0]->name;
+    EXPECT_EQ (types[0]->name, pluginName);
     juce::String error;
     auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-    EXPECT_NE (instance, nullptr) << error;
+
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return {};
+    }
+
+    const auto parameters = ownParameters (*instance);
+
+    if (parameters.size() != 1 || parameters[0]->getName (32) != parameterName)
+    {
+        ADD_FAILURE() << bundle << " should have the one parameter " << parameterName;
+        return {};
+    }
+
     return instance;
-}
-
-/** The plug-in's own parameters: all but the bypass switch the host adds. */
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> own;
-
-    for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter())
-            own.add (p);
-
-    return own;
 }
 
 /** Sets the plug-in's only parameter (normalised), then plays enough constant
@@ -91,12 +108,8 @@ std::pair<float, float> settle (juce::AudioPluginInstance& plugin, float normali
 TEST (ShippedPlugins, GainStageScalesByItsDecibelParameter)
 {
     SKIP_UNDER_THREAD_SANITIZER();
-    juce::String name;
-    auto gain = loadShippedPlugin ("QuilltoneGain.vst3", name);
+    auto gain = loadShippedPlugin ("QuilltoneGain.vst3", "Quilltone Gain", "Gain");
     ASSERT_NE (gain, nullptr);
-    EXPECT_EQ (name, "Quilltone Gain");
-    ASSERT_EQ (ownParameters (*gain).size(), 1);
-    EXPECT_EQ (ownParameters (*gain)[0]->getName (32), "Gain");
 
     gain->prepareToPlay (rate, blockSize);
 
@@ -119,12 +132,8 @@ TEST (ShippedPlugins, GainStageScalesByItsDecibelParameter)
 TEST (ShippedPlugins, PannerKeepsThePowerOfASignalWhereverItIsPlaced)
 {
     SKIP_UNDER_THREAD_SANITIZER();
-    juce::String name;
-    auto pan = loadShippedPlugin ("QuilltonePan.vst3", name);
+    auto pan = loadShippedPlugin ("QuilltonePan.vst3", "Quilltone Pan", "Pan");
     ASSERT_NE (pan, nullptr);
-    EXPECT_EQ (name, "Quilltone Pan");
-    ASSERT_EQ (ownParameters (*pan).size(), 1);
-    EXPECT_EQ (ownParameters (*pan)[0]->getName (32), "Pan");
 
     pan->prepareToPlay (rate, blockSize);
 
@@ -150,11 +159,15 @@ TEST (ShippedPlugins, PannerKeepsThePowerOfASignalWhereverItIsPlaced)
 TEST (ShippedPlugins, RestoreTheirSettingsFromTheirState)
 {
     SKIP_UNDER_THREAD_SANITIZER();
-    for (auto* bundle : { "QuilltoneGain.vst3", "QuilltonePan.vst3" })
+    const std::tuple<const char*, const char*, const char*> plugins[] = {
+        { "QuilltoneGain.vst3", "Quilltone Gain", "Gain" },
+        { "QuilltonePan.vst3", "Quilltone Pan", "Pan" },
+    };
+
+    for (auto [bundle, pluginName, parameterName] : plugins)
     {
-        juce::String name;
-        auto first = loadShippedPlugin (bundle, name);
-        auto second = loadShippedPlugin (bundle, name);
+        auto first = loadShippedPlugin (bundle, pluginName, parameterName);
+        auto second = loadShippedPlugin (bundle, pluginName, parameterName);
         ASSERT_TRUE (first != nullptr && second != nullptr);
 
         ownParameters (*first)[0]->setValueNotifyingHost (0.3f);
