@@ -1,5 +1,6 @@
 #include "engine/GestureAudioSource.h"
 #include "trackgraph/AudioTrack.h"
+#include "trackgraph/BuiltInProcessor.h"
 #include "trackgraph/MixTableAudio.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,14 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
 /** A processor whose block processing is a function; it records the calls it gets. */
-class ScriptedProcessor : public juce::AudioProcessor
+class ScriptedProcessor : public BuiltInProcessor
 {
 public:
     using Process = std::function<void (juce::AudioBuffer<float>&)>;
 
     explicit ScriptedProcessor (Process p, bool* deletedFlag = nullptr)
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo())),
+        : BuiltInProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                               .withOutput ("Out", juce::AudioChannelSet::stereo())),
           process (std::move (p)), deleted (deletedFlag)
     {
     }
@@ -52,16 +53,8 @@ public:
     void releaseResources() override { ++releases; }
     void reset() override { ++resets; }
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { process (b); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
