@@ -1,10 +1,15 @@
 #include "model/AudioMediator.h"
 
 #include "app/AppServices.h"
+#include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
+#include "model/PlayerTrackChains.h"
+#include "model/ProjectFile.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <set>
 
 const juce::Identifier AudioMediator::rootType ("Quilltone");
@@ -38,12 +43,44 @@ template <typename Player>
 void setPlayerOverlap (Player&, int, long)
 {
 }
+
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+/** The first child of that type whose number property spells the number. */
+juce::ValueTree findNumbered (const juce::ValueTree& parent, const juce::Identifier& type,
+                              const juce::Identifier& property, int number)
+{
+    for (const auto& child : parent)
+        if (child.hasType (type) && child.hasProperty (property) && (int) child[property] == number)
+            return child;
+
+    return {};
+}
+
+/** A curve flag as stored: 2 for yes, 1 for no. */
+int curveFlag (bool yes) noexcept
+{
+    return yes ? 2 : 1;
+}
 } // namespace
 
 //==============================================================================
 AudioMediator::AudioMediator()
-    : threadPool (juce::SystemStats::getNumCpus())
+    : threadPool (juce::SystemStats::getNumCpus()),
+      playerTracks (std::make_unique<PlayerTrackChains> (*this))
 {
+    showMessage = [] (const juce::String& title, const juce::String& message)
+    {
+        if (hasDisplay())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+        else
+            std::cerr << title << ": " << message << std::endl;
+    };
+
     projectTree.addListener (this);
     startTimer (500);
 }
@@ -52,6 +89,7 @@ AudioMediator::~AudioMediator()
 {
     stopTimer();
     projectTree.removeListener (this);
+    clearParamEnvelopeEditors();
 
     // Gestures go before the pool and the pool before the samples: a job still
     // queued or running is taken off the pool (and waited for) before the
@@ -467,6 +505,284 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce:
     if ((property == IDs::PluginParamIsEditableByCurve || property == IDs::PluginParamCurveIsVisible)
         && node.hasType (IDs::PluginParameter))
         refreshCurveViews (node);
+}
+
+//==============================================================================
+ParamEnvelopeEditor* AudioMediator::addParamEnvelopeEditor (const PluginParamCurveID& id, int interpolation, float value)
+{
+    const juce::ScopedLock sl (curveLock);
+    auto* curve = appendCurve (std::make_unique<ParamEnvelopeEditor> (id, interpolation, value));
+
+    // Stored at once (without undo, as the attaching always is): the flat curve
+    // is part of the project even before its first edit.
+    addPluginParamChild (IDs::PluginParamCurvePoints.toString(), curve->getCurvePointsTree(), id);
+    return curve;
+}
+
+ParamEnvelopeEditor* AudioMediator::addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints)
+{
+    const juce::ScopedLock sl (curveLock);
+    return appendCurve (std::make_unique<ParamEnvelopeEditor> (id, curvePoints));
+}
+
+ParamEnvelopeEditor* AudioMediator::appendCurve (std::unique_ptr<ParamEnvelopeEditor> newCurve)
+{
+    // Built whole before it is published: the player sees it complete or not at all.
+    auto* curve = newCurve.release();
+    curve->setVisible (true);
+    curves.add (curve);
+
+    showCurveOnCanvas (curve);
+
+    // The previous selection keeps its state: every new curve is editable.
+    curve->select();
+    selectedCurve = curve;
+    return curve;
+}
+
+void AudioMediator::showCurveOnCanvas (ParamEnvelopeEditor* curve)
+{
+    // The parameter canvas of the drawing area shows the curve once the main
+    // window exists: it adds the curve as a visible child, lays itself out
+    // again, and the curve places itself (ParamEnvelopeEditor::updateBounds).
+    if (getDisplayArea() != nullptr)
+        curve->updateBounds();
+}
+
+void AudioMediator::removeParamEnvelopeEditor (const PluginParamCurveID& id)
+{
+    auto* curve = findParamEnvelopeEditor (id);
+
+    if (curve == nullptr)
+        return;
+
+    if (selectedCurve == curve)
+        selectedCurve = nullptr;
+
+    // Returns once no block in progress can see the curve; only then does it go.
+    curves.remove (curve);
+    delete curve;
+}
+
+void AudioMediator::clearParamEnvelopeEditors()
+{
+    const auto owned = curves.getItems();
+    selectedCurve = nullptr;
+    curves.clear();
+
+    for (int i = owned.size(); --i >= 0;)
+        delete owned.getUnchecked (i);
+}
+
+void AudioMediator::setSelectedParamEnvelopeEditor (ParamEnvelopeEditor* curve)
+{
+    if (curve == selectedCurve)
+        return;
+
+    if (selectedCurve != nullptr)
+        selectedCurve->deselect();
+
+    selectedCurve = curve;
+
+    if (curve != nullptr)
+        curve->select();
+
+    sendChangeMessage();
+}
+
+int AudioMediator::indexOfParamEnvelopeEditor (const PluginParamCurveID& id) const
+{
+    const auto& items = curves.getItems();
+
+    for (int i = 0; i < items.size(); ++i)
+        if (items.getUnchecked (i)->getCurveID().sameCurveAs (id))
+            return i;
+
+    return -1;
+}
+
+ParamEnvelopeEditor* AudioMediator::findParamEnvelopeEditor (const PluginParamCurveID& id) const
+{
+    const int index = indexOfParamEnvelopeEditor (id);
+    return index >= 0 ? curves.getItems().getUnchecked (index) : nullptr;
+}
+
+void AudioMediator::setParamCurveState (const PluginParamCurveID& id, bool editable, bool visible,
+                                        int interpolation, float value)
+{
+    auto* curve = findParamEnvelopeEditor (id);
+    auto parameter = getTreeForCurveID (id);
+
+    auto setFlag = [&parameter] (const juce::Identifier& flag, bool yes)
+    {
+        if (parameter.isValid())
+            parameter.setProperty (flag, curveFlag (yes), nullptr);
+    };
+
+    if (! editable)
+    {
+        if (curve == nullptr)
+        {
+            setFlag (IDs::PluginParamCurveIsVisible, visible);
+            return;
+        }
+
+        removeParamEnvelopeEditor (id);
+        setFlag (IDs::PluginParamIsEditableByCurve, false);
+        setFlag (IDs::PluginParamCurveIsVisible, false);
+    }
+    else if (curve == nullptr)
+    {
+        addParamEnvelopeEditor (id, interpolation, value);
+        setFlag (IDs::PluginParamIsEditableByCurve, true);
+        setFlag (IDs::PluginParamCurveIsVisible, true);
+    }
+    else
+    {
+        if (curve->isVisible() == visible)
+            return;
+
+        curve->setVisible (visible);
+        setFlag (IDs::PluginParamCurveIsVisible, visible);
+    }
+
+    sendChangeMessage();
+}
+
+juce::ValueTree AudioMediator::getTreeForCurveID (const PluginParamCurveID& id) const
+{
+    const auto tracks = projectTree.getChildWithName (projectSettingsType).getChildWithName (IDs::Tracks);
+    const auto track = findNumbered (tracks, IDs::Track, IDs::TrackNumber, id.track);
+
+    if (id.node == -1 || ! track.isValid())
+        return track;
+
+    const auto block = findNumbered (track, IDs::PluginBlock, IDs::NodeUniqueID, id.node);
+
+    if (id.parameter == -1 || ! block.isValid())
+        return block;
+
+    return findNumbered (block, IDs::PluginParameter, IDs::parameterID, id.parameter);
+}
+
+void AudioMediator::addPluginParamChild (const juce::String& name, const juce::ValueTree& child, const PluginParamCurveID& id)
+{
+    if (name != IDs::PluginParamCurvePoints.toString() || ! child.isValid() || id.node == -1 || id.parameter == -1)
+        return;
+
+    auto parameter = getTreeForCurveID (id);
+
+    // Once there it stays where it is; a tree hanging elsewhere moves here.
+    if (! parameter.isValid() || parameter.indexOf (child) >= 0 || parameter == child || parameter.isAChildOf (child))
+        return;
+
+    parameter.addChild (child, 0, nullptr);
+}
+
+//==============================================================================
+void AudioMediator::addTrackTree (int trackNumber)
+{
+    auto tracks = getTracksTree();
+
+    if (findNumbered (tracks, IDs::Track, IDs::TrackNumber, trackNumber).isValid())
+        return;
+
+    juce::ValueTree track (IDs::Track);
+    track.setProperty (IDs::TrackNumber, trackNumber, nullptr);
+    tracks.appendChild (track, nullptr);
+}
+
+juce::ValueTree AudioMediator::getTrackTree (int trackNumber) const
+{
+    const auto tracks = projectTree.getChildWithName (projectSettingsType).getChildWithName (IDs::Tracks);
+    return findNumbered (tracks, IDs::Track, IDs::TrackNumber, trackNumber);
+}
+
+void AudioMediator::setTrackSetting (const juce::String& name, const juce::var& value)
+{
+    if (name == IDs::TrackOnOff.toString())
+    {
+        auto tracks = getTracksTree();
+
+        if (! tracks.hasProperty (IDs::SelectedTrack))
+            return;
+
+        auto track = findNumbered (tracks, IDs::Track, IDs::TrackNumber, (int) tracks[IDs::SelectedTrack]);
+
+        if (track.isValid())
+            track.setProperty (IDs::TrackOnOff, value, nullptr);
+    }
+    else if (name == IDs::TrackNumber.toString())
+    {
+        getTracksTree().setProperty (IDs::SelectedTrack, value, nullptr);
+    }
+}
+
+ProjectTracks& AudioMediator::getProjectTracks()
+{
+    if (projectTracks != nullptr)
+        return *projectTracks;
+
+    return *playerTracks;
+}
+
+//==============================================================================
+void AudioMediator::tellUserAboutFile (const juce::String& title, const juce::String& text, const juce::File& file,
+                                       const juce::String& details)
+{
+    showMessage (title, text.replace ("FLNM", file.getFullPathName()) + "\n\n" + details);
+}
+
+juce::Result AudioMediator::saveProject (const juce::File& file)
+{
+    const auto result = ProjectFile::save (*this, getProjectTracks(), file);
+
+    if (result.failed())
+        tellUserAboutFile (TRANS ("The project was not saved"), TRANS ("The project could not be saved to FLNM"),
+                           file, result.getErrorMessage());
+
+    return result;
+}
+
+juce::Result AudioMediator::loadProject (const juce::File& file)
+{
+    ProjectFile::Contents contents;
+    const auto result = ProjectFile::read (file, contents);
+
+    if (result.failed())
+    {
+        tellUserAboutFile (TRANS ("The project was not opened"), TRANS ("The project FLNM could not be opened."),
+                           file, result.getErrorMessage());
+        return result;
+    }
+
+    ProjectFile::install (*this, getProjectTracks(), contents, file);
+
+    if (! contents.repairs.isEmpty())
+        tellUserAboutFile (TRANS ("The project was repaired"), TRANS ("Parts of the project FLNM were damaged:"),
+                           file, contents.repairs.describe().joinIntoString ("\n"));
+
+    return result;
+}
+
+juce::Result AudioMediator::loadAutomataSettings (const juce::File& file)
+{
+    juce::ValueTree settings;
+    const auto result = ProjectFile::readAutomataSettings (file, settings);
+
+    if (result.failed())
+    {
+        tellUserAboutFile (TRANS ("The automata settings were not opened"),
+                           TRANS ("The automata settings FLNM could not be opened."), file, result.getErrorMessage());
+        return result;
+    }
+
+    // The automata panel takes the tree as its settings tree
+    // (AutomataSettingsView::loadSettings) once it exists; until then, and
+    // for the panel created later, the tree is kept here. The project's own
+    // "AutomataSettings" node is not changed by reading a file.
+    loadedAutomataSettings = settings;
+    return result;
 }
 
 void AudioMediator::refreshCurveViews (const juce::ValueTree&)

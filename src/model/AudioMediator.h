@@ -1,21 +1,31 @@
 #pragma once
 
+#include "engine/RealtimeList.h"
 #include "model/AssetReference.h"
+#include "model/DisplaySettings.h"
 #include "model/Gesture.h"
+#include "model/PluginParamCurveID.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class AudioMosaic;
+class ParamEnvelopeEditor;
+class PlayerTrackChains;
+class ProjectTracks;
 
 /**
     The project model's centre: the project tree and its undo history, the
-    gestures with the selected one, the cache of analysed samples (one per sound
-    file, shared by reference count) with the "Analysis" thread pool, the sound
-    selected in the side bar and a click-suppression flag for the canvases.
+    gestures with the selected one, the plug-in parameter curves with the
+    selected one, the tracks' nodes, the cache of analysed samples (one per
+    sound file, shared by reference count) with the "Analysis" thread pool, the
+    sound selected in the side bar, a click-suppression flag for the canvases,
+    and the project and automata-settings files.
 
     It listens to its own tree, so that "Gesture" nodes added or removed by undo,
     redo or other parts create or delete their Gesture objects, and cuts the
@@ -27,7 +37,8 @@ class AudioMosaic;
     go through the undo manager; settings, tracks and plug-in nodes do not and
     are never undone.
 
-    Everything runs on the message thread.
+    Everything runs on the message thread, except the player's walk over the
+    curve list (getParamEnvelopeEditors) on the audio thread: see there.
 */
 class AudioMediator : public juce::ChangeBroadcaster,
                       public juce::ValueTree::Listener,
@@ -137,6 +148,117 @@ public:
     void removeGesture (Gesture* gesture);
 
     //==============================================================================
+    // Plug-in parameter curves
+
+    using CurveList = RealtimeList<ParamEnvelopeEditor>;
+
+    /** The curves, in creation order.
+
+        On the message thread, getItems() lists them. On the audio thread the
+        player reads them through a CurveList::Reader, which takes no lock and
+        never allocates, and keeps the reader for the whole block:
+
+            const AudioMediator::CurveList::Reader curves (mediator->getParamEnvelopeEditors());
+            for (auto* curve : curves)
+                apply (curve->getCurveID(), curve->getValueAt (seconds));
+
+        A reader sees the list either before or after a change, never half
+        updated, and a curve is deleted only once no reader that could see it
+        is left: removing and clearing curves wait for the blocks in progress. */
+    const CurveList& getParamEnvelopeEditors() const noexcept { return curves; }
+
+    /** The curve lock: held by the two add operations while a curve is built,
+        placed and selected. */
+    juce::CriticalSection& getCurveLock() noexcept { return curveLock; }
+
+    /** Switches the parameter's curve on or off (editable), or shows or hides
+        it (visible), writing the curve flags ("PluginParamIsEditableByCurve",
+        "PluginParamCurveIsVisible": 2 yes, 1 no) without undo. A new curve is
+        flat at value with the given interpolation (0 step, 1 linear, 2 cubic). */
+    void setParamCurveState (const PluginParamCurveID& id, bool editable, bool visible, int interpolation, float value);
+
+    /** A new flat curve, appended, shown and selected. No change message. */
+    ParamEnvelopeEditor* addParamEnvelopeEditor (const PluginParamCurveID& id, int interpolation, float value);
+
+    /** A stored curve from its "PluginParamCurvePoints" node, appended, shown
+        and selected. No change message. */
+    ParamEnvelopeEditor* addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints);
+
+    /** Deletes the first curve with that ID (its stored points stay in the
+        tree); the selection is cleared when it was selected. No change message. */
+    void removeParamEnvelopeEditor (const PluginParamCurveID& id);
+
+    /** Deletes every curve, last first, and clears the selection. No change message. */
+    void clearParamEnvelopeEditors();
+
+    /** Makes the curve the selected one (null clears): the previous one becomes
+        read-only, the new one editable, and a change message follows. */
+    void setSelectedParamEnvelopeEditor (ParamEnvelopeEditor* curve);
+    ParamEnvelopeEditor* getSelectedParamEnvelopeEditor() const noexcept { return selectedCurve; }
+
+    /** The index of the first curve with that ID, or -1. */
+    int indexOfParamEnvelopeEditor (const PluginParamCurveID& id) const;
+    ParamEnvelopeEditor* findParamEnvelopeEditor (const PluginParamCurveID& id) const;
+
+    /** The node a curve ID addresses: the "Track" (node -1), its "PluginBlock"
+        (parameter -1) or that block's "PluginParameter"; invalid when missing.
+        Creates nothing. */
+    juce::ValueTree getTreeForCurveID (const PluginParamCurveID& id) const;
+
+    /** Hangs a curve's "PluginParamCurvePoints" tree (name) first under its
+        parameter's node, without undo; once there it stays. Other names: nothing. */
+    void addPluginParamChild (const juce::String& name, const juce::ValueTree& child, const PluginParamCurveID& id);
+
+    //==============================================================================
+    // Tracks
+
+    /** Registers a track: a "Track" node with that "TrackNumber", unless one exists. */
+    void addTrackTree (int trackNumber);
+
+    /** The "Track" node with that number, or an invalid tree. */
+    juce::ValueTree getTrackTree (int trackNumber) const;
+
+    /** "TrackOnOff": sets it on the selected track's node; "TrackNumber": selects
+        the track ("SelectedTrack" of "Tracks"). Without undo; other names: nothing. */
+    void setTrackSetting (const juce::String& name, const juce::var& value);
+
+    /** Who holds the project's tracks: the plug-in tracks window registers
+        itself while it exists (null unregisters); otherwise the player's tracks
+        are used directly. */
+    void setProjectTracks (ProjectTracks* tracks) noexcept { projectTracks = tracks; }
+    ProjectTracks& getProjectTracks();
+
+    //==============================================================================
+    // Files
+
+    /** Writes the project file (".qltxml"). The old file stays whole when this
+        fails; a failure is shown to the user and returned. */
+    juce::Result saveProject (const juce::File& file);
+
+    /** Replaces the open project by the project file. The file is read,
+        checked and repaired first: one that cannot be loaded leaves the open
+        project as it was, and the failure is shown and returned. What had to
+        be repaired is shown as a warning. */
+    juce::Result loadProject (const juce::File& file);
+
+    /** Reads an automata-settings file (".aqltxml") and hands its tree to the
+        automata panel; the tree stays available through
+        getLoadedAutomataSettings. A file that cannot be read changes nothing;
+        the failure is shown and returned. */
+    juce::Result loadAutomataSettings (const juce::File& file);
+
+    /** The tree of the automata-settings file read last (invalid before). */
+    juce::ValueTree getLoadedAutomataSettings() const { return loadedAutomataSettings; }
+
+    /** The display settings of the project loaded last (the defaults before). */
+    const DisplaySettings& getLoadedDisplaySettings() const noexcept { return loadedDisplaySettings; }
+    void setLoadedDisplaySettings (const DisplaySettings& settings) { loadedDisplaySettings = settings; }
+
+    /** Shows a message to the user: an asynchronous alert window, or standard
+        error without a display. Tests and hosts may replace it. */
+    std::function<void (const juce::String& title, const juce::String& message)> showMessage;
+
+    //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -148,6 +270,10 @@ public:
 
 private:
     juce::ValueTree getSettingsChild (const juce::Identifier& type);
+    ParamEnvelopeEditor* appendCurve (std::unique_ptr<ParamEnvelopeEditor> curve);
+    void showCurveOnCanvas (ParamEnvelopeEditor* curve);
+    void tellUserAboutFile (const juce::String& title, const juce::String& text, const juce::File& file,
+                            const juce::String& details);
     void appendGesture (Gesture* gesture);
     void showOnCanvas (Gesture* gesture);
     void refreshCurveViews (const juce::ValueTree& parameterNode);
@@ -159,6 +285,13 @@ private:
     juce::WeakReference<Gesture> selectedGesture;
     juce::ValueTree projectTree { rootType };
     juce::UndoManager undoManager { undoUnits, undoTransactions };
+    CurveList curves;
+    ParamEnvelopeEditor* selectedCurve = nullptr;
+    juce::CriticalSection curveLock;
+    ProjectTracks* projectTracks = nullptr;
+    std::unique_ptr<PlayerTrackChains> playerTracks;
+    juce::ValueTree loadedAutomataSettings;
+    DisplaySettings loadedDisplaySettings;
     AssetReference selectedSound;
     bool ignoreNextClick = false;
     int maxOverlappingGestures = 1;

@@ -543,17 +543,23 @@ void Gesture::setAudioMosaic (AudioMosaicPtr sample)
 //==============================================================================
 void Gesture::assignToTrack (int track)
 {
+    // The canvas's lasso selection moves along once the canvas exists; until
+    // then the gesture assigns itself.
+    moveToTrack (track);
+}
+
+void Gesture::moveToTrack (int track)
+{
     auto* player = getSoundsPlayer();
     AudioTrackGraph* graph = nullptr;
 
     if (player != nullptr && juce::isPositiveAndBelow (track, player->getTracks().size()))
         graph = player->getTracks()[track];
 
-    // The canvas's lasso selection moves along once the canvas exists; until
-    // then the gesture assigns itself.
     if (player != nullptr)
         player->moveVoiceToTrack (voice.get(), graph);
 
+    assignedTrack = track;
     state.setProperty (IDs::AssignedTrack, track, undoManager());
 }
 

@@ -120,6 +120,9 @@ public:
         that is empty) to the track and writes their "AssignedTrack". */
     void assignToTrack (int track);
 
+    /** Moves this gesture's voice alone to the track and writes its "AssignedTrack". */
+    void moveToTrack (int track);
+
     void select();
     void deselect();
     bool isSelected() const noexcept { return selected; }

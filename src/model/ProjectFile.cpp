@@ -1,0 +1,250 @@
+#include "model/ProjectFile.h"
+
+#include "app/AppServices.h"
+#include "app/QuilltoneApp.h"
+#include "canvas/ParamEnvelopeEditor.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/ProjectTracks.h"
+#include "model/SafeXmlReader.h"
+#include "trackgraph/AudioTrackGraph.h"
+
+const juce::String ProjectFile::currentVersion ("2.5");
+const juce::Identifier ProjectFile::filterGraphsType ("FilterGraphs");
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& mediator, ProjectTracks& tracks)
+{
+    auto& root = mediator.getProjectTree();
+
+    // A project saved before anything created its settings or gestures still
+    // gets both, so that it always loads back as a current project.
+    auto settings = root.getOrCreateChildWithName (AudioMediator::projectSettingsType, nullptr);
+    settings.setProperty (IDs::Version, currentVersion, nullptr);
+
+    for (auto* type : { &AudioMediator::displaySettingsType, &AudioMediator::automataSettingsType, &IDs::Tracks })
+        settings.getOrCreateChildWithName (*type, nullptr);
+
+    auto gestures = root.getOrCreateChildWithName (AudioMediator::gesturesType, nullptr);
+
+    auto xml = std::make_unique<juce::XmlElement> (root.getType());
+
+    for (int i = 0; i < root.getNumProperties(); ++i)
+        xml->setAttribute (root.getPropertyName (i), root.getProperty (root.getPropertyName (i)).toString());
+
+    xml->addChildElement (settings.createXml().release());
+    xml->addChildElement (gestures.createXml().release());
+
+    for (const auto& child : root)
+        if (child != settings && child != gestures)
+            xml->addChildElement (child.createXml().release());
+
+    auto* graphs = xml->createNewChildElement (filterGraphsType);
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+        graphs->addChildElement (tracks.createMixerSettingsXml (i).release());
+
+    return xml;
+}
+
+juce::Result ProjectFile::save (AudioMediator& mediator, ProjectTracks& tracks, const juce::File& file)
+{
+    if (file == juce::File() || file.isDirectory())
+        return juce::Result::fail (TRANS ("Couldn't write to the file"));
+
+    const auto xml = createXml (mediator, tracks);
+
+    // Written to a temporary file beside the target, then renamed over it.
+    if (! xml->writeTo (file))
+        return juce::Result::fail (TRANS ("Couldn't write to the file"));
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result ProjectFile::read (const juce::File& file, Contents& contents)
+{
+    juce::String error;
+    const auto xml = SafeXmlReader::parse (file, error);
+
+    if (xml == nullptr)
+        return juce::Result::fail (error);
+
+    if (! xml->hasTagName (AudioMediator::rootType.toString()))
+        return juce::Result::fail (TRANS ("This is not a Quilltone project file."));
+
+    const auto* settingsXml = xml->getChildByName (AudioMediator::projectSettingsType);
+    const auto* gesturesXml = xml->getChildByName (AudioMediator::gesturesType);
+
+    contents = {};
+    contents.settings = settingsXml != nullptr ? juce::ValueTree::fromXml (*settingsXml)
+                                               : juce::ValueTree (AudioMediator::projectSettingsType);
+    contents.gestures = gesturesXml != nullptr ? juce::ValueTree::fromXml (*gesturesXml)
+                                               : juce::ValueTree (AudioMediator::gesturesType);
+
+    if (! contents.settings.isValid() || ! contents.gestures.isValid())
+        return juce::Result::fail (TRANS ("This is not a Quilltone project file."));
+
+    contents.legacy = ! contents.settings.hasProperty (IDs::Version);
+
+    auto display = contents.settings.getOrCreateChildWithName (AudioMediator::displaySettingsType, nullptr);
+    contents.settings.getOrCreateChildWithName (AudioMediator::automataSettingsType, nullptr);
+    auto tracks = contents.settings.getOrCreateChildWithName (IDs::Tracks, nullptr);
+
+    // The graphs and curves of a legacy project are not read: its tracks start afresh.
+    if (contents.legacy)
+        tracks.removeAllChildren (nullptr);
+
+    contents.displaySettings = ProjectRepair::repairDisplaySettings (display, contents.repairs);
+    ProjectRepair::repairGestures (contents.gestures, contents.repairs);
+    ProjectRepair::repairCurves (tracks, contents.repairs);
+
+    return juce::Result::ok();
+}
+
+void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Contents& contents, const juce::File& file)
+{
+    auto& root = mediator.getProjectTree();
+
+    // The open project goes as a whole: no earlier settings or gestures stay
+    // behind the loaded ones, where undo could bring gestures back into them.
+    mediator.clearGestures();
+    mediator.clearParamEnvelopeEditors();
+    root.removeAllChildren (nullptr);
+
+    root.addChild (contents.settings, 0, nullptr);
+
+    // Each gesture of the container is built and selected in turn as it
+    // arrives (the mediator's tree callback); the last one stays selected.
+    root.addChild (contents.gestures, 1, nullptr);
+
+    if (auto* app = getApp())
+        app->setWindowTitle (file.getFileName());
+
+    mediator.setLoadedDisplaySettings (contents.displaySettings);
+    applyToViews (mediator, contents);
+
+    if (contents.legacy)
+    {
+        replaceWithDefaultTracks (mediator, tracks);
+    }
+    else
+    {
+        restoreCurves (mediator);
+
+        // The file's "Tracks" neither add nor remove tracks: each existing
+        // track loads its own graph.
+        for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+            if (auto* graph = tracks.getTrackGraph (i))
+                graph->loadFromProjectFile (file, i);
+    }
+
+    // Every existing track keeps a "Track" node for its chain's blocks, even
+    // when the file had none for it (track editor i shows track i).
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+        mediator.addTrackTree (i);
+
+    mediator.getUndoManager().clearUndoHistory();
+    mediator.sendChangeMessage();
+}
+
+void ProjectFile::restoreCurves (AudioMediator& mediator)
+{
+    // Every parameter whose stored curve holds points gets its curve back,
+    // whatever its curve flags say.
+    for (const auto& track : mediator.getTracksTree())
+    {
+        if (! track.hasType (IDs::Track))
+            continue;
+
+        const int trackNumber = track[IDs::TrackNumber];
+
+        for (const auto& block : track)
+        {
+            if (! block.hasType (IDs::PluginBlock))
+                continue;
+
+            const int node = block[IDs::NodeUniqueID];
+
+            for (const auto& parameter : block)
+            {
+                if (! parameter.hasType (IDs::PluginParameter))
+                    continue;
+
+                const auto curvePoints = parameter.getChildWithName (IDs::PluginParamCurvePoints);
+
+                if (curvePoints.getChildWithName (IDs::Pitch).getNumChildren() == 0)
+                    continue;
+
+                const int index = parameter[IDs::parameterID];
+                const PluginParamCurveID id (makeRestoredCurveName (trackNumber, parameter[IDs::PluginParamName].toString(), index),
+                                             trackNumber, node, index);
+
+                // A hand-made file may name one parameter twice: one curve drives it.
+                if (mediator.indexOfParamEnvelopeEditor (id) < 0)
+                    mediator.addParamEnvelopeEditorFromTree (id, curvePoints);
+            }
+        }
+    }
+}
+
+void ProjectFile::replaceWithDefaultTracks (AudioMediator& mediator, ProjectTracks& tracks)
+{
+    const int count = tracks.getNumTrackEditors();
+
+    for (int i = 0; i < count; ++i)
+    {
+        tracks.deleteAllBlocks (i);
+
+        if (auto* graph = tracks.getTrackGraph (i))
+            graph->clear();
+    }
+
+    for (int i = count; --i >= 0;)
+        tracks.removeTrackEditor (i);
+
+    if (auto* player = getSoundsPlayer())
+        player->clearMixTable();
+
+    tracks.addTrackEditor (0);
+    tracks.addTrackEditor (1);
+
+    // Each gesture by itself, whatever any selection holds.
+    for (auto* gesture : mediator.getGestures())
+        gesture->moveToTrack (0);
+}
+
+void ProjectFile::applyToViews (AudioMediator&, const Contents&)
+{
+    // The drawing area and the display settings panel take the loaded display
+    // settings (DisplayArea::setDisplaySettings, SettingsGUI::setDisplaySettings),
+    // and the automata panel takes the loaded "AutomataSettings" node as its
+    // settings tree (AutomataSettingsView::loadSettings), once they exist; each
+    // is reached through its accessor and skipped while that returns null.
+    // Until then the loaded values stay in the project tree and in the
+    // mediator's record (AudioMediator::getLoadedDisplaySettings), where those
+    // views find them when they are created.
+}
+
+//==============================================================================
+juce::Result ProjectFile::readAutomataSettings (const juce::File& file, juce::ValueTree& settings)
+{
+    juce::String error;
+    const auto xml = SafeXmlReader::parse (file, error);
+
+    if (xml == nullptr)
+        return juce::Result::fail (error);
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return juce::Result::fail (TRANS ("The file holds no automata settings."));
+
+    settings = tree;
+    return juce::Result::ok();
+}
+
+juce::String ProjectFile::makeRestoredCurveName (int track, const juce::String& parameterName, int parameter)
+{
+    return "Track" + juce::String (track) + "_Plugin" + parameterName + "_Param" + juce::String (parameter);
+}

@@ -1,0 +1,268 @@
+#include "model/ProjectRepair.h"
+
+#include "canvas/ParamEnvelopeEditor.h"
+#include "model/Gesture.h"
+#include "model/Identifiers.h"
+
+#include <cmath>
+
+namespace
+{
+// The pitch range of projects from before "MinMidics" and "MaxMidics".
+constexpr double defaultLowMidics = 31.349958, defaultHighMidics = 95.213097;
+
+/** A stored number: true with its value when the property holds a number
+    (a number, or text spelling one); false when missing or anything else. */
+bool readNumber (const juce::var& stored, double& result)
+{
+    if (stored.isVoid())
+        return false;
+
+    if (stored.isString())
+    {
+        const auto text = stored.toString().trim();
+
+        const auto word = text.trimCharactersAtStart ("+-").toLowerCase();
+
+        if (text.isEmpty() || ! (text.containsOnly ("0123456789+-.eE") || word == "nan" || word == "inf"))
+            return false;
+
+        result = text.getDoubleValue();
+        return true;
+    }
+
+    if (! (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool()))
+        return false;
+
+    result = (double) stored;
+    return true;
+}
+
+bool isUsable (const juce::var& stored, double& result)
+{
+    return readNumber (stored, result) && std::isfinite (result);
+}
+
+/** Keeps maximum children spread evenly over the node's children, first and last included. */
+void thinChildren (juce::ValueTree& node, int maximum)
+{
+    const int count = node.getNumChildren();
+
+    if (count <= maximum || maximum < 2)
+        return;
+
+    std::vector<bool> keep ((size_t) count, false);
+
+    for (int i = 0; i < maximum; ++i)
+        keep[(size_t) std::llround ((double) i * (count - 1) / (maximum - 1))] = true;
+
+    for (int i = count; --i >= 0;)
+        if (! keep[(size_t) i])
+            node.removeChild (i, nullptr);
+}
+
+struct ByTime
+{
+    static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        const double ta = a[IDs::time], tb = b[IDs::time];
+        return ta < tb ? -1 : (tb < ta ? 1 : 0);
+    }
+};
+} // namespace
+
+//==============================================================================
+bool ProjectRepair::Report::isEmpty() const noexcept
+{
+    return foreignNodes == 0 && repairedGestures == 0 && repairedPoints == 0 && thinnedEnvelopes == 0
+        && displaySettings == 0;
+}
+
+juce::StringArray ProjectRepair::Report::describe() const
+{
+    juce::StringArray lines;
+    auto add = [&lines] (int count, const char* text)
+    {
+        if (count > 0)
+            lines.add (TRANS (text).replace ("NNN", juce::String (count)));
+    };
+
+    add (foreignNodes, "NNN parts of an unknown kind were left out.");
+    add (repairedGestures, "NNN gestures had unusable times, lengths, pitches or names and were repaired.");
+    add (repairedPoints, "NNN curve points were out of range or out of order and were repaired or left out.");
+    add (thinnedEnvelopes, "NNN curves had too many points and were thinned.");
+    add (displaySettings, "NNN display settings were out of range and were brought into range.");
+    return lines;
+}
+
+//==============================================================================
+void ProjectRepair::repairGestures (juce::ValueTree& gestures, Report& report)
+{
+    for (int i = gestures.getNumChildren(); --i >= 0;)
+    {
+        if (! gestures.getChild (i).hasType (IDs::Gesture))
+        {
+            gestures.removeChild (i, nullptr);
+            ++report.foreignNodes;
+        }
+    }
+
+    juce::StringArray usedUuids;
+
+    for (auto gesture : gestures)
+        repairGesture (gesture, usedUuids, report);
+}
+
+void ProjectRepair::repairGesture (juce::ValueTree& gesture, juce::StringArray& usedUuids, Report& report)
+{
+    bool repaired = false;
+    auto set = [&] (const juce::Identifier& key, const juce::var& value)
+    {
+        gesture.setProperty (key, value, nullptr);
+        repaired = true;
+    };
+
+    double value = 0.0;
+
+    if (gesture.hasProperty (IDs::CueTime))
+        if (! isUsable (gesture[IDs::CueTime], value) || value < 0.0 || value > maxSeconds)
+            set (IDs::CueTime, std::isfinite (value) && value > maxSeconds ? maxSeconds : 0.0);
+
+    if (gesture.hasProperty (IDs::CueLength))
+        if (! isUsable (gesture[IDs::CueLength], value) || value <= 0.0 || value > maxSeconds)
+            set (IDs::CueLength, std::isfinite (value) && value > maxSeconds ? maxSeconds : Gesture::minimumDuration);
+
+    const bool hasLow = gesture.hasProperty (IDs::MinMidics), hasHigh = gesture.hasProperty (IDs::MaxMidics);
+    double low = 0.0, high = 0.0;
+    const bool lowUsable = isUsable (gesture[IDs::MinMidics], low);
+    const bool highUsable = isUsable (gesture[IDs::MaxMidics], high);
+
+    if ((hasLow && ! lowUsable) || (hasHigh && ! highUsable))
+    {
+        if (! lowUsable && ! highUsable)
+        {
+            low = defaultLowMidics;
+            high = defaultHighMidics;
+        }
+        else if (! lowUsable)
+        {
+            low = high - Gesture::minimumPitchRange;
+        }
+        else
+        {
+            high = low + Gesture::minimumPitchRange;
+        }
+
+        set (IDs::MinMidics, low);
+        set (IDs::MaxMidics, high);
+    }
+    else if (hasLow && hasHigh && high < low)
+    {
+        set (IDs::MinMidics, high);
+        set (IDs::MaxMidics, low);
+    }
+
+    const auto uuid = gesture[IDs::UUID].toString().trim().toLowerCase();
+
+    if (uuid.isNotEmpty())
+    {
+        if (usedUuids.contains (uuid))
+            set (IDs::UUID, juce::Uuid().toString());
+        else
+            usedUuids.add (uuid);
+    }
+
+    for (auto* type : { &IDs::Pitch, &IDs::Amplitude })
+        if (auto envelope = gesture.getChildWithName (*type); envelope.isValid())
+            repaired = repairEnvelope (envelope, { 0.0, 1.0 }, report) || repaired;
+
+    if (auto drawn = gesture.getChildWithName (IDs::DrawnPitchValues); drawn.getNumChildren() > maxPointsPerEnvelope)
+    {
+        thinChildren (drawn, maxPointsPerEnvelope);
+        ++report.thinnedEnvelopes;
+    }
+
+    if (repaired)
+        ++report.repairedGestures;
+}
+
+//==============================================================================
+void ProjectRepair::repairCurves (juce::ValueTree& tracks, Report& report)
+{
+    const juce::Range<double> times (0.0, ParamEnvelopeEditor::curveDuration);
+
+    for (auto track : tracks)
+        for (auto block : track)
+            for (auto parameter : block)
+                for (auto curve : parameter)
+                    if (curve.hasType (IDs::PluginParamCurvePoints))
+                        if (auto pitch = curve.getChildWithName (IDs::Pitch); pitch.isValid())
+                            repairEnvelope (pitch, times, report);
+}
+
+bool ProjectRepair::repairEnvelope (juce::ValueTree& envelope, juce::Range<double> times, Report& report)
+{
+    const int pointsBefore = report.repairedPoints, foreignBefore = report.foreignNodes;
+    bool sorted = true;
+    double previous = times.getStart();
+
+    for (int i = 0; i < envelope.getNumChildren(); ++i)
+    {
+        auto point = envelope.getChild (i);
+        double time = 0.0, value = 0.0;
+
+        if (! point.hasType (IDs::Point))
+        {
+            envelope.removeChild (i--, nullptr);
+            ++report.foreignNodes;
+            continue;
+        }
+
+        if (! isUsable (point[IDs::time], time))
+        {
+            envelope.removeChild (i--, nullptr);
+            ++report.repairedPoints;
+            continue;
+        }
+
+        if (! times.contains (time) && time != times.getEnd())
+        {
+            time = juce::jlimit (times.getStart(), times.getEnd(), time);
+            point.setProperty (IDs::time, time, nullptr);
+            ++report.repairedPoints;
+        }
+
+        if (! isUsable (point[IDs::value], value) || value < 0.0 || value > 1.0)
+        {
+            point.setProperty (IDs::value, std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0, nullptr);
+            ++report.repairedPoints;
+        }
+
+        sorted = sorted && ! (time < previous);
+        previous = time;
+    }
+
+    if (! sorted)
+    {
+        ByTime byTime;
+        envelope.sort (byTime, nullptr, true);
+        ++report.repairedPoints;
+    }
+
+    if (envelope.getNumChildren() > maxPointsPerEnvelope)
+    {
+        thinChildren (envelope, maxPointsPerEnvelope);
+        ++report.thinnedEnvelopes;
+        return true;
+    }
+
+    return report.repairedPoints != pointsBefore || report.foreignNodes != foreignBefore;
+}
+
+//==============================================================================
+DisplaySettings ProjectRepair::repairDisplaySettings (juce::ValueTree& node, Report& report)
+{
+    const auto settings = readDisplaySettings (node);
+    report.displaySettings += writeDisplaySettings (node, settings);
+    return settings;
+}

@@ -1,0 +1,148 @@
+#include "model/SafeXmlReader.h"
+
+#include <cstring>
+
+namespace
+{
+bool startsWith (const char* text, const char* prefix, bool ignoreCase = false)
+{
+    const size_t length = std::strlen (prefix);
+    return ignoreCase ? strncasecmp (text, prefix, length) == 0 : std::strncmp (text, prefix, length) == 0;
+}
+
+/** The position just after the first occurrence of terminator, or the end of the text. */
+const char* skipPast (const char* text, const char* terminator)
+{
+    const char* found = std::strstr (text, terminator);
+    return found != nullptr ? found + std::strlen (terminator) : text + std::strlen (text);
+}
+} // namespace
+
+int SafeXmlReader::measureDepth (const juce::String& text)
+{
+    const char* p = text.toRawUTF8();
+    int depth = 0, deepest = 0;
+
+    while (*p != 0)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+            p = skipPast (p + 4, "-->");
+        else if (startsWith (p, "<![CDATA["))
+            p = skipPast (p + 9, "]]>");
+        else if (startsWith (p, "<!DOCTYPE", true))
+            return -1;
+        else if (startsWith (p, "<?"))
+            p = skipPast (p + 2, "?>");
+        else if (startsWith (p, "<!"))
+            p = skipPast (p + 2, ">");
+        else if (startsWith (p, "</"))
+        {
+            --depth;
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            // An opening tag: find its end outside quoted attribute values.
+            char quote = 0;
+            char previous = 0;
+            ++p;
+
+            while (*p != 0 && (quote != 0 || *p != '>'))
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                {
+                    quote = *p;
+                }
+
+                previous = *p++;
+            }
+
+            if (*p == '>')
+                ++p;
+
+            // An empty element sits one level below the open ones as well.
+            deepest = std::max (deepest, depth + 1);
+
+            if (previous != '/')
+                ++depth;
+        }
+    }
+
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parseText (const juce::String& text, juce::String& error)
+{
+    const int depth = measureDepth (text);
+
+    if (depth < 0)
+    {
+        error = TRANS ("The file carries a document type declaration, which this program does not read.");
+        return {};
+    }
+
+    if (depth > maxDepth)
+    {
+        error = TRANS ("The file's elements are nested too deeply.");
+        return {};
+    }
+
+    // Parsed from text, the document has no way to reach other files.
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+
+    if (element == nullptr)
+    {
+        error = document.getLastParseError();
+
+        if (error.isEmpty())
+            error = TRANS ("The file holds no XML element.");
+    }
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = TRANS ("The file does not exist.");
+        return {};
+    }
+
+    if (file.getSize() > maxFileSize)
+    {
+        error = TRANS ("The file is too large.");
+        return {};
+    }
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+    {
+        error = TRANS ("The file cannot be read.") + " " + stream.getStatus().getErrorMessage();
+        return {};
+    }
+
+    // Decodes a byte-order mark the way the framework's own file reading does.
+    const auto text = stream.readEntireStreamAsString();
+
+    if (text.trim().isEmpty())
+    {
+        error = TRANS ("The file is empty.");
+        return {};
+    }
+
+    return parseText (text, error);
+}
