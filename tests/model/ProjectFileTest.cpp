@@ -463,6 +463,8 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     </Gesture>
     <Gesture UUID="2d8e4d2fa6f54a3a9b7c51a6b0c0a003" DisplayName="fine" OriginalLocation="Synth" OriginalFile="Basic/Sine.txt"
              GestureSynthMethod="BasicOscillator" CueTime="1.5" CueLength="2" MinMidics="60" MaxMidics="63"/>
+    <Gesture UUID="2d8e4d2fa6f54a3a9b7c51a6b0c0a004" DisplayName="lost" OriginalLocation="Factory" OriginalFile="Tones/gone.wav"
+             GestureSynthMethod="ResynthFromSampleV2" CueTime="4" CueLength="1" MinMidics="60" MaxMidics="63"/>
   </Gestures>
 </Quilltone>)");
 
@@ -473,10 +475,12 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     EXPECT_TRUE (messages[0].contains ("left out")) << messages[0];
     EXPECT_TRUE (messages[0].contains ("thinned")) << messages[0];
 
-    // The foreign node is gone; three gestures remain, each usable.
+    // The foreign node is gone; the gestures remain, each usable (one has lost its sound file).
     const auto& gestures = mediator->getGestures();
-    ASSERT_EQ (gestures.size(), 3);
-    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 3);
+    ASSERT_EQ (gestures.size(), 4);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 4);
+    ASSERT_NE (gestures[3]->getAudioMosaic(), nullptr);
+    EXPECT_TRUE (MessagePump::until ([&] { return gestures[3]->getAudioMosaic()->hasFailed(); }));
 
     auto* first = gestures[0];
     EXPECT_EQ (first->getCueTime(), 0.0);
