@@ -329,13 +329,15 @@ public:
         const bool wasWriting = writingToTree;
         writingToTree = true;
 
+        // Written from a copy: the tree's listeners run while it is written, and
+        // the audio thread must not wait for them to read the points.
         {
-            const juce::ScopedLock sl (lock);
-            const int size = points.size();
+            const auto copy = copyPoints();
+            const int size = copy.size();
 
             for (int i = 0; i < size; ++i)
             {
-                const auto& p = points.getReference (i);
+                const auto& p = copy.getReference (i);
 
                 if (i < parent.getNumChildren())
                 {
@@ -369,22 +371,19 @@ public:
             return false;
 
         {
-            const juce::ScopedLock sl (lock);
+            // Read into a new list first, so that the lock is held for the swap only.
+            PointArray newPoints;
             const int count = parent.getNumChildren();
+            newPoints.ensureStorageAllocated (count);
 
             for (int i = 0; i < count; ++i)
             {
                 const auto child = parent.getChild (i);
-                const Point p { readX (child[IDs::time]), finiteOrZero ((double) child[IDs::value]) };
-
-                if (i < points.size())
-                    points.setUnchecked (i, p);
-                else
-                    points.add (p);
+                newPoints.add ({ readX (child[IDs::time]), finiteOrZero ((double) child[IDs::value]) });
             }
 
-            if (points.size() > count)
-                points.removeRange (count, points.size() - count);
+            const juce::ScopedLock sl (lock);
+            points.swapWith (newPoints);
         }
 
         sendChangeMessage();

@@ -519,6 +519,37 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
                (std::vector<std::pair<double, double>> { { 10.0, 0.0 }, { 3600.0, 1.0 } }));
 }
 
+TEST_F (ProjectFiles, AFileWithoutGesturesLoadsItsSettingsAndCurves)
+{
+    drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
+
+    const auto file = writeFile ("settings-only.qltxml", R"(<Quilltone>
+  <ProjectSettings Version="2.5">
+    <DisplaySettings horizLinesPerOct="6"/>
+    <AutomataSettings Suite="4 4"/>
+    <Tracks>
+      <Track TrackNumber="0">
+        <PluginBlock NodeUniqueID="9">
+          <PluginParameter parameterID="1" PluginParamName="Drive">
+            <PluginParamCurvePoints><Pitch><Point time="0" value="0.2"/><Point time="3600" value="0.2"/></Pitch></PluginParamCurvePoints>
+          </PluginParameter>
+        </PluginBlock>
+      </Track>
+    </Tracks>
+  </ProjectSettings>
+</Quilltone>)");
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 0);
+    EXPECT_EQ (mediator->getLoadedDisplaySettings().horizLinesPerOct, 6.0f);
+    EXPECT_EQ (mediator->getAutomataSettingsTree()["Suite"].toString(), "4 4");
+    ASSERT_EQ (mediator->getParamEnvelopeEditors().size(), 1);
+    EXPECT_EQ (mediator->getParamEnvelopeEditors().getItems()[0]->getCurveID().name, "Track0_PluginDrive_Param1");
+    EXPECT_TRUE (tracks->calls.isEmpty());
+}
+
 TEST_F (ProjectFiles, DisplaySettingsAreReadInsideTheirRanges)
 {
     struct Case
