@@ -1,6 +1,7 @@
 #include "engine/GestureAudioSource.h"
 
 #include "engine/analysis/AudioMosaic.h"
+#include "engine/analysis/FrameKind.h"
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
 
@@ -78,6 +79,38 @@ void silentRun (const double*, float* samples, int length) noexcept
 float finiteOrZero (float value) noexcept
 {
     return std::isfinite (value) ? value : 0.0f;
+}
+
+/** Adds (or copies) count samples into a circular channel from index at,
+    wrapping at its end; count is at most the channel's length. */
+void writeWrapped (float* ring, int ringLength, int at, const float* source, int count, bool add) noexcept
+{
+    const int first = juce::jmin (count, ringLength - at);
+
+    if (add)
+    {
+        juce::FloatVectorOperations::add (ring + at, source, first);
+        juce::FloatVectorOperations::add (ring, source + first, count - first);
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (ring + at, source, first);
+        juce::FloatVectorOperations::copy (ring, source + first, count - first);
+    }
+}
+
+/** Copies count samples out of a circular channel from index at. */
+void readWrapped (const float* ring, int ringLength, int at, float* destination, int count) noexcept
+{
+    const int first = juce::jmin (count, ringLength - at);
+    juce::FloatVectorOperations::copy (destination, ring + at, first);
+    juce::FloatVectorOperations::copy (destination + first, ring, count - first);
+}
+
+/** The pitch in midics of a frequency in Hz. */
+double midicsOf (double hz) noexcept
+{
+    return 69.0 + 12.0 * std::log2 (hz / 440.0);
 }
 
 /** The text of a file of the synthesis library; empty when it is missing, not
@@ -298,10 +331,160 @@ void GestureAudioSource::renderSilence (const juce::AudioSourceChannelInfo& regi
     sounding = false;
 }
 
-void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& region, double, AudioMosaic*)
+void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& region, double blockPosition,
+                                            AudioMosaic* sample)
 {
-    // Resynthesis of analysed samples is not part of this voice yet.
-    renderSilence (region);
+    const int crossfadeLength = crossfadeTable.getNumSamples();
+
+    // Nothing to play yet (no sample, or its analysis is still running), or
+    // outside the gesture: silence, and the next sounding block fades in from 0.
+    // A rate too low to hold a crossfade cannot make grains.
+    if (sample == nullptr || ! sample->isAnalysed() || ! (blockPosition >= 0.0 && blockPosition <= 1.0)
+        || crossfadeLength < 1 || grainBuffer.getNumSamples() < 2 * crossfadeLength)
+    {
+        renderSilence (region);
+        return;
+    }
+
+    const int segmentIndex = sample->getSegmentIndexAt ((float) blockPosition);
+
+    if (segmentIndex < 0)
+    {
+        renderSilence (region);
+        return;
+    }
+
+    // The position is the block's, so the segment under it is too.
+    const bool tonal = sample->getSegments().getUnchecked (segmentIndex)->getFrame (0).kind == FrameKind::tonal;
+
+    // The sample's buffer runs at its analysis rate. Played at another device
+    // rate every source sample lasts analysisRate / deviceRate as long, which
+    // would shift the pitch by that ratio: the grains are asked for a pitch
+    // shifted the other way.
+    const double pitchCorrection = 12.0 * std::log2 (sample->getSampleRate() / sampleRate);
+
+    const int n = region.numSamples;
+    const int numChannels = juce::jmin (2, region.buffer->getNumChannels());
+
+    // The ring holds three of the longest pieces: longer regions are rendered
+    // piece by piece, so the grains written ahead never overrun it.
+    const int longestPiece = ringBuffer.getNumSamples() / 3;
+
+    for (int done = 0; done < n;)
+    {
+        const int piece = juce::jmin (longestPiece, n - done);
+        fillRing (*sample, piece, blockPosition, tonal, numChannels, pitchCorrection);
+        readRing (region, done, piece, numChannels);
+        done += piece;
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        highPassFilters[channel].processSamples (region.buffer->getWritePointer (channel, region.startSample), n);
+
+    // Near the sample's end (fewer than four blocks' worth of its positions
+    // left) and over its silent, noisy and onset parts the block fades from the
+    // gain the previous one ended on to 0, and the blocks after stay silent
+    // until the position leaves there; elsewhere it ramps to the gain.
+    const double lastIndex = (double) sample->getPitchEnvelope().getLastX();
+    const bool nearTheEnd = 4.0 * n + blockPosition * lastIndex > lastIndex;
+    const float target = (nearTheEnd || ! tonal) ? 0.0f : finiteOrZero (gain.load());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        applyRamp (region.buffer->getWritePointer (channel, region.startSample), n, lastGain, target);
+
+    lastGain = target;
+
+    for (int channel = numChannels; channel < region.buffer->getNumChannels(); ++channel)
+        region.buffer->clear (channel, region.startSample, n);
+
+    // The oscillator, should the gesture switch to it, starts at its own pitch.
+    sounding = false;
+}
+
+int GestureAudioSource::getRingAvailable() const noexcept
+{
+    const int available = ringWritePosition - ringReadPosition;
+    return available >= 0 ? available : available + ringBuffer.getNumSamples();
+}
+
+void GestureAudioSource::fillRing (const AudioMosaic& sample, int numSamples, double blockPosition, bool tonal,
+                                   int numChannels, double pitchCorrection) noexcept
+{
+    const int crossfadeLength = crossfadeTable.getNumSamples();
+    const int grainLength = grainBuffer.getNumSamples();
+
+    // Reading a source faster than to the device's half rate only makes aliases
+    // (and costs time in proportion): the grain's pitch stops there.
+    const double highestPitch = midicsOf (0.5 * sampleRate);
+
+    // Until more than numSamples final samples are ready; the last crossfade's
+    // worth of the ring is the newest grain's tail, still open for the next.
+    while (getRingAvailable() - crossfadeLength <= numSamples)
+    {
+        // A pitch that is not a number reaches the renderers, which give silence for it.
+        const double grainPitch = std::min (pitch.load(), highestPitch) + pitchCorrection;
+
+        int g = tonal ? sample.renderPitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch)
+                      : sample.renderUnpitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch);
+
+        // A grain always spans its fade-in and fade-out; the renderers never
+        // return less, but a shorter one is padded with silence.
+        if (g < 2 * crossfadeLength)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                juce::FloatVectorOperations::clear (grainBuffer.getWritePointer (channel, juce::jmax (g, 0)),
+                                                    2 * crossfadeLength - juce::jmax (g, 0));
+
+            g = 2 * crossfadeLength;
+        }
+
+        g = juce::jmin (g, grainLength);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            float* samples = grainBuffer.getWritePointer (channel);
+            juce::FloatVectorOperations::multiply (samples, crossfadeTable.getReadPointer (0), crossfadeLength);
+            juce::FloatVectorOperations::multiply (samples + g - crossfadeLength, crossfadeTable.getReadPointer (1),
+                                                   crossfadeLength);
+        }
+
+        writeGrainToRing (g, numChannels);
+    }
+}
+
+void GestureAudioSource::writeGrainToRing (int grainLength, int numChannels) noexcept
+{
+    const int crossfadeLength = crossfadeTable.getNumSamples();
+    const int ringLength = ringBuffer.getNumSamples();
+
+    // The fade-in lands on the previous grain's fade-out. Where the ring holds
+    // less than a crossfade (a fresh ring) the rest of the fade-in is copied,
+    // so it never adds to whatever an earlier round left there.
+    const int overlap = juce::jmin (crossfadeLength, getRingAvailable());
+    const int start = (ringWritePosition - overlap + ringLength) % ringLength;
+    const int afterOverlap = (start + overlap) % ringLength;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        float* ring = ringBuffer.getWritePointer (channel);
+        const float* grain = grainBuffer.getReadPointer (channel);
+        writeWrapped (ring, ringLength, start, grain, overlap, true);
+        writeWrapped (ring, ringLength, afterOverlap, grain + overlap, grainLength - overlap, false);
+    }
+
+    ringWritePosition = (start + grainLength) % ringLength;
+}
+
+void GestureAudioSource::readRing (const juce::AudioSourceChannelInfo& region, int offset, int numSamples,
+                                   int numChannels) noexcept
+{
+    const int ringLength = ringBuffer.getNumSamples();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        readWrapped (ringBuffer.getReadPointer (channel), ringLength, ringReadPosition,
+                     region.buffer->getWritePointer (channel, region.startSample + offset), numSamples);
+
+    ringReadPosition = (ringReadPosition + numSamples) % ringLength;
 }
 
 //==============================================================================

@@ -19,7 +19,12 @@ class Gesture;
     - "BasicOscillator": a phase oscillator whose waveform comes from the
       gesture's synthesis file ("Basic/Sine.txt", "Basic/Saw.txt",
       "Basic/Square.txt", or "Basic/Expr.txt", a formula in the phase "x");
-    - "ResynthFromSampleV2": resynthesis of an analysed sound sample;
+    - "ResynthFromSampleV2": resynthesis of an analysed sound sample. The
+      gesture's position is also the reading position in the sample (so the
+      sample is stretched or squeezed over the gesture), and grains read there
+      are resampled to the drawn pitch, overlap-added in a ring buffer, then
+      high-passed at 50 Hz. Non-tonal parts of the sample and its last blocks
+      fade to silence; the voice is silent until the sample is analysed;
     - anything else: silence.
 
     Threads. The audio thread calls getNextAudioBlock(), and during playback
@@ -103,7 +108,8 @@ public:
     void releaseResources() override {}
 
     /** Renders the region (audio thread). Channels 0 and 1 get the voice, any
-        further channel is cleared. */
+        further channel is cleared. A region longer than the prepared block size
+        is rendered in pieces. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& region) override;
 
     //==============================================================================
@@ -118,6 +124,11 @@ private:
 
     void renderOscillator (const juce::AudioSourceChannelInfo& region, double position);
     void renderResynthesis (const juce::AudioSourceChannelInfo& region, double position, AudioMosaic* sample);
+    void fillRing (const AudioMosaic& sample, int numSamples, double position, bool tonal, int numChannels,
+                   double pitchCorrection) noexcept;
+    void writeGrainToRing (int grainLength, int numChannels) noexcept;
+    void readRing (const juce::AudioSourceChannelInfo& region, int offset, int numSamples, int numChannels) noexcept;
+    int getRingAvailable() const noexcept;
     void renderSilence (const juce::AudioSourceChannelInfo& region) noexcept;
     void applyGainStage (float* samples, int numSamples, double position, double lengthInSamples) noexcept;
     double getGestureLengthInSamples() const noexcept;
@@ -132,7 +143,7 @@ private:
     // sample as the audio thread reads it, once per block.
     juce::ReferenceCountedObjectPtr<AudioMosaic> audioMosaic;
     std::atomic<AudioMosaic*> liveMosaic { nullptr };
-    juce::IIRFilter highPassFilters[2];
+    juce::SingleThreadedIIRFilter highPassFilters[2];   // set only while no block renders
     juce::AudioBuffer<float> ringBuffer { 2, 0 }, grainBuffer { 2, 0 }, crossfadeTable { 2, 0 };
     int ringReadPosition = 0, ringWritePosition = 0;
 

@@ -3,13 +3,12 @@
 #include "model/QltAssetManager.h"
 
 #include "AllocationCounter.h"
+#include "RenderingThread.h"
 #include "ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace
@@ -432,27 +431,14 @@ TEST (Voice, AnExpressionCanBeReplacedWhileAnotherThreadRenders)
 {
     VoiceRig rig ("Basic/Expr.txt");
     rig.voice.compileExpression ("sin(x)");
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        const juce::AudioSourceChannelInfo region (&buffer, 0, blockSize);
-
-        while (running)
-        {
-            rig.voice.setParameters (69.0, 1.0, 0.5);
-            rig.voice.getNextAudioBlock (region);
-            EXPECT_LE (buffer.getMagnitude (0, blockSize), 1.0f);
-            ++blocks;
-        }
-    });
-
     const char* formulas[] = { "sin(x)", "cos(x)", "sin(", "x/pi-1", "" };
 
-    for (int i = 0; i < 300 || blocks < 300; ++i)
-        rig.voice.compileExpression (formulas[i % 5]);
+    {
+        RenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int) { voice.setParameters (69.0, 1.0, 0.5); });
 
-    running = false;
-    audio.join();
+        for (int i = 0; i < 300 || audio.getBlocksRendered() < 300; ++i)
+            rig.voice.compileExpression (formulas[i % 5]);
+
+        EXPECT_LE (audio.getLargestMagnitude(), 1.0f);
+    }
 }

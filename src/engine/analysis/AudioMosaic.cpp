@@ -305,13 +305,24 @@ int AudioMosaic::findSourceWindow (int grainLength, double position, double rati
     if (capAtEnd || s > length - 1)
         s = juce::jmin (s, length - 1);
 
-    // Forward to a rising zero crossing, stopping at the buffer's last sample.
-    while (s < length - 1 && x[s] > 0.0f)
+    // Forward to a rising zero crossing: past the positive half-wave, past the
+    // samples of exactly 0 where it falls through zero (stopping on those would
+    // start the grain half a period early, in opposite phase to its neighbours),
+    // and past the negative half-wave. The scan stops at the buffer's last
+    // sample, and a grain's length on: a source without a crossing that near (an
+    // offset, a very low rumble) is read from there.
+    const int last = juce::jmin (length - 1, s + grainLength);
+    const bool falling = x[s] > 0.0f || (x[s] == 0.0f && s > 0 && x[s - 1] > 0.0f);
+
+    while (s < last && x[s] > 0.0f)
         ++s;
 
-    if (x[s] < 0.0f)
-        while (s < length - 1 && x[s] < 0.0f)
+    if (falling)
+        while (s < last && x[s] == 0.0f)
             ++s;
+
+    while (s < last && x[s] < 0.0f)
+        ++s;
 
     return s;
 }
