@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -157,31 +157,40 @@ AudioMosaic::Ptr getAnalysedSample()
     return sample;
 }
 
+/** This thread's processor time in seconds: unlike the wall clock it leaves
+    out the time other programs on the same core take. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 /** Renders blocks for as long as the benchmark asks and reports the mean
     block time as a fraction of the deadline ("of_deadline", 0.25 = a quarter),
     and the slowest block's ("worst_of_deadline": resynthesis voices do most of
-    their work in the blocks where they start a grain). */
+    their work in the blocks where they start a grain). Processor time of this
+    thread, so that a busy machine does not count against the voices. */
 void renderAgainstDeadline (benchmark::State& state, Scene& scene)
 {
-    using Clock = std::chrono::steady_clock;
     constexpr int warmUpBlocks = 16;
     int blockIndex = 0;
-    Clock::duration slowest {};
-    const auto start = Clock::now();
+    double slowest = 0.0;
+    const double start = threadSeconds();
 
     for (auto _ : state)
     {
-        const auto blockStart = Clock::now();
+        const double blockStart = threadSeconds();
         scene.renderBlock (blockIndex++);
 
         // The first blocks touch the freshly allocated buffers for the first time.
         if (blockIndex > warmUpBlocks)
-            slowest = std::max (slowest, Clock::now() - blockStart);
+            slowest = std::max (slowest, threadSeconds() - blockStart);
     }
 
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    state.counters["of_deadline"] = elapsed.count() / (double) state.iterations() / deadlineSeconds;
-    state.counters["worst_of_deadline"] = std::chrono::duration<double> (slowest).count() / deadlineSeconds;
+    const double elapsed = threadSeconds() - start;
+    state.counters["of_deadline"] = elapsed / (double) state.iterations() / deadlineSeconds;
+    state.counters["worst_of_deadline"] = slowest / deadlineSeconds;
 }
 
 void SoundingVoices (benchmark::State& state)

@@ -422,7 +422,8 @@ void GestureAudioSource::fillRing (const AudioMosaic& sample, int numSamples, do
     while (getRingAvailable() - crossfadeLength <= numSamples)
     {
         // A pitch that is not a number reaches the renderers, which give silence for it.
-        const double grainPitch = std::min (pitch.load(), highestPitch) + pitchCorrection;
+        const double outputPitch = std::min (pitch.load(), highestPitch);
+        const double grainPitch = outputPitch + pitchCorrection;
 
         int g = tonal ? sample.renderPitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch)
                       : sample.renderUnpitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch);
@@ -448,19 +449,37 @@ void GestureAudioSource::fillRing (const AudioMosaic& sample, int numSamples, do
                                                    crossfadeLength);
         }
 
-        writeGrainToRing (g, numChannels);
+        writeGrainToRing (g, numChannels, 440.0 * std::pow (2.0, (outputPitch - 69.0) / 12.0));
     }
 }
 
-void GestureAudioSource::writeGrainToRing (int grainLength, int numChannels) noexcept
+void GestureAudioSource::writeGrainToRing (int grainLength, int numChannels, double frequency) noexcept
 {
     const int crossfadeLength = crossfadeTable.getNumSamples();
     const int ringLength = ringBuffer.getNumSamples();
+    const int available = getRingAvailable();
 
-    // The fade-in lands on the previous grain's fade-out. Where the ring holds
-    // less than a crossfade (a fresh ring) the rest of the fade-in is copied,
-    // so it never adds to whatever an earlier round left there.
-    const int overlap = juce::jmin (crossfadeLength, getRingAvailable());
+    // The fade-in lands on the previous grain's fade-out. Every grain starts at
+    // the same phase of its tone (a rising zero crossing of the source), so the
+    // new one is placed where the previous one's tone is back at that phase:
+    // up to one period later than a crossfade before the previous grain's end.
+    // Were it placed exactly a crossfade back, tones whose period does not
+    // divide the crossfade would cancel in every crossfade (a 20 Hz tremolo,
+    // silent at its troughs, at 110 Hz for one). A sounding grain spans two
+    // crossfades, so the new one starts a crossfade (and the delay) after it.
+    int overlap = juce::jmin (crossfadeLength, available);
+
+    if (overlap == crossfadeLength && frequency > 0.0 && std::isfinite (frequency))
+    {
+        const double period = sampleRate / frequency;
+        const double hop = (double) crossfadeLength;
+        const double delay = std::ceil (hop / period - 1.0e-9) * period - hop;
+        overlap -= juce::jlimit (0, crossfadeLength - 1, (int) std::lround (delay));
+    }
+
+    // Where the ring holds less than the overlap (a fresh ring), or past the
+    // previous grain's end, the fade-in is copied, so it never adds to whatever
+    // an earlier round left there.
     const int start = (ringWritePosition - overlap + ringLength) % ringLength;
     const int afterOverlap = (start + overlap) % ringLength;
 

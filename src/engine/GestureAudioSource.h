@@ -126,7 +126,7 @@ private:
     void renderResynthesis (const juce::AudioSourceChannelInfo& region, double position, AudioMosaic* sample);
     void fillRing (const AudioMosaic& sample, int numSamples, double position, bool tonal, int numChannels,
                    double pitchCorrection) noexcept;
-    void writeGrainToRing (int grainLength, int numChannels) noexcept;
+    void writeGrainToRing (int grainLength, int numChannels, double frequency) noexcept;
     void readRing (const juce::AudioSourceChannelInfo& region, int offset, int numSamples, int numChannels) noexcept;
     int getRingAvailable() const noexcept;
     void renderSilence (const juce::AudioSourceChannelInfo& region) noexcept;

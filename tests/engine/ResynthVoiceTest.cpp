@@ -239,6 +239,44 @@ TEST_F (ResynthVoice, SoundsAtTheDrawnPitchWhateverTheRatesOfAnalysisAndDevice)
     }
 }
 
+TEST_F (ResynthVoice, HeldNotesKeepTheirLevelAtEveryPitch)
+{
+    // Consecutive grains of a held note join in phase whatever the pitch, so
+    // the crossfades never cancel: the level per period stays near the source's.
+    auto sample = analyse ("held.wav", sine (220.0, 48000.0, 96000, 0.5f), 48000.0);
+
+    for (double pitch : { 45.0, 50.5, 57.0, 58.5, 61.3, 64.5, 69.0, 75.5 })
+    {
+        ResynthRig rig (sample);
+        rig.render (10, pitch, 0.4);
+        const auto out = rig.render (40, pitch, 0.4);
+        const auto period = (size_t) std::ceil (playerRate / (440.0 * std::pow (2.0, (pitch - 69.0) / 12.0)));
+        float quietest = 1.0f;
+
+        for (size_t from = 0; from + period < out.size(); from += period)
+            quietest = std::min (quietest, peak (out, from, from + period));
+
+        EXPECT_GT (quietest, 0.5f * 0.7f) << "pitch " << pitch;
+        EXPECT_LT (peak (out, 0, out.size()), 0.5f * 1.45f) << "pitch " << pitch;
+    }
+}
+
+TEST_F (ResynthVoice, RumbleBelowFiftyHertzIsFilteredOut)
+{
+    // A 110 Hz tone drawn two octaves down (27.5 Hz) falls under the 50 Hz
+    // high-pass; drawn at its own pitch it passes.
+    auto sample = analyse ("tone110.wav", sine (110.0, 48000.0, 96000, 0.7f), 48000.0);
+    ResynthRig own (sample), low (sample);
+    own.render (10, 45.0, 0.4);
+    low.render (10, 21.0, 0.4);
+    const auto atOwnPitch = own.render (50, 45.0, 0.4);
+    const auto twoOctavesDown = low.render (50, 21.0, 0.4);
+
+    const double passed = rms (atOwnPitch, 0, atOwnPitch.size());
+    EXPECT_GT (passed, 0.45);
+    EXPECT_LT (rms (twoOctavesDown, 0, twoOctavesDown.size()), 0.4 * passed);
+}
+
 TEST_F (ResynthVoice, GrainsJoinWithoutGapsOrClicks)
 {
     // At a held position every grain reads the same window, and 220 Hz fits the
