@@ -68,6 +68,20 @@ public:
         return true;
     }
 
+    /** Replaces the whole list (one publication); returns false, publishing
+        nothing, when it already held exactly these items in this order. */
+    bool assign (const juce::Array<Item*>& newItems)
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+
+        if (newItems == items)
+            return false;
+
+        items = newItems;
+        publish();
+        return true;
+    }
+
     /** Empties the list; no reader sees any of its items afterwards. */
     void clear()
     {

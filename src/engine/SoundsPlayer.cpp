@@ -1,18 +1,97 @@
 #include "engine/SoundsPlayer.h"
 
+#include "app/AppServices.h"
 #include "engine/GestureAudioSource.h"
+#include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "model/QltAssetManager.h"
 #include "trackgraph/AudioTrackGraph.h"
 
-#include <memory>
+#if __has_include("canvas/ParamEnvelopeEditor.h")
+ #include "canvas/ParamEnvelopeEditor.h"
+#endif
 
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace
+{
+const char* const pluginListKey = "pluginList";
+const char* const commandCategory = "play";
+
+/** A time in seconds as a sample count at the rate, truncated toward zero and
+    kept well inside the 64-bit range; not a number gives 0. */
+juce::int64 toSamples (double seconds, double rate) noexcept
+{
+    const double samples = seconds * rate;
+
+    if (! std::isfinite (samples))
+        return std::isnan (samples) ? 0 : (samples > 0 ? std::numeric_limits<juce::int64>::max() / 2
+                                                       : std::numeric_limits<juce::int64>::min() / 2);
+
+    constexpr double limit = (double) (std::numeric_limits<juce::int64>::max() / 2);
+    return (juce::int64) juce::jlimit (-limit, limit, samples);
+}
+
+bool isUsableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0 && rate <= 1.0e6;
+}
+
+/** Sets one curve-driven parameter: the track is the first one with that
+    number, the node the node of its graph with that id. Whole-track and
+    whole-plug-in addresses (-1) and missing tracks or nodes change nothing. */
+[[maybe_unused]] void setCurveParameter (const RealtimeList<AudioTrackGraph>::Reader& tracks, int trackNumber, int nodeID,
+                        int parameterIndex, double value) noexcept
+{
+    if (nodeID <= 0 || parameterIndex < 0 || ! std::isfinite (value))
+        return;
+
+    for (auto* graph : tracks)
+    {
+        if (graph->getTrackNumber() == trackNumber)
+        {
+            graph->audioTrack.setNodeParameter ((juce::uint32) nodeID, parameterIndex,
+                                                (float) juce::jlimit (0.0, 1.0, value));
+            return;
+        }
+    }
+}
+
+// The project's curve list, walked on the audio thread. It comes with the
+// project model's parameter curves; until the model offers it, blocks have no
+// curves to apply.
+template <typename Mediator>
+auto walkParameterCurves (Mediator& mediator, const RealtimeList<AudioTrackGraph>::Reader& tracks, double seconds, int)
+    -> decltype (mediator.getParamEnvelopeEditors(), void())
+{
+    const typename std::decay_t<decltype (mediator.getParamEnvelopeEditors())>::Reader curves (mediator.getParamEnvelopeEditors());
+
+    for (auto* curve : curves)
+    {
+        const auto id = curve->getCurveID();
+        setCurveParameter (tracks, id.track, id.node, id.parameter, curve->getValueAt (seconds));
+    }
+}
+
+template <typename Mediator>
+void walkParameterCurves (Mediator&, const RealtimeList<AudioTrackGraph>::Reader&, double, long)
+{
+}
+} // namespace
+
+//==============================================================================
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
     : deviceManager (devices), formatManager (formats)
 {
+    toneGenerator = std::make_unique<juce::ToneGeneratorAudioSource>();
+    restorePluginList();
 }
 
 SoundsPlayer::~SoundsPlayer()
 {
+    toneGenerator.reset();
     mixer.removeAllInputs();
 
     const auto allTracks = tracks.getItems();
@@ -27,28 +106,252 @@ SoundsPlayer::~SoundsPlayer()
 //==============================================================================
 void SoundsPlayer::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
+    if (samplesPerBlockExpected < 1 || ! isUsableRate (newSampleRate))
+        return;
+
+    prepareAll (samplesPerBlockExpected, newSampleRate);
+}
+
+void SoundsPlayer::prepareAll (int samplesPerBlockExpected, double newSampleRate)
+{
     const juce::ScopedLock sl (preparationLock);
     blockSize.store (samplesPerBlockExpected);
     sampleRate.store (newSampleRate);
+
+    renderBuffer.setSize (2, samplesPerBlockExpected);
+    renderMidi.ensureSize (2048);
     mixer.prepareToPlay (newSampleRate, samplesPerBlockExpected);
+    toneGenerator->prepareToPlay (samplesPerBlockExpected, newSampleRate);
+    appliedToneFrequency = 0.0;
 }
 
 void SoundsPlayer::releaseResources()
 {
     const juce::ScopedLock sl (preparationLock);
+    toneGenerator->releaseResources();
     mixer.releaseResources();
 }
 
+//==============================================================================
 void SoundsPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& region)
 {
-    region.clearActiveBufferRegion();
+    const RenderFence::ScopedRead deviceBlock (deviceFence);
 
-    // A buffer that refers to the region's channels: up to 31 channels it
-    // keeps the channel list in place, so this allocates nothing.
-    juce::AudioBuffer<float> block (region.buffer->getArrayOfWritePointers(), region.buffer->getNumChannels(),
-                                    region.startSample, region.numSamples);
-    juce::MidiBuffer noMidi;
-    mixer.processBlock (block, noMidi);
+    // While the piece is rendered to a file, the file renderer alone runs the graphs.
+    if (state.load() == exporting)
+    {
+        region.clearActiveBufferRegion();
+        return;
+    }
+
+    renderRegion (region);
+}
+
+void SoundsPlayer::renderRegion (const juce::AudioSourceChannelInfo& region)
+{
+    auto& output = *region.buffer;
+    const int numChannels = output.getNumChannels();
+    const int stepLength = renderBuffer.getNumSamples();
+
+    if (stepLength <= 0 || region.numSamples <= 0)
+    {
+        region.clearActiveBufferRegion();
+        return;
+    }
+
+    for (int done = 0; done < region.numSamples;)
+    {
+        const int length = juce::jmin (stepLength, region.numSamples - done);
+        const int start = region.startSample + done;
+        renderStep (length);
+
+        if (numChannels == 1)
+        {
+            output.copyFrom (0, start, renderBuffer.getReadPointer (0), length, 0.5f);
+            output.addFrom (0, start, renderBuffer.getReadPointer (1), length, 0.5f);
+        }
+        else
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                if (channel < 2)
+                    output.copyFrom (channel, start, renderBuffer, channel, 0, length);
+                else
+                    output.clear (channel, start, length);
+            }
+        }
+
+        done += length;
+    }
+}
+
+void SoundsPlayer::renderStep (int numSamples)
+{
+    renderBuffer.clear (0, numSamples);
+    const int current = state.load();
+
+    if (current == tone)
+    {
+        // The tone generator's settings are plain values: the audio thread alone sets them.
+        const double frequency = toneFrequency.load();
+
+        if (frequency != appliedToneFrequency)
+        {
+            toneGenerator->setFrequency (frequency);
+            appliedToneFrequency = frequency;
+        }
+
+        toneGenerator->setAmplitude (toneAmplitude.load());
+        toneGenerator->getNextAudioBlock (juce::AudioSourceChannelInfo (&renderBuffer, 0, numSamples));
+        return;
+    }
+
+    const double rate = sampleRate.load();
+
+    if (current == stopped || rate <= 0.0)
+        return;
+
+    // The instant of this step comes from the sample clock alone.
+    const juce::int64 start = playhead.load();
+    const double seconds = (double) start / rate;
+    const float gainFactor = (muted.load() ? 0.0f : 1.0f) / (float) juce::jmax (1, maxOverlappingGestures.load());
+
+    setVoiceParameters (seconds, gainFactor);
+    applyParameterCurves (seconds);
+
+    juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), 2, 0, numSamples);
+    renderMidi.clear();
+    mixer.processBlock (block, renderMidi);
+
+    // The playhead advances unless it was moved while this step ran: a move wins.
+    const int after = state.load();
+
+    if (after == playing || after == exporting)
+    {
+        auto expected = start;
+        playhead.compare_exchange_strong (expected, start + numSamples);
+    }
+}
+
+void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
+{
+    const RealtimeList<GestureAudioSource>::Reader reader (voices);
+
+    for (auto* voice : reader)
+    {
+        const auto* gesture = voice->getGesture();
+
+        if (gesture == nullptr)
+            continue;
+
+        const double cueTime = gesture->getCueTime();
+        const double cueLength = gesture->getCueLength();
+
+        // A gesture without a length, or at no finite time, is silent.
+        if (! (cueLength > 0.0) || ! std::isfinite (cueTime) || ! std::isfinite (cueLength))
+        {
+            voice->setParameters (gesture->getMinMidics(), 0.0, -1.0);
+            continue;
+        }
+
+        const double position = (seconds - cueTime) / cueLength;
+
+        // Outside its gesture a voice is silent whatever its pitch and gain:
+        // the envelopes are read only where they sound.
+        if (! (position >= 0.0 && position <= 1.0))
+        {
+            voice->setParameters (gesture->getMinMidics(), 0.0, position);
+            continue;
+        }
+
+        voice->setParameters (gesture->getPitchAt (position),
+                              (double) gainFactor * gesture->getAmplitudeAt (position),
+                              position);
+    }
+}
+
+void SoundsPlayer::applyParameterCurves (double seconds)
+{
+    auto* mediator = getAudioMediator();
+
+    if (mediator == nullptr)
+        return;
+
+    const RealtimeList<AudioTrackGraph>::Reader trackReader (tracks);
+    walkParameterCurves (*mediator, trackReader, seconds, 0);
+}
+
+//==============================================================================
+void SoundsPlayer::setState (int newState)
+{
+    if (newState < stopped || newState > exporting)
+        return;
+
+    state.store (newState);
+
+    if (newState == stopped)
+        mixer.reset();
+}
+
+void SoundsPlayer::stop (int startSeconds)
+{
+    const int previous = state.exchange (stopped);
+    mixer.reset();
+    playhead.store (previous == playing ? toSamples ((double) startSeconds, sampleRate.load()) : 0);
+}
+
+double SoundsPlayer::getPlayheadPosition() const noexcept
+{
+    const double rate = sampleRate.load();
+    return rate > 0.0 ? (double) playhead.load() / rate : 0.0;
+}
+
+void SoundsPlayer::setPlayheadPosition (double seconds) noexcept
+{
+    if (std::isnan (seconds))
+        return;
+
+    playhead.store (toSamples (seconds, sampleRate.load()));
+}
+
+void SoundsPlayer::setMaxOverlappingGestures (int count) noexcept
+{
+    maxOverlappingGestures.store (juce::jmax (1, count));
+}
+
+void SoundsPlayer::playTone (double frequency, double amplitude)
+{
+    if (std::isfinite (frequency) && frequency > 0.0)
+        toneFrequency.store (frequency);
+
+    toneAmplitude.store (std::isfinite (amplitude) ? (float) amplitude : 0.0f);
+    state.store (tone);
+}
+
+void SoundsPlayer::stopTone()
+{
+    state.store (stopped);
+}
+
+void SoundsPlayer::getStartAndEndTimes (double& start, double& end) const
+{
+    start = 0.0;
+    end = 0.0;
+
+    auto* mediator = getAudioMediator();
+
+    if (mediator == nullptr || mediator->getGestures().isEmpty())
+        return;
+
+    const auto& gestures = mediator->getGestures();
+    start = gestures.getFirst()->getCueTime();
+    end = start + gestures.getFirst()->getCueLength();
+
+    for (auto* gesture : gestures)
+    {
+        start = juce::jmin (start, gesture->getCueTime());
+        end = juce::jmax (end, gesture->getCueTime() + gesture->getCueLength());
+    }
 }
 
 //==============================================================================
@@ -135,4 +438,216 @@ void SoundsPlayer::removeTrack (AudioTrackGraph* graph)
 void SoundsPlayer::clearMixTable()
 {
     mixer.removeAllInputs();
+}
+
+//==============================================================================
+juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSeconds)
+{
+    if (state.load() == exporting)
+        return juce::Result::fail (TRANS ("A rendering is already running."));
+
+    // From here on a device block leaves the player alone; one that is
+    // already inside it is waited for.
+    state.store (exporting);
+    deviceFence.synchronise();
+
+    // The rendering runs at the device's rate while a device is open, else at
+    // 48 kHz, in blocks of the player's size.
+    const double previousRate = sampleRate.load();
+    const int previousBlockSize = blockSize.load();
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const double deviceRate = device != nullptr && device->isOpen() ? device->getCurrentSampleRate() : 0.0;
+    const double renderRate = isUsableRate (deviceRate) ? deviceRate : defaultRenderRate;
+    const int renderBlockSize = previousBlockSize > 0 ? previousBlockSize : defaultRenderBlockSize;
+    const bool prepareForRendering = renderRate != previousRate || renderBlockSize != previousBlockSize;
+
+    if (prepareForRendering)
+        prepareAll (renderBlockSize, renderRate);
+
+    const auto result = renderToFile (file, startSeconds);
+
+    if (prepareForRendering)
+    {
+        if (previousRate > 0.0)
+        {
+            prepareAll (previousBlockSize, previousRate);
+        }
+        else
+        {
+            releaseResources();
+            sampleRate.store (0.0);
+            blockSize.store (0);
+        }
+    }
+
+    state.store (stopped);
+    sendChangeMessage();
+    return result;
+}
+
+juce::Result SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
+{
+    const auto fail = [&file] (const juce::String& reason)
+    {
+        return juce::Result::fail (TRANS ("Couldn't render the piece to FLNM").replace ("FLNM", file.getFullPathName())
+                                   + ":\n" + reason);
+    };
+
+    const juce::SharedResourcePointer<QltAssetManager> audioFormats;
+    auto* format = audioFormats->findFormatForFileExtension (file.getFileExtension());
+
+    if (format == nullptr)
+        return fail (TRANS ("no audio format writes files ending in \"EXT\".").replace ("EXT", file.getFileExtension()));
+
+    if (file.isDirectory())
+        return fail (TRANS ("a folder of that name is in the way."));
+
+    if (! file.getParentDirectory().isDirectory())
+        return fail (TRANS ("the folder does not exist."));
+
+    // Everything goes to a temporary file beside the target first.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
+
+    if (stream->failedToOpen())
+        return fail (stream->getStatus().getErrorMessage());
+
+    const double rate = sampleRate.load();
+    const int block = blockSize.load();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        return fail (TRANS ("the format can not write 24-bit stereo at this rate."));
+
+    stream.release();   // the writer owns it now
+
+    double start = 0.0, end = 0.0;
+    getStartAndEndTimes (start, end);
+
+    playhead.store (toSamples (std::isfinite (startSeconds) ? (double) startSeconds : 0.0, rate));
+    const double endSample = rate * end;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::int64 framesWritten = 0;
+
+    while (endSample > (double) playhead.load())
+    {
+        renderRegion (juce::AudioSourceChannelInfo (&buffer, 0, block));
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
+            return fail (TRANS ("writing the file failed (is the disk full?)."));
+
+        framesWritten += block;
+    }
+
+    // Closing the writer completes the file; reading it back shows whether
+    // all of it reached the disk.
+    writer.reset();
+
+    std::unique_ptr<juce::AudioFormatReader> check (format->createReaderFor (temporary.getFile().createInputStream().release(), true));
+
+    if (check == nullptr || check->lengthInSamples != framesWritten)
+        return fail (TRANS ("writing the file failed (is the disk full?)."));
+
+    check.reset();
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail (TRANS ("the file could not be replaced."));
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+void SoundsPlayer::restorePluginList()
+{
+    if (auto* properties = getApplicationProperties())
+    {
+        if (auto* settings = properties->getUserSettings())
+        {
+            // A value that is not a plug-in list leaves the list as it is (the
+            // framework's restore would empty it first).
+            if (auto xml = settings->getXmlValue (pluginListKey); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
+                knownPluginList.recreateFromXml (*xml);
+        }
+    }
+
+    for (const auto& description : internalPluginDescriptions)
+        knownPluginList.addType (description);
+}
+
+void SoundsPlayer::setPluginTypes (const juce::Array<juce::PluginDescription>& types)
+{
+    if (&types != &pluginTypes)
+        pluginTypes = types;
+}
+
+//==============================================================================
+void SoundsPlayer::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ playCommand, stopCommand, returnCommand, recordCommand, muteCommand });
+}
+
+void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    switch (commandID)
+    {
+        case playCommand:
+            result.setInfo (TRANS ("Play"), "Start playback", commandCategory, 0);
+            result.addDefaultKeypress (juce::KeyPress::spaceKey, juce::ModifierKeys::noModifiers);
+            break;
+
+        case stopCommand:
+            result.setInfo (TRANS ("Stop"), "Stop playback", commandCategory, 0);
+            break;
+
+        case returnCommand:
+            result.setInfo ("Return", "Set playhead to start", commandCategory, 0);
+            result.addDefaultKeypress (juce::KeyPress::returnKey, juce::ModifierKeys::noModifiers);
+            break;
+
+        case recordCommand:
+            result.setInfo (TRANS ("Record"), "Start recording", commandCategory, 0);
+            result.addDefaultKeypress ('r', juce::ModifierKeys::noModifiers);
+            break;
+
+        case muteCommand:
+            result.setInfo ("'M' Key' pressed", "Mute Audio", commandCategory, 0);
+            result.addDefaultKeypress ('m', juce::ModifierKeys::noModifiers);
+            break;
+
+        default:
+            if (auto* application = juce::JUCEApplication::getInstance())
+                application->getCommandInfo (commandID, result);
+            break;
+    }
+}
+
+bool SoundsPlayer::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case playCommand:
+            if (info.invocationMethod == InvocationInfo::fromKeyPress && isPlaying())
+                setState (stopped);
+            else
+                setState (playing);
+            break;
+
+        case stopCommand:
+            setState (stopped);
+            break;
+
+        case returnCommand:
+            playhead.store (0);
+            break;
+
+        case muteCommand:
+            muted.store (! muted.load());
+            break;
+
+        case recordCommand:
+        default:
+            break;
+    }
+
+    return true;
 }

@@ -1,52 +1,140 @@
 #pragma once
 
 #include "engine/RealtimeList.h"
+#include "engine/RenderFence.h"
 #include "trackgraph/MixTableAudio.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class AudioTrackGraph;
 class GestureAudioSource;
 
 /**
-    The playback engine: owns every gesture's voice and every track's plug-in
-    chain, and mixes the tracks through its MixTableAudio.
+    The playback engine: the transport and its playhead, every gesture's voice,
+    every track's plug-in chain and the mixer of all tracks, the test tone, the
+    play commands, the rendering of the piece to a file and the lists of known
+    plug-ins.
 
-    Voices and tracks are changed on the message thread while the audio thread
-    walks them without a lock. Both lists are RealtimeLists: the audio thread
-    reads an immutable copy, and every change returns only when no block can
-    still see what it took out. So a voice or track is deleted only after the
-    last block that could use it has finished, and a removeVoice() that returns
-    guarantees that no block touches the voice (or, through it, its gesture)
-    any more.
+    Each block (getNextAudioBlock) reads every gesture's envelopes at the
+    playhead and sets its voice's pitch, gain and position, sets the plug-in
+    parameters that drawn curves drive to the curves' values at the playhead
+    time, runs the mixer and advances the playhead. Time inside a block comes
+    from the sample count alone, so a rendering to a file produces exactly what
+    playback produces.
+
+    Threads. The audio device's thread calls prepareToPlay, releaseResources
+    and getNextAudioBlock; everything else runs on the message thread. The
+    audio thread walks the voices, the tracks, the tracks' nodes and the
+    project's curves without a lock while the message thread changes them: each
+    is a RealtimeList (or the same mechanism), whose changes return only when
+    no block can still see what they took out, so nothing a block uses is ever
+    destroyed under it. The transport state, the playhead, the mute flag, the
+    gain divisor and the test tone's settings are atomics. The block path
+    allocates nothing, touches no file and never waits for a lock.
+
+    While a rendering to a file runs (state exporting), the message thread
+    renders the blocks itself; a block the device asks for in that time comes
+    out silent, and the rendering starts only after any device block already
+    in progress has left the player, so the two never run the graphs at once.
 */
 class SoundsPlayer : public juce::AudioSource,
+                     public juce::ApplicationCommandTarget,
                      public juce::ChangeBroadcaster
 {
 public:
     /** The transport state, a plain int shared with the canvases and the application. */
     enum TransportState
     {
-        stopped = 0,
-        scrubbing = 1,
-        playing = 2,
-        tone = 3,
-        exporting = 4
+        stopped = 0,    // blocks are silent, the playhead holds
+        scrubbing = 1,  // blocks render the playhead's instant, which holds
+        playing = 2,    // blocks render and the playhead advances
+        tone = 3,       // blocks hold only the test tone
+        exporting = 4   // a rendering to a file is running
     };
+
+    /** The play commands. */
+    enum CommandIDs
+    {
+        playCommand = 400,
+        stopCommand = 401,
+        returnCommand = 402,
+        recordCommand = 403,
+        muteCommand = 404
+    };
+
+    /** The rate a rendering to a file uses when no audio device runs. */
+    static constexpr double defaultRenderRate = 48000.0;
+
+    /** The block size a rendering to a file uses when the player was never prepared. */
+    static constexpr int defaultRenderBlockSize = 512;
 
     SoundsPlayer (juce::AudioDeviceManager& deviceManager, juce::AudioPluginFormatManager& formatManager);
     ~SoundsPlayer() override;
 
     //==============================================================================
+    // Audio source (the audio device's thread)
+
+    /** Prepares the mixer, its tracks and their voices, and the test tone. A
+        rate that is not a positive number, or a block size below 1, is ignored. */
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
+
+    /** Renders one device block (see the class comment); while exporting, the
+        block is silent. A block longer than the prepared size is rendered in
+        pieces of that size, each one a full step of the transport. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& region) override;
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
+
+    //==============================================================================
+    // Transport (message thread)
+
+    /** Sets the transport state; stopped also resets the mixer (reverb tails
+        and other plug-in state are cleared). Values outside 0..4 are ignored. */
+    void setState (int newState);
+    int getState() const noexcept { return state.load(); }
+
+    /** Stops: the state becomes stopped, the mixer is reset, and the playhead
+        goes to startSeconds when the player was playing, else to 0. */
+    void stop (int startSeconds);
+
+    bool isPlaying() const noexcept { return state.load() == playing; }
+    bool isExporting() const noexcept { return state.load() == exporting; }
+
+    /** The playhead in seconds; 0 while the player has no sample rate. */
+    double getPlayheadPosition() const noexcept;
+
+    /** Moves the playhead (truncated to whole samples); not a number is ignored. */
+    void setPlayheadPosition (double seconds) noexcept;
+
+    /** The playhead as a sample count at the player's rate. */
+    juce::int64 getPlayheadSample() const noexcept { return playhead.load(); }
+
+    /** The divisor of every voice's gain: the largest number of gestures that
+        sound at one time. Values below 1 count as 1. */
+    void setMaxOverlappingGestures (int count) noexcept;
+    int getMaxOverlappingGestures() const noexcept { return maxOverlappingGestures.load(); }
+
+    bool isMuted() const noexcept { return muted.load(); }
+
+    /** Sounds the test tone (a sine) and sets the state to tone. A frequency that
+        is not a positive number keeps the previous one; an amplitude that is not
+        a number counts as 0. */
+    void playTone (double frequency, double amplitude);
+
+    /** Ends the test tone: the state becomes stopped; the mixer and the playhead
+        are left alone. */
+    void stopTone();
+
+    /** The piece's time range from the project's gestures, in seconds: the
+        earliest start and the latest end; both 0 without gestures. */
+    void getStartAndEndTimes (double& start, double& end) const;
 
     //==============================================================================
     // Voices (message thread)
@@ -90,18 +178,99 @@ public:
 
     MixTableAudio& getMixer() noexcept { return mixer; }
 
+    //==============================================================================
+    // Rendering to a file (message thread)
+
+    /** Renders the piece from startSeconds to the end of its last gesture into
+        the file, as 24-bit stereo in the format its extension names (".wav",
+        ".aif", ".ogg"...), in whole blocks. The rendering goes to a temporary
+        file beside the target, which replaces the target only once every block
+        has been written; on any failure the target is left as it was and the
+        failure is returned. The player is prepared for the rendering itself, at
+        the running device's rate or else 48 kHz. The state is exporting during
+        the call and stopped afterwards, and a change message follows. */
+    juce::Result exportAudio (const juce::File& file, float startSeconds);
+
+    //==============================================================================
+    // Plug-in lists (message thread)
+
+    /** Rebuilds the known plug-ins from the setting "pluginList" (when it holds
+        a list), then adds the built-in plug-in descriptions. */
+    void restorePluginList();
+
+    juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
+
+    /** The built-in plug-ins' descriptions; the application fills them in. */
+    std::vector<juce::PluginDescription>& getInternalPluginDescriptions() noexcept { return internalPluginDescriptions; }
+
+    /** The descriptions the "Plugins" menu lists, set by the menu when it is built. */
+    const juce::Array<juce::PluginDescription>& getPluginTypes() const noexcept { return pluginTypes; }
+    void setPluginTypes (const juce::Array<juce::PluginDescription>& types);
+
+    juce::KnownPluginList::SortMethod getPluginSortMethod() const noexcept { return pluginSortMethod; }
+
+    //==============================================================================
+    // Play commands
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
 private:
+    /** Renders the region in steps of at most the prepared block size. */
+    void renderRegion (const juce::AudioSourceChannelInfo& region);
+
+    /** One step of the transport into the first numSamples of renderBuffer. */
+    void renderStep (int numSamples);
+
+    void setVoiceParameters (double seconds, float gainFactor);
+    void applyParameterCurves (double seconds);
+    void setCurveParameter (int trackNumber, int nodeID, int parameterIndex, double value);
+
+    juce::Result renderToFile (const juce::File& file, float startSeconds);
+
+    /** Prepares everything under the player (mixer, tracks, voices, tone) and
+        sizes the render buffer. */
+    void prepareAll (int samplesPerBlockExpected, double newSampleRate);
+
     juce::AudioDeviceManager& deviceManager;
     juce::AudioPluginFormatManager& formatManager;
+
+    std::vector<juce::PluginDescription> internalPluginDescriptions;
+    juce::KnownPluginList::SortMethod pluginSortMethod = juce::KnownPluginList::defaultOrder;
+    juce::Array<juce::PluginDescription> pluginTypes;
+    juce::KnownPluginList knownPluginList;
 
     RealtimeList<GestureAudioSource> voices;
     RealtimeList<AudioTrackGraph> tracks;
     MixTableAudio mixer;
 
+    std::atomic<juce::int64> playhead { 0 };
+    std::unique_ptr<juce::ToneGeneratorAudioSource> toneGenerator;
+
     // Serialises preparing the player with preparing the voices it is given.
     juce::CriticalSection preparationLock;
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
+
+    std::atomic<int> state { stopped };
+    std::atomic<int> maxOverlappingGestures { 1 };
+    std::atomic<bool> muted { false };
+
+    // The test tone's settings, handed to the tone generator by the audio thread.
+    std::atomic<double> toneFrequency { 440.0 };
+    std::atomic<float> toneAmplitude { 0.0f };
+    double appliedToneFrequency = 0.0;
+
+    // Every block the player renders into this stereo buffer of the prepared
+    // size, then copies it to the device's channels.
+    juce::AudioBuffer<float> renderBuffer { 2, 0 };
+    juce::MidiBuffer renderMidi;
+
+    // Device blocks read this fence, so that a rendering to a file can wait
+    // until the device has left the player.
+    RenderFence deviceFence;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundsPlayer)
 };

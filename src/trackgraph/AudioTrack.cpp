@@ -1,12 +1,32 @@
 #include "trackgraph/AudioTrack.h"
 
 #include "engine/GestureAudioSource.h"
+#include "trackgraph/InternalPlugin.h"
 
-AudioTrack::AudioTrack() = default;
+namespace
+{
+/** The parameters a curve addresses: a built-in plug-in's wrapper has none of
+    its own, so they are those of the processor it hosts. */
+const juce::Array<juce::AudioProcessorParameter*>& automatableParameters (juce::AudioProcessor& processor)
+{
+    if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
+        return wrapper->getInnerProcessor().getParameters();
+
+    return processor.getParameters();
+}
+} // namespace
+
+AudioTrack::AudioTrack()
+{
+    addChangeListener (this);
+}
 
 AudioTrack::~AudioTrack()
 {
+    removeChangeListener (this);
     voices.clear();
+    parameterTargets.clear();
+    heldTargets.clear();
 }
 
 //==============================================================================
@@ -51,7 +71,48 @@ int AudioTrack::getNumGestureSources() const
 void AudioTrack::clearAndEnableAllBuses()
 {
     clear();
+    refreshParameterTargets();
     enableAllBuses();
+}
+
+//==============================================================================
+bool AudioTrack::setNodeParameter (juce::uint32 nodeID, int parameterIndex, float normalisedValue) noexcept
+{
+    const RealtimeList<Node>::Reader reader (parameterTargets);
+
+    for (auto* node : reader)
+    {
+        if (node->nodeID.uid != nodeID)
+            continue;
+
+        auto* processor = node->getProcessor();
+
+        if (processor == nullptr)
+            return false;
+
+        const auto& parameters = automatableParameters (*processor);
+
+        if (! juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+            return false;
+
+        parameters.getUnchecked (parameterIndex)->setValue (normalisedValue);
+        return true;
+    }
+
+    return false;
+}
+
+void AudioTrack::refreshParameterTargets()
+{
+    const auto nodes = getNodes();
+    juce::Array<Node*> targets;
+
+    for (auto* node : nodes)
+        targets.add (node);
+
+    // The old list's references go only once no block can still find its nodes.
+    if (parameterTargets.assign (targets))
+        heldTargets = nodes;
 }
 
 bool AudioTrack::connectInputToOutput()

@@ -20,8 +20,15 @@ class GestureAudioSource;
     owns or deletes a voice. The audio thread walks the voices without a lock:
     once removeGestureSource() or clearGestureSources() has returned, no block
     renders the removed voices any more, so they may be deleted.
+
+    The player sets curve-driven plug-in parameters on the audio thread through
+    setNodeParameter(), which finds nodes in a list of its own: the graph's own
+    node list may change under the audio thread. That list holds a reference
+    to each node, so a node (and its processor) outlives every block that can
+    still find it.
 */
-class AudioTrack : public juce::AudioProcessorGraph
+class AudioTrack : public juce::AudioProcessorGraph,
+                   private juce::ChangeListener
 {
 public:
     AudioTrack();
@@ -53,6 +60,18 @@ public:
     bool connectInputToOutput();
 
     //==============================================================================
+    /** Audio thread: sets the parameter at that index of the node's processor
+        (for a built-in plug-in, of the processor it hosts) to a normalised
+        value, telling no listener or host. Returns false when the node or the
+        parameter does not exist. Never waits, never allocates. */
+    bool setNodeParameter (juce::uint32 nodeID, int parameterIndex, float normalisedValue) noexcept;
+
+    /** Message thread: makes the graph's current nodes the ones that
+        setNodeParameter() finds. The chain calls it whenever it has placed or
+        removed nodes; the graph's own change messages call it as well. */
+    void refreshParameterTargets();
+
+    //==============================================================================
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
 
@@ -67,8 +86,14 @@ public:
 
 private:
     void mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshParameterTargets(); }
 
     RealtimeList<GestureAudioSource> voices;
+
+    // The nodes as the audio thread finds them, and the references that keep
+    // them alive while it can.
+    RealtimeList<Node> parameterTargets;
+    juce::ReferenceCountedArray<Node> heldTargets;
     juce::AudioBuffer<float> mixBuffer { 2, 0 }, voiceBuffer { 2, 0 };
 
     // Serialises preparing the voices with adding them.

@@ -1,5 +1,6 @@
 #include "trackgraph/AudioTrackGraph.h"
 #include "app/AppServices.h"
+#include "engine/SoundsPlayer.h"
 #include "model/QltAssetManager.h"
 #include "trackgraph/GraphFileValues.h"
 #include "trackgraph/InternalPluginFormat.h"
@@ -151,17 +152,20 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
         return;
     }
 
+    // The processor is configured before it enters the graph: once it is a
+    // node, the audio thread may render it, and a change of its buses then
+    // would race with the render.
     instance->enableAllBuses();
     auto node = placeNode (std::move (instance), {});
 
     if (node == nullptr)
         return;
 
+    audioTrack.refreshParameterTargets();
     node->properties.set (xProperty, position.x);
     node->properties.set (yProperty, position.y);
-    node->properties.set (trackIdProperty, trackNumber);
+    node->properties.set (trackIdProperty, getTrackNumber());
     changed();
-    node->getProcessor()->enableAllBuses();
 
     const auto name = node->getProcessor()->getName();
     const int count = chainOrder.size();
@@ -210,6 +214,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::placeNode (std::unique_ptr<juce::Aud
 void AudioTrackGraph::removeNode (NodeID nodeID)
 {
     audioTrack.removeNode (nodeID);
+    audioTrack.refreshParameterTargets();
     forgetNode (nodeID);
 }
 
@@ -272,6 +277,7 @@ void AudioTrackGraph::clear()
     ++generation;
     activePluginWindows.clear();
     audioTrack.clear();
+    audioTrack.refreshParameterTargets();
     placementOrder.clear();
     changed();
 }
@@ -313,6 +319,9 @@ void AudioTrackGraph::resumeListeningLater()
 
 juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
 {
+    if (auto* player = getSoundsPlayer())
+        return player->getKnownPluginList();
+
     return ownKnownPlugins;
 }
 
@@ -511,7 +520,7 @@ juce::Result AudioTrackGraph::saveDocument (const juce::File& file)
 {
     // The writer fills a temporary file beside the target and then renames it
     // over the target, so a failed save leaves the old file whole.
-    if (createXml (trackNumber)->writeTo (file))
+    if (createXml (getTrackNumber())->writeTo (file))
         return juce::Result::ok();
 
     return juce::Result::fail (TRANS ("Couldn't write to the file"));
@@ -521,7 +530,7 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 {
     const auto xml = juce::XmlDocument::parse (file);
 
-    if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (trackNumber)))
+    if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (getTrackNumber())))
         return juce::Result::fail (TRANS ("Not a valid graph file"));
 
     audioTrack.removeChangeListener (this);
@@ -586,6 +595,7 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::S
     }
 
     audioTrack.removeIllegalConnections (UpdateKind::sync);
+    audioTrack.refreshParameterTargets();
     followLoadedChain();
 }
 
@@ -620,7 +630,9 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
 
     // Like a plug-in the user adds, a loaded one starts with all its buses on;
     // the layout stored with it, when there is one, has the last word. The
-    // graph's input and output processors take their channels from the graph.
+    // graph's input and output processors take their channels from the graph
+    // as they enter it. All of this happens before the processor becomes a
+    // node, which the audio thread may render.
     instance->enableAllBuses();
     const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
 
@@ -641,9 +653,6 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
     if (node == nullptr)
         return leaveOut();
 
-    if (isGraphIO)
-        node->getProcessor()->enableAllBuses();
-
     if (auto* stateXml = childWithTag (filter, "STATE"))
     {
         juce::MemoryBlock state;
@@ -654,7 +663,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
     const auto finiteOrZero = [] (double v) { return std::isfinite (v) ? v : 0.0; };
     node->properties.set (xProperty, finiteOrZero (filter.getDoubleAttribute ("x")));
     node->properties.set (yProperty, finiteOrZero (filter.getDoubleAttribute ("y")));
-    node->properties.set (trackIdProperty, trackNumber);
+    node->properties.set (trackIdProperty, getTrackNumber());
 
     for (int type = 0; type < PluginWindow::NumTypes; ++type)
     {

@@ -5,6 +5,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
 #include <functional>
 
 /**
@@ -66,8 +67,9 @@ public:
     bool closeAnyOpenPluginWindows();
     int getNumOpenWindows() const noexcept { return activePluginWindows.size(); }
 
-    int getTrackNumber() const noexcept { return trackNumber; }
-    void setTrackNumber (int newTrackNumber) noexcept { trackNumber = newTrackNumber; }
+    /** The track's number (read by the player on the audio thread). */
+    int getTrackNumber() const noexcept { return trackNumber.load(); }
+    void setTrackNumber (int newTrackNumber) noexcept { trackNumber.store (newTrackNumber); }
 
     /** The signal order of the chain, as node ids. */
     const juce::Array<NodeID>& getChainOrder() const noexcept { return chainOrder; }
@@ -125,7 +127,7 @@ private:
     juce::OwnedArray<PluginWindow> activePluginWindows;
     juce::Array<NodeID> chainOrder;
     juce::Array<NodeID> placementOrder;
-    int trackNumber;
+    std::atomic<int> trackNumber;
 
     // Bumped whenever the chain is emptied: answers to requests made before
     // then belong to a chain that no longer exists, and are dropped.

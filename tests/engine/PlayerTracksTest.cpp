@@ -35,6 +35,10 @@ protected:
         player = std::make_unique<SoundsPlayer> (devices, formats);
         player->prepareToPlay (blockSize, rate);
 
+        // Every block renders the instant 0.25 s, inside the gestures drawn here.
+        player->setPlayheadPosition (0.25);
+        player->setState (SoundsPlayer::scrubbing);
+
         auto& app = TestApplication::get();
         app.player = player.get();
         app.formatManager = &formats;

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "engine/GestureAudioSource.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "model/QltAssetManager.h"
+#include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/InternalPluginFormat.h"
+
+#include "MessagePump.h"
+#include "ScratchFolders.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+/**
+    A small project for player tests: a scratch install root with the
+    synthesis library, the program's plug-in formats, a project model and a
+    player prepared at 48 kHz in blocks of 512, all handed out by the
+    application accessors. Tracks start with the plain chain "Audio Input" ->
+    "Audio Output" (the install root holds no compiled plug-ins).
+*/
+class PlayerFixture : public ::testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        QltAssetManager::setInstallRootOverride (scratch.getFolder ("install"));
+
+        for (auto* name : { "Basic/Sine.txt", "Basic/Saw.txt", "Basic/Square.txt" })
+        {
+            const auto file = QltAssetManager::getSynthesisLibraryDirectory().getChildFile (name);
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText ("sin(x)");
+        }
+
+        formats.addDefaultFormats();
+        formats.addFormat (new InternalPluginFormat());
+
+        auto& app = TestApplication::get();
+        app.formatManager = &formats;
+
+        mediator = std::make_unique<AudioMediator>();
+        app.mediator = mediator.get();
+
+        player = std::make_unique<SoundsPlayer> (devices, formats);
+        app.player = player.get();
+        player->prepareToPlay (blockSize, rate);
+    }
+
+    void TearDown() override
+    {
+        // Gestures take their voices out of the player as they go.
+        mediator->getGestures().clear (true);
+        TestApplication::get().player = nullptr;
+        player.reset();
+        mediator.reset();
+        TestApplication::get().clearServices();
+        QltAssetManager::setInstallRootOverride ({});
+        MessagePump::pumpFor (20);
+    }
+
+    /** A new track whose chain has received its input and output nodes. */
+    AudioTrackGraph* addReadyTrack (int number)
+    {
+        auto* graph = player->addTrack (number);
+        EXPECT_TRUE (MessagePump::until ([graph] { return graph->audioTrack.outputNode != nullptr; }));
+        MessagePump::pumpFor (10);
+        return graph;
+    }
+
+    /** Adds a built-in plug-in to the chain and returns its node once placed. */
+    AudioTrackGraph::Node* addInternalPlugin (AudioTrackGraph& graph, int typeIndex)
+    {
+        const InternalPluginFormat internal;
+        const auto& types = internal.getAllTypes();
+        const int before = graph.audioTrack.getNumNodes();
+        graph.addPlugin (types[(size_t) typeIndex], { 200.0, 0.0 });
+        EXPECT_TRUE (MessagePump::until ([&graph, before] { return graph.audioTrack.getNumNodes() > before; }));
+        MessagePump::pumpFor (10);
+
+        for (auto* node : graph.audioTrack.getNodes())
+            if (node->getProcessor()->getName() == types[(size_t) typeIndex].name)
+                return node;
+
+        return nullptr;
+    }
+
+    /** An oscillator gesture drawn through the project model from (time in
+        seconds, pitch in midics) points. */
+    Gesture* draw (std::initializer_list<std::pair<float, float>> points, const char* file = "Basic/Sine.txt")
+    {
+        juce::Array<juce::Point<float>> stroke;
+
+        for (auto& [time, pitch] : points)
+            stroke.add ({ time, pitch });
+
+        auto* gesture = mediator->createGestureFromDrawing ({ file, QltAssetManager::SynthesisLib }, stroke);
+        EXPECT_NE (gesture, nullptr);
+        return gesture;
+    }
+
+    /** Renders blocks as the audio device asks for them, appending them to
+        capture when given. Returns the peak over all of them. */
+    float render (int numBlocks, juce::AudioBuffer<float>* capture = nullptr, int length = blockSize)
+    {
+        juce::AudioBuffer<float> block (2, length);
+        float peak = 0.0f;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, length));
+            peak = std::max (peak, block.getMagnitude (0, length));
+
+            if (capture != nullptr)
+            {
+                const int at = capture->getNumSamples();
+                capture->setSize (2, at + length, true, false, true);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    capture->copyFrom (channel, at, block, channel, 0, length);
+            }
+        }
+
+        return peak;
+    }
+
+    /** The frequency of a steady tone, from the zero crossings of a channel. */
+    static double measureFrequency (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate,
+                                    int start = 0, int length = -1)
+    {
+        if (length < 0)
+            length = buffer.getNumSamples() - start;
+
+        const float* samples = buffer.getReadPointer (channel, start);
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+
+        for (int i = 1; i < length; ++i)
+        {
+            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            {
+                // The crossing's position between the two samples.
+                const double at = i - 1 + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
+
+                if (first < 0.0)
+                    first = at;
+                else
+                    ++crossings;
+
+                last = at;
+            }
+        }
+
+        return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
+    }
+
+    static double midicsToHertz (double midics) { return 440.0 * std::pow (2.0, (midics - 69.0) / 12.0); }
+
+    ScratchFolders scratch;
+    juce::AudioDeviceManager devices;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<AudioMediator> mediator;
+    std::unique_ptr<SoundsPlayer> player;
+};
