@@ -1,19 +1,15 @@
 #include "engine/SoundsPlayer.h"
 
 #include "app/AppServices.h"
+#include "canvas/ParamEnvelopeEditor.h"
 #include "engine/GestureAudioSource.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
 #include "trackgraph/AudioTrackGraph.h"
 
-#if __has_include("canvas/ParamEnvelopeEditor.h")
- #include "canvas/ParamEnvelopeEditor.h"
-#endif
-
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace
 {
@@ -42,7 +38,7 @@ bool isUsableRate (double rate) noexcept
 /** Sets one curve-driven parameter: the track is the first one with that
     number, the node the node of its graph with that id. Whole-track and
     whole-plug-in addresses (-1) and missing tracks or nodes change nothing. */
-[[maybe_unused]] void setCurveParameter (const RealtimeList<AudioTrackGraph>::Reader& tracks, int trackNumber, int nodeID,
+void setCurveParameter (const RealtimeList<AudioTrackGraph>::Reader& tracks, int trackNumber, int nodeID,
                         int parameterIndex, double value) noexcept
 {
     if (nodeID <= 0 || parameterIndex < 0 || ! std::isfinite (value))
@@ -59,26 +55,6 @@ bool isUsableRate (double rate) noexcept
     }
 }
 
-// The project's curve list, walked on the audio thread. It comes with the
-// project model's parameter curves; until the model offers it, blocks have no
-// curves to apply.
-template <typename Mediator>
-auto walkParameterCurves (Mediator& mediator, const RealtimeList<AudioTrackGraph>::Reader& tracks, double seconds, int)
-    -> decltype (mediator.getParamEnvelopeEditors(), void())
-{
-    const typename std::decay_t<decltype (mediator.getParamEnvelopeEditors())>::Reader curves (mediator.getParamEnvelopeEditors());
-
-    for (auto* curve : curves)
-    {
-        const auto id = curve->getCurveID();
-        setCurveParameter (tracks, id.track, id.node, id.parameter, curve->getValueAt (seconds));
-    }
-}
-
-template <typename Mediator>
-void walkParameterCurves (Mediator&, const RealtimeList<AudioTrackGraph>::Reader&, double, long)
-{
-}
 } // namespace
 
 //==============================================================================
@@ -277,8 +253,18 @@ void SoundsPlayer::applyParameterCurves (double seconds)
     if (mediator == nullptr)
         return;
 
+    const AudioMediator::CurveList::Reader curves (mediator->getParamEnvelopeEditors());
+
+    if (curves.isEmpty())
+        return;
+
     const RealtimeList<AudioTrackGraph>::Reader trackReader (tracks);
-    walkParameterCurves (*mediator, trackReader, seconds, 0);
+
+    for (auto* curve : curves)
+    {
+        const auto id = curve->getCurveID();
+        setCurveParameter (trackReader, id.track, id.node, id.parameter, curve->getValueAt (seconds));
+    }
 }
 
 //==============================================================================

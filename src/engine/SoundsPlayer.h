@@ -226,7 +226,6 @@ private:
 
     void setVoiceParameters (double seconds, float gainFactor);
     void applyParameterCurves (double seconds);
-    void setCurveParameter (int trackNumber, int nodeID, int parameterIndex, double value);
 
     juce::Result renderToFile (const juce::File& file, float startSeconds);
 

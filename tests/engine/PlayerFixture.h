@@ -15,9 +15,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+
+/**
+    A processor that does nothing to the audio but call a function on every
+    block: added to the player's mixer as an input, it runs inside a block,
+    between the block's start and the playhead's advance.
+*/
+struct HookProcessor : juce::AudioProcessor
+{
+    explicit HookProcessor (std::function<void()> hook) : onBlock (std::move (hook)) {}
+
+    const juce::String getName() const override { return "Hook"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { onBlock(); }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::function<void()> onBlock;
+};
 
 /**
     A small project for player tests: a scratch install root with the

@@ -188,34 +188,9 @@ TEST_F (PlayerTransport, MovingThePlayheadDuringABlockWinsOverItsAdvance)
 {
     // A mixer input that moves the playhead in the middle of the block, as
     // the message thread may do at any instant.
-    struct Mover : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "Mover"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
-        {
-            if (std::exchange (armed, false))
-                player->setPlayheadPosition (2.0);
-        }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
+    bool armed = false;
+    HookProcessor mover ([&] { if (std::exchange (armed, false)) player->setPlayheadPosition (2.0); });
 
-        SoundsPlayer* player = nullptr;
-        bool armed = false;
-    } mover;
-
-    mover.player = player.get();
     player->getMixer().addInputProcessor (&mover, false);
     player->setPlayheadPosition (0.0);
     player->setState (Player::playing);
@@ -223,7 +198,7 @@ TEST_F (PlayerTransport, MovingThePlayheadDuringABlockWinsOverItsAdvance)
     render (1);
     EXPECT_EQ (player->getPlayheadSample(), blockSize);
 
-    mover.armed = true;
+    armed = true;
     render (1);
     EXPECT_EQ (player->getPlayheadSample(), 96000) << "the move stands";
     render (1);

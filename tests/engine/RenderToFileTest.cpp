@@ -267,12 +267,13 @@ TEST_F (RenderToFile, WithoutADeviceItRendersAt48kHzAndLeavesThePlayerUnprepared
 
 TEST_F (RenderToFile, TheDeviceNeverRendersWhileTheFileIs)
 {
-    drawSteadyTone();
+    const auto drawPiece = [this] { draw ({ { 0.0f, 69.0f }, { 1.0f, 72.0f } }); };
+    drawPiece();
     const auto reference = exportAndRead ("reference.wav", 0.0f);
     ASSERT_TRUE (reference.result.wasOk());
 
     mediator->getGestures().clear (true);
-    drawSteadyTone();
+    drawPiece();
 
     // The device keeps asking for blocks all along. Its blocks leave the voices
     // and graphs alone while the file renders, so the file comes out the same.
@@ -297,13 +298,21 @@ TEST_F (RenderToFile, TheDeviceNeverRendersWhileTheFileIs)
         }
     });
 
-    juce::Thread::sleep (20);
+    // The rendering's first block waits (within reason) until the device has
+    // asked for a few blocks of its own, so that the two surely overlap.
+    HookProcessor waitForDevice ([&] {
+        for (int i = 0; i < 2000 && blocksDuringExport < 10; ++i)
+            juce::Thread::sleep (1);
+    });
+    player->getMixer().addInputProcessor (&waitForDevice, false);
+
     const auto rendered = exportAndRead ("during.wav", 0.0f);
     running = false;
     device.join();
+    player->getMixer().removeInputProcessor (&waitForDevice);
 
     ASSERT_TRUE (rendered.result.wasOk());
-    EXPECT_GT (blocksDuringExport.load(), 0);
+    EXPECT_GE (blocksDuringExport.load(), 10);
     EXPECT_EQ (loudBlocksDuringExport.load(), 0);
     ASSERT_EQ (rendered.audio.getNumSamples(), reference.audio.getNumSamples());
 
