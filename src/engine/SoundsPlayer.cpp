@@ -437,6 +437,9 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
     state.store (exporting);
     deviceFence.synchronise();
 
+    // A device that restarts meanwhile prepares the player only afterwards.
+    const juce::ScopedLock preparing (preparationLock);
+
     // The rendering runs at the device's rate while a device is open, else at
     // 48 kHz, in blocks of the player's size.
     const double previousRate = sampleRate.load();

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "PlayerFixture.h"
 
 #include "canvas/ParamEnvelopeEditor.h"
@@ -164,4 +165,23 @@ TEST_F (PlayerAutomation, ANodeAddedToTheGraphDirectlyIsFoundOnceTheGraphHasTold
     ASSERT_NE (node, nullptr);
     EXPECT_TRUE (MessagePump::until ([&] { return track->audioTrack.setNodeParameter (node->nodeID.uid, 0, 0.2f); }));
     EXPECT_NEAR (node->getProcessor()->getParameters()[0]->getValue(), 0.2f, 1.0e-6f);
+}
+
+TEST_F (PlayerAutomation, BlocksWithCurvesAndTheTestToneAllocateNothing)
+{
+    drawTone();
+    mediator->addParamEnvelopeEditor (gainCurve(), 1, 0.5f);
+    mediator->addParamEnvelopeEditor ({ "gone", trackNumber, 999, 0 }, 1, 0.5f);
+    player->setState (Player::playing);
+    render (4);   // the graphs settle on their render sequences
+
+    {
+        ScopedAllocationCount counting;
+        render (8);
+        player->playTone (440.0, 0.1);
+        render (2);
+        EXPECT_EQ (counting.count(), 0);
+    }
+
+    EXPECT_EQ (gain->get(), 0.5f);
 }

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <utility>
 
 /**
@@ -51,6 +53,62 @@ struct HookProcessor : juce::AudioProcessor
     void setStateInformation (const void*, int) override {}
 
     std::function<void()> onBlock;
+};
+
+/**
+    A stand-in for the audio device: renders blocks on a thread of its own, as
+    fast as it can, until it is stopped or destroyed. Each block goes through
+    renderBlock (by default one device block of the player).
+*/
+class RenderingThread
+{
+public:
+    using RenderFunction = std::function<void (juce::AudioBuffer<float>&)>;
+
+    RenderingThread (SoundsPlayer& player, int blockSize, RenderFunction renderBlock = {})
+        : render (renderBlock ? std::move (renderBlock) : [&player, blockSize] (juce::AudioBuffer<float>& block) {
+              player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+          }),
+          thread ([this, blockSize] {
+              juce::AudioBuffer<float> block (2, blockSize);
+
+              while (running)
+              {
+                  render (block);
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~RenderingThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int getNumBlocks() const noexcept { return blocks.load(); }
+
+private:
+    RenderFunction render;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+/** Counts the change messages of a broadcaster. */
+struct ChangeCount : juce::ChangeListener
+{
+    explicit ChangeCount (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCount() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
 };
 
 /**

@@ -2,9 +2,7 @@
 
 #include "canvas/ParamEnvelopeEditor.h"
 
-#include <atomic>
 #include <random>
-#include <thread>
 
 /**
     The audio thread renders without pause while the message thread changes
@@ -19,21 +17,12 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
     for (int number : { 0, 1 })
         addInternalPlugin (*addReadyTrack (number), InternalPluginFormat::gainIndex);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    // The device, now and then with a block of another length.
+    RenderingThread audio (*player, blockSize, [this, count = 0] (juce::AudioBuffer<float>& block) mutable {
+        player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> block (2, blockSize);
-
-        while (running)
-        {
-            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
-            ++blocks;
-
-            // Now and then a device block of another length.
-            if (blocks % 7 == 0)
-                player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 100, 300));
-        }
+        if (++count % 7 == 0)
+            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 100, 300));
     });
 
     std::mt19937 random (8);
@@ -56,7 +45,7 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
 
     // Several seconds, and enough changes of every kind also where the
     // sanitizers slow everything down.
-    while (juce::Time::getMillisecondCounter() < deadline || blocks < 200 || iterations < 400)
+    while (juce::Time::getMillisecondCounter() < deadline || audio.getNumBlocks() < 200 || iterations < 400)
     {
         ++iterations;
         auto& gestures = mediator->getGestures();
@@ -178,10 +167,9 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
         MessagePump::pumpFor (1);
     }
 
-    running = false;
-    audio.join();
+    audio.stop();
 
-    EXPECT_GT (blocks.load(), 200);
+    EXPECT_GT (audio.getNumBlocks(), 200);
     EXPECT_GT (exports, 0);
     EXPECT_GT (curvesAdded, 0);
 }

@@ -1,93 +1,31 @@
-#include "engine/GestureAudioSource.h"
-#include "engine/SoundsPlayer.h"
-#include "model/Gesture.h"
-#include "model/QltAssetManager.h"
-#include "trackgraph/AudioTrackGraph.h"
-#include "trackgraph/InternalPluginFormat.h"
-
 #include "AllocationCounter.h"
-#include "MessagePump.h"
-#include "ScratchFolders.h"
-#include "TestApplication.h"
+#include "PlayerFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
 #include <random>
-#include <thread>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-
-/** A prepared player that the application accessors hand out, with the
-    program's plug-in formats and an install folder of its own. */
-class PlayerTracks : public ::testing::Test
+/** The player's tracks and voices; every block renders the instant 0.25 s,
+    inside the gestures drawn here. */
+class PlayerTracks : public PlayerFixture
 {
 protected:
-    void SetUp() override
-    {
-        QltAssetManager::setInstallRootOverride (scratch.getFolder ("install"));
-        formats.addDefaultFormats();
-        formats.addFormat (new InternalPluginFormat());
-
-        player = std::make_unique<SoundsPlayer> (devices, formats);
-        player->prepareToPlay (blockSize, rate);
-
-        // Every block renders the instant 0.25 s, inside the gestures drawn here.
-        player->setPlayheadPosition (0.25);
-        player->setState (SoundsPlayer::scrubbing);
-
-        auto& app = TestApplication::get();
-        app.player = player.get();
-        app.formatManager = &formats;
-    }
-
-    void TearDown() override
-    {
-        gestures.clear();
-        player.reset();
-        TestApplication::get().clearServices();
-        QltAssetManager::setInstallRootOverride ({});
-        MessagePump::pumpFor (20);
-    }
-
-    /** A new track whose chain has received its input and output nodes. */
-    AudioTrackGraph* addReadyTrack (int number)
-    {
-        auto* graph = player->addTrack (number);
-        EXPECT_TRUE (MessagePump::until ([graph] { return graph->audioTrack.outputNode != nullptr; }));
-        MessagePump::pumpFor (10);
-        return graph;
-    }
-
     Gesture* drawSine (float seconds = 1.0f)
     {
-        gestures.add (new Gesture ("Basic/Sine.txt", Gesture::Stroke { juce::Point<float> { 0.0f, 69.0f },
-                                                                      juce::Point<float> { seconds, 69.0f } }));
-        return gestures.getLast();
+        auto* gesture = draw ({ { 0.0f, 69.0f }, { seconds, 69.0f } });
+        scrubAtQuarterSecond();
+        return gesture;
     }
 
-    float renderPeak (int numBlocks = 4)
+    void scrubAtQuarterSecond()
     {
-        juce::AudioBuffer<float> block (2, blockSize);
-        float peak = 0.0f;
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
-            peak = std::max (peak, block.getMagnitude (0, 0, blockSize));
-        }
-
-        return peak;
+        player->setPlayheadPosition (0.25);
+        player->setState (SoundsPlayer::scrubbing);   // drawing stops the player
     }
 
-    ScratchFolders scratch;
-    juce::AudioDeviceManager devices;
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<SoundsPlayer> player;
-    juce::OwnedArray<Gesture> gestures;
+    float renderPeak (int numBlocks = 4) { return render (numBlocks); }
+
+    juce::OwnedArray<Gesture>& gestures() { return mediator->getGestures(); }
 };
 } // namespace
 
@@ -144,7 +82,7 @@ TEST_F (PlayerTracks, AGoneGestureTakesItsVoiceOutOfEveryTrack)
     juce::WeakReference<GestureAudioSource> voice (gesture->getVoice());
     ASSERT_TRUE (track->audioTrack.holdsGestureSource (voice.get()));
 
-    gestures.removeObject (gesture);
+    gestures().removeObject (gesture);
     EXPECT_EQ (voice.get(), nullptr) << "the player deleted it";
     EXPECT_EQ (track->audioTrack.getNumGestureSources(), 0);
     EXPECT_EQ (player->getNumVoices(), 0);
@@ -157,7 +95,7 @@ TEST_F (PlayerTracks, AGoneGestureTakesItsVoiceOutOfEveryTrack)
     player->removeAllVoices();
     EXPECT_EQ (player->getNumVoices(), 0);
     EXPECT_EQ (track->audioTrack.getNumGestureSources(), 0);
-    EXPECT_EQ (gestures[0]->getVoice(), nullptr);
+    EXPECT_EQ (gestures()[0]->getVoice(), nullptr);
 }
 
 TEST_F (PlayerTracks, ABlockThroughTracksAndVoicesAllocatesNothing)
@@ -185,29 +123,18 @@ TEST_F (PlayerTracks, VoicesAndTracksComeAndGoWhileTheAudioThreadRenders)
     addReadyTrack (0);
     addReadyTrack (1);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> block (2, blockSize);
-
-        while (running)
-        {
-            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
-            ++blocks;
-        }
-    });
+    RenderingThread audio (*player, blockSize);
 
     std::mt19937 random (11);
     const auto deadline = juce::Time::getMillisecondCounter() + 1500;
 
-    while (juce::Time::getMillisecondCounter() < deadline || blocks < 100)
+    while (juce::Time::getMillisecondCounter() < deadline || audio.getNumBlocks() < 100)
     {
         switch (random() % 5)
         {
             case 0:
             case 1:
-                if (gestures.size() < 40)
+                if (gestures().size() < 40)
                 {
                     auto* gesture = drawSine (0.5f);
                     gesture->getVoice()->setParameters (60.0 + random() % 12, 0.05, 0.5);
@@ -216,8 +143,8 @@ TEST_F (PlayerTracks, VoicesAndTracksComeAndGoWhileTheAudioThreadRenders)
                 break;
 
             case 2:
-                if (! gestures.isEmpty())
-                    gestures.remove ((int) (random() % (unsigned) gestures.size()));   // deletes gesture and voice
+                if (! gestures().isEmpty())
+                    gestures().remove ((int) (random() % (unsigned) gestures().size()));   // deletes gesture and voice
                 break;
 
             case 3:
@@ -234,7 +161,6 @@ TEST_F (PlayerTracks, VoicesAndTracksComeAndGoWhileTheAudioThreadRenders)
         MessagePump::pumpFor (1);
     }
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 100);
+    audio.stop();
+    EXPECT_GT (audio.getNumBlocks(), 100);
 }

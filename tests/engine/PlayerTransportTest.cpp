@@ -18,16 +18,6 @@ protected:
     AudioTrackGraph* track = nullptr;
 };
 
-/** Counts change messages of a broadcaster. */
-struct ChangeCount : juce::ChangeListener
-{
-    explicit ChangeCount (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCount() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
 } // namespace
 
 TEST_F (PlayerTransport, EachStateRendersAndMovesThePlayheadAsItShould)

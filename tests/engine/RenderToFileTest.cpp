@@ -71,15 +71,6 @@ protected:
     juce::File folder;
 };
 
-struct ChangeCount : juce::ChangeListener
-{
-    explicit ChangeCount (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCount() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
 } // namespace
 
 TEST_F (RenderToFile, WritesWholeBlocksFromTheStartToTheEndOfThePiece)
@@ -277,24 +268,18 @@ TEST_F (RenderToFile, TheDeviceNeverRendersWhileTheFileIs)
 
     // The device keeps asking for blocks all along. Its blocks leave the voices
     // and graphs alone while the file renders, so the file comes out the same.
-    std::atomic<bool> running { true };
     std::atomic<int> blocksDuringExport { 0 }, loudBlocksDuringExport { 0 };
 
-    std::thread device ([&] {
-        juce::AudioBuffer<float> block (2, blockSize);
+    RenderingThread device (*player, blockSize, [&] (juce::AudioBuffer<float>& block) {
+        const bool exportingBefore = player->isExporting();
+        player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
 
-        while (running)
+        if (exportingBefore && player->isExporting())
         {
-            const bool exportingBefore = player->isExporting();
-            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+            ++blocksDuringExport;
 
-            if (exportingBefore && player->isExporting())
-            {
-                ++blocksDuringExport;
-
-                if (block.getMagnitude (0, blockSize) > 0.0f)
-                    ++loudBlocksDuringExport;
-            }
+            if (block.getMagnitude (0, blockSize) > 0.0f)
+                ++loudBlocksDuringExport;
         }
     });
 
@@ -307,8 +292,7 @@ TEST_F (RenderToFile, TheDeviceNeverRendersWhileTheFileIs)
     player->getMixer().addInputProcessor (&waitForDevice, false);
 
     const auto rendered = exportAndRead ("during.wav", 0.0f);
-    running = false;
-    device.join();
+    device.stop();
     player->getMixer().removeInputProcessor (&waitForDevice);
 
     ASSERT_TRUE (rendered.result.wasOk());
