@@ -1,5 +1,8 @@
 #include "app/AppServices.h"
 
+#include "canvas/ParamEnvelopeEditor.h"
+#include "model/AudioMediator.h"
+
 AppServices* getAppServices()
 {
     return dynamic_cast<AppServices*> (juce::JUCEApplicationBase::getInstance());
@@ -27,6 +30,22 @@ DisplayArea* getDisplayArea()                           { return askServices<Dis
 SettingsGUI* getSettingsGUI()                           { return askServices<SettingsGUI> (&AppServices::getSettingsGUI); }
 AutomataSettingsView* getAutomataSettingsView()         { return askServices<AutomataSettingsView> (&AppServices::getAutomataSettingsView); }
 MixTableWindow* getMixTableWindow()                     { return askServices<MixTableWindow> (&AppServices::getMixTableWindow); }
+
+juce::OwnedArray<Gesture>* getGestures()
+{
+    if (auto* mediator = getAudioMediator())
+        return &mediator->getGestures();
+
+    return nullptr;
+}
+
+const RealtimeList<ParamEnvelopeEditor>* getParamEnvelopeEditors()
+{
+    if (auto* mediator = getAudioMediator())
+        return &mediator->getParamEnvelopeEditors();
+
+    return nullptr;
+}
 
 int getToolMode()
 {

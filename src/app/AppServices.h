@@ -11,6 +11,9 @@ class SettingsGUI;
 class AutomataSettingsView;
 class MixTableWindow;
 class QuilltoneApp;
+class Gesture;
+class ParamEnvelopeEditor;
+template <typename Item> class RealtimeList;
 
 /**
     The objects the running application owns for the whole run, as the rest of
@@ -66,6 +69,12 @@ DisplayArea* getDisplayArea();
 SettingsGUI* getSettingsGUI();
 AutomataSettingsView* getAutomataSettingsView();
 MixTableWindow* getMixTableWindow();
+/** The project's gestures (the mediator's list); null without a mediator. */
+juce::OwnedArray<Gesture>* getGestures();
+
+/** The project's plug-in parameter curves (the mediator's list); null without a mediator. */
+const RealtimeList<ParamEnvelopeEditor>* getParamEnvelopeEditors();
+
 int getToolMode();
 void setToolMode (int mode);
 bool isTouchScreen();

@@ -97,8 +97,24 @@ ParamEnvelopeEditor::~ParamEnvelopeEditor()
 //==============================================================================
 double ParamEnvelopeEditor::getValueAt (double seconds) const
 {
+    return toParameterValue (envelope->getValueAt (seconds));
+}
+
+bool ParamEnvelopeEditor::tryGetValueAt (double seconds, double& value) const
+{
+    double normalised = 0.0;
+
+    if (! envelope->tryGetValueAt (seconds, normalised))
+        return false;
+
+    value = toParameterValue (normalised);
+    return true;
+}
+
+double ParamEnvelopeEditor::toParameterValue (double envelopeValue) const
+{
     const double low = minValue.load(), high = maxValue.load();
-    const double value = low + (high - low) * envelope->getValueAt (seconds);
+    const double value = low + (high - low) * envelopeValue;
 
     // An envelope left without points answers a value far outside any range.
     return juce::jlimit (std::min (low, high), std::max (low, high), value);

@@ -20,7 +20,7 @@ class EnvelopeEditor;
 
     The project model creates, owns, selects and deletes the curves.
 
-    Threads: getCurveID() and getValueAt() are called on the audio thread; the
+    Threads: getCurveID() and tryGetValueAt() are called on the audio thread; the
     curve ID never changes after construction, the value range is atomic and
     the envelope guards its points with its own lock. Everything else runs on
     the message thread.
@@ -67,6 +67,10 @@ public:
         on the audio thread; takes the envelope's lock). */
     double getValueAt (double seconds) const;
 
+    /** The audio thread's form of getValueAt(): it never waits for an edit in
+        progress; false means "not now", with the value left alone. */
+    bool tryGetValueAt (double seconds, double& value) const;
+
     /** The curve's "PluginParamCurvePoints" tree. */
     juce::ValueTree getCurvePointsTree() const { return curvePointsTree; }
 
@@ -105,6 +109,9 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
 private:
+    /** An envelope value (0..1) mapped onto the value range, kept inside it. */
+    double toParameterValue (double envelopeValue) const;
+
     explicit ParamEnvelopeEditor (const PluginParamCurveID& id, int interpolation);
     void createEditor();
 

@@ -240,9 +240,12 @@ void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
             continue;
         }
 
-        voice->setParameters (gesture->getPitchAt (position),
-                              (double) gainFactor * gesture->getAmplitudeAt (position),
-                              position);
+        // While an edit holds an envelope the voice keeps last block's values:
+        // the audio thread never waits for the message thread.
+        double pitch = 0.0, amplitude = 0.0;
+
+        if (gesture->tryGetPitchAt (position, pitch) && gesture->tryGetAmplitudeAt (position, amplitude))
+            voice->setParameters (pitch, (double) gainFactor * amplitude, position);
     }
 }
 
@@ -262,8 +265,14 @@ void SoundsPlayer::applyParameterCurves (double seconds)
 
     for (auto* curve : curves)
     {
+        // A curve being edited right now keeps its parameter where it was for this block.
+        double value = 0.0;
+
+        if (! curve->tryGetValueAt (seconds, value))
+            continue;
+
         const auto id = curve->getCurveID();
-        setCurveParameter (trackReader, id.track, id.node, id.parameter, curve->getValueAt (seconds));
+        setCurveParameter (trackReader, id.track, id.node, id.parameter, value);
     }
 }
 

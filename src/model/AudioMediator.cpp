@@ -12,38 +12,9 @@
 #include <iostream>
 #include <set>
 
-const juce::Identifier AudioMediator::rootType ("Quilltone");
-const juce::Identifier AudioMediator::projectSettingsType ("ProjectSettings");
-const juce::Identifier AudioMediator::displaySettingsType ("DisplaySettings");
-const juce::Identifier AudioMediator::automataSettingsType ("AutomataSettings");
-const juce::Identifier AudioMediator::gesturesType ("Gestures");
 
 namespace
 {
-// Player operations that come with its transport; the model calls them as soon
-// as the player offers them.
-template <typename Player>
-auto stopPlayerTone (Player& player, int) -> decltype (player.stopTone(), void())
-{
-    player.stopTone();
-}
-
-template <typename Player>
-void stopPlayerTone (Player&, long)
-{
-}
-
-template <typename Player>
-auto setPlayerOverlap (Player& player, int count, int) -> decltype (player.setMaxOverlappingGestures (count), void())
-{
-    player.setMaxOverlappingGestures (count);
-}
-
-template <typename Player>
-void setPlayerOverlap (Player&, int, long)
-{
-}
-
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -148,7 +119,7 @@ Gesture* AudioMediator::createGestureFromDrawing (const AssetReference& sound, c
         return nullptr;
 
     if (auto* player = getSoundsPlayer())
-        stopPlayerTone (*player, 0);
+        player->stopTone();
 
     Gesture* gesture = nullptr;
 
@@ -381,7 +352,7 @@ void AudioMediator::updateMaxOverlappingGestures()
     maxOverlappingGestures = std::max (1, largest);
 
     if (auto* player = getSoundsPlayer())
-        setPlayerOverlap (*player, maxOverlappingGestures, 0);
+        player->setMaxOverlappingGestures (maxOverlappingGestures);
 }
 
 float AudioMediator::getEarliestGestureTime() const

@@ -48,11 +48,11 @@ public:
     using AudioMosaicPtr = juce::ReferenceCountedObjectPtr<AudioMosaic>;
 
     /** Names outside the data-model identifiers: the root and its containers. */
-    static const juce::Identifier rootType;              // "Quilltone"
-    static const juce::Identifier projectSettingsType;   // "ProjectSettings"
-    static const juce::Identifier displaySettingsType;   // "DisplaySettings"
-    static const juce::Identifier automataSettingsType;  // "AutomataSettings"
-    static const juce::Identifier gesturesType;          // "Gestures"
+    static inline const juce::Identifier rootType { "Quilltone" };
+    static inline const juce::Identifier projectSettingsType { "ProjectSettings" };
+    static inline const juce::Identifier displaySettingsType { "DisplaySettings" };
+    static inline const juce::Identifier automataSettingsType { "AutomataSettings" };
+    static inline const juce::Identifier gesturesType { "Gestures" };
 
     /** The pitch limits of the canvases, in midics: 50 Hz and 2000 Hz. */
     static constexpr float lowestMidics = 31.349958f;

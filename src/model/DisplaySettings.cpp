@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-const juce::Identifier DisplaySettings::vertLinesPerSecKey ("vertLinesPerSec");
-const juce::Identifier DisplaySettings::horizLinesPerOctKey ("horizLinesPerOct");
-const juce::Identifier DisplaySettings::pitchStyleKey ("pitchStyle");
-const juce::Identifier DisplaySettings::onlyPitchCurvesAreDisplayedKey ("onlyPitchCurvesAreDisplayed");
-const juce::Identifier DisplaySettings::shouldShowGridKey ("shouldShowGrid");
 
 const juce::String DisplaySettings::pitchMidics ("PitchMidics");
 const juce::String DisplaySettings::pitchNames ("PitchNames");

@@ -14,11 +14,11 @@
 struct DisplaySettings
 {
     // Keys of the project's "DisplaySettings" node.
-    static const juce::Identifier vertLinesPerSecKey;              // "vertLinesPerSec"
-    static const juce::Identifier horizLinesPerOctKey;             // "horizLinesPerOct"
-    static const juce::Identifier pitchStyleKey;                   // "pitchStyle"
-    static const juce::Identifier onlyPitchCurvesAreDisplayedKey;  // "onlyPitchCurvesAreDisplayed"
-    static const juce::Identifier shouldShowGridKey;               // "shouldShowGrid"
+    static inline const juce::Identifier vertLinesPerSecKey { "vertLinesPerSec" };
+    static inline const juce::Identifier horizLinesPerOctKey { "horizLinesPerOct" };
+    static inline const juce::Identifier pitchStyleKey { "pitchStyle" };
+    static inline const juce::Identifier onlyPitchCurvesAreDisplayedKey { "onlyPitchCurvesAreDisplayed" };
+    static inline const juce::Identifier shouldShowGridKey { "shouldShowGrid" };
 
     // The pitch label styles.
     static const juce::String pitchMidics;     // "PitchMidics"

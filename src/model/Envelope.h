@@ -233,53 +233,26 @@ public:
     Y getValueAt (X x) const
     {
         const juce::ScopedLock sl (lock);
-
-        const int size = points.size();
-
-        if (size == 0)
-            return (Y) 20;
-
-        const auto& first = points.getReference (0);
-        const auto& last = points.getReference (size - 1);
-
-        if (x <= first.x)
-            return first.y;
-
-        if (x >= last.x)
-            return last.y;
-
-        // The first pair of neighbours with x0 <= x < x1: where several points
-        // share an x, the segment starts at the last of them.
-        int i = 0;
-
-        while (i < size - 1 && ! (points.getReference (i).x <= x && x < points.getReference (i + 1).x))
-            ++i;
-
-        if (i >= size - 1)
-            return last.y; // only reachable with an x that compares with nothing (NaN)
-
-        const auto& p0 = points.getReference (i);
-        const auto& p1 = points.getReference (i + 1);
-
-        if (interpolation == 0)
-            return p0.y;
-
-        const double width = (double) (p1.x - p0.x);
-        const double offset = (double) (x - p0.x);
-
-        if (interpolation != 2)
-            return p0.y + offset * (p1.y - p0.y) / width;
-
-        const double t = offset / width;
-        const double d = p1.y - p0.y;
-        const double s = d / width;
-        const double sL = i > 0 ? slope (points.getReference (i - 1), p0) : 0.0;
-        const double sR = i + 2 < size ? slope (p1, points.getReference (i + 2)) : 0.0;
-        const double m0 = tangent (sL, s);
-        const double m1 = tangent (s, sR);
-
-        return p0.y + m0 * t + (3.0 * d - 2.0 * m0 - m1) * t * t + (m0 + m1 - 2.0 * d) * t * t * t;
+        return valueAtWhileLocked (x);
     }
+
+    /** The audio thread's form of getValueAt(): it never waits. When an edit on
+        the message thread holds the points at this moment it answers false and
+        leaves result alone, and the caller keeps what it had. */
+    bool tryGetValueAt (X x, Y& result) const
+    {
+        const juce::ScopedTryLock sl (lock);
+
+        if (! sl.isLocked())
+            return false;
+
+        result = valueAtWhileLocked (x);
+        return true;
+    }
+
+    /** The lock that guards the points, for a caller that needs several
+        operations to see the same points. */
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     /** The x of the last point; 0 when empty. */
     X getLastX() const
@@ -391,6 +364,56 @@ public:
     }
 
 private:
+    // The lookup itself; the caller holds the lock.
+    Y valueAtWhileLocked (X x) const
+    {
+        const int size = points.size();
+
+        if (size == 0)
+            return (Y) 20;
+
+        const auto& first = points.getReference (0);
+        const auto& last = points.getReference (size - 1);
+
+        if (x <= first.x)
+            return first.y;
+
+        if (x >= last.x)
+            return last.y;
+
+        // The first pair of neighbours with x0 <= x < x1: where several points
+        // share an x, the segment starts at the last of them.
+        int i = 0;
+
+        while (i < size - 1 && ! (points.getReference (i).x <= x && x < points.getReference (i + 1).x))
+            ++i;
+
+        if (i >= size - 1)
+            return last.y; // only reachable with an x that compares with nothing (NaN)
+
+        const auto& p0 = points.getReference (i);
+        const auto& p1 = points.getReference (i + 1);
+
+        if (interpolation == 0)
+            return p0.y;
+
+        const double width = (double) (p1.x - p0.x);
+        const double offset = (double) (x - p0.x);
+
+        if (interpolation != 2)
+            return p0.y + offset * (p1.y - p0.y) / width;
+
+        const double t = offset / width;
+        const double d = p1.y - p0.y;
+        const double s = d / width;
+        const double sL = i > 0 ? slope (points.getReference (i - 1), p0) : 0.0;
+        const double sR = i + 2 < size ? slope (p1, points.getReference (i + 2)) : 0.0;
+        const double m0 = tangent (sL, s);
+        const double m1 = tangent (s, sR);
+
+        return p0.y + m0 * t + (3.0 * d - 2.0 * m0 - m1) * t * t + (m0 + m1 - 2.0 * d) * t * t * t;
+    }
+
     template <typename, typename>
     friend class Envelope;
 

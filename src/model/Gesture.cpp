@@ -90,24 +90,6 @@ struct NormalisedStroke
     bool isEmpty() const noexcept { return curve.isEmpty(); }
 };
 
-// The voice learns its sample through this once the engine offers it (by
-// shared pointer or by plain pointer).
-template <typename Voice, typename Sample>
-auto handSampleToVoice (Voice& voice, Sample sample, int) -> decltype (voice.setAudioMosaic (sample), void())
-{
-    voice.setAudioMosaic (sample);
-}
-
-template <typename Voice, typename Sample>
-auto handSampleToVoice (Voice& voice, Sample sample, long) -> decltype (voice.setAudioMosaic (sample.get()), void())
-{
-    voice.setAudioMosaic (sample.get());
-}
-
-template <typename Voice, typename Sample>
-void handSampleToVoice (Voice&, Sample, ...)
-{
-}
 } // namespace
 
 //==============================================================================
@@ -143,6 +125,15 @@ Gesture::Gesture (AudioMosaicPtr sample, double startTime) : Gesture()
     audioMosaic = sample;
     cueTime = finiteOr (startTime, 0.0);
     state.setProperty (IDs::CueTime, cueTime.load(), undoManager());
+
+    // A gesture placed from a sound plays that sound, now as after a reload
+    // (which gives a node without a method the resynthesis method).
+    if (sample != nullptr)
+    {
+        synthMethod = resynthFromSample;
+        state.setProperty (IDs::GestureSynthMethod, synthMethod, undoManager());
+    }
+
     setUp (Kind::sampleAtTime, "UnknownSynth");
 }
 
@@ -429,7 +420,7 @@ void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
         startListeningToSample();
 
     if (auto* v = getVoice())
-        handSampleToVoice (*v, audioMosaic, 0);
+        v->setAudioMosaic (audioMosaic);
 
     if (auto* player = getSoundsPlayer())
     {
@@ -501,6 +492,24 @@ double Gesture::getAmplitudeAt (double normalisedTime) const
     return amplitudeEnvelope.getValueAt (normalisedTime);
 }
 
+bool Gesture::tryGetPitchAt (double normalisedTime, double& pitch) const
+{
+    double normalised = 0.0;
+
+    if (! pitchEnvelope.tryGetValueAt (normalisedTime, normalised))
+        return false;
+
+    const double low = minMidics.load();
+    const double high = maxMidics.load();
+    pitch = low + (high - low) * normalised;
+    return true;
+}
+
+bool Gesture::tryGetAmplitudeAt (double normalisedTime, double& amplitude) const
+{
+    return amplitudeEnvelope.tryGetValueAt (normalisedTime, amplitude);
+}
+
 Gesture::AudioMosaicPtr Gesture::getAudioMosaic() const
 {
     return audioMosaic;
@@ -537,7 +546,7 @@ void Gesture::setAudioMosaic (AudioMosaicPtr sample)
         startListeningToSample();
 
     if (auto* v = getVoice())
-        handSampleToVoice (*v, audioMosaic, 0);
+        v->setAudioMosaic (audioMosaic);
 }
 
 //==============================================================================

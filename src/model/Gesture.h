@@ -97,6 +97,12 @@ public:
     double getPitchAt (double normalisedTime) const;
     double getAmplitudeAt (double normalisedTime) const;
 
+    /** The audio thread's forms of getPitchAt() and getAmplitudeAt(): they never
+        wait for an edit in progress; false means "not now", with the results
+        left alone. */
+    bool tryGetPitchAt (double normalisedTime, double& pitch) const;
+    bool tryGetAmplitudeAt (double normalisedTime, double& amplitude) const;
+
     EnvelopeType& getPitchEnvelope() noexcept { return pitchEnvelope; }
     EnvelopeType& getAmplitudeEnvelope() noexcept { return amplitudeEnvelope; }
     EnvelopeEditor* getPitchEditor() const noexcept { return pitchEditor.get(); }

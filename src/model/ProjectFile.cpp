@@ -10,7 +10,6 @@
 #include "trackgraph/AudioTrackGraph.h"
 
 const juce::String ProjectFile::currentVersion ("2.5");
-const juce::Identifier ProjectFile::filterGraphsType ("FilterGraphs");
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& mediator, ProjectTracks& tracks)

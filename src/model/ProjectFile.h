@@ -28,7 +28,7 @@ class ProjectFile
 {
 public:
     static const juce::String currentVersion;          // "2.5"
-    static const juce::Identifier filterGraphsType;    // "FilterGraphs"
+    static inline const juce::Identifier filterGraphsType { "FilterGraphs" };
 
     /** A project read from a file, checked and repaired, not installed yet. */
     struct Contents

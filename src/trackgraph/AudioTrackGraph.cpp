@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
 #include "model/QltAssetManager.h"
+#include "model/SafeXmlReader.h"
 #include "trackgraph/GraphFileValues.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
@@ -528,7 +529,9 @@ juce::Result AudioTrackGraph::saveDocument (const juce::File& file)
 
 juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    // A graph file can come from anyone: read it without letting it reach other files.
+    juce::String error;
+    const auto xml = SafeXmlReader::parse (file, error);
 
     if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (getTrackNumber())))
         return juce::Result::fail (TRANS ("Not a valid graph file"));
@@ -781,7 +784,8 @@ void AudioTrackGraph::followLoadedChain()
 
 void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int trackIndex)
 {
-    const auto project = juce::XmlDocument::parse (projectFile);
+    juce::String error;
+    const auto project = SafeXmlReader::parse (projectFile, error);
 
     if (project == nullptr)
         return;

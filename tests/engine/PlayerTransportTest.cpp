@@ -2,6 +2,8 @@
 
 #include "trackgraph/ReverbPlugin.h"
 
+#include <thread>
+
 namespace
 {
 using Player = SoundsPlayer;
@@ -144,6 +146,41 @@ TEST_F (PlayerTransport, GesturesSoundWhereThePlayheadStandsInThem)
             EXPECT_EQ (capture.getMagnitude (0, blockSize, blockSize), 0.0f);
         }
     }
+}
+
+TEST_F (PlayerTransport, AnEnvelopeBeingEditedDoesNotHoldUpTheBlock)
+{
+    auto* gesture = draw ({ { 2.0f, 60.0f }, { 6.0f, 72.0f } });
+    auto& amplitude = gesture->getAmplitudeEnvelope();
+    amplitude.clear();
+    amplitude.addPoint (0.0, 0.2);
+    amplitude.addPoint (1.0, 1.0);
+    auto* voice = gesture->getVoice();
+    ASSERT_NE (voice, nullptr);
+
+    player->setState (Player::scrubbing);
+    player->setPlayheadPosition (3.0);
+    render (2);
+    ASSERT_NEAR (voice->getLastGain(), 0.4, 1.0e-6);
+
+    // An edit on another thread holds the amplitude curve: the block still
+    // renders, and the voice keeps the last values it had.
+    juce::WaitableEvent held, release;
+    std::thread editor ([&] {
+        const juce::ScopedLock sl (amplitude.getLock());
+        held.signal();
+        release.wait (10000);
+    });
+    ASSERT_TRUE (held.wait (10000));
+
+    player->setPlayheadPosition (4.0);
+    render (2);
+    EXPECT_NEAR (voice->getLastGain(), 0.4, 1.0e-6);
+
+    release.signal();
+    editor.join();
+    render (2);
+    EXPECT_NEAR (voice->getLastGain(), 0.6, 1.0e-6);
 }
 
 TEST_F (PlayerTransport, StopLeavesThePlayheadAtTheStartOnlyAfterPlaying)

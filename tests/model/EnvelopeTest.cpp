@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -33,6 +34,35 @@ std::vector<std::pair<double, double>> pointsOf (const E& env)
     return result;
 }
 } // namespace
+
+TEST (Envelope, TheAudioThreadsLookupNeverWaitsForAnEdit)
+{
+    Env env (1);
+    env.addPoint (0.0, 0.0);
+    env.addPoint (1.0, 1.0);
+
+    double value = -1.0;
+    ASSERT_TRUE (env.tryGetValueAt (0.25, value));
+    EXPECT_DOUBLE_EQ (value, 0.25);
+
+    // While another thread holds the points, the lookup answers "not now" at once.
+    juce::WaitableEvent held, release;
+    std::thread editor ([&] {
+        const juce::ScopedLock sl (env.getLock());
+        held.signal();
+        release.wait (10000);
+    });
+
+    ASSERT_TRUE (held.wait (10000));
+    value = -1.0;
+    EXPECT_FALSE (env.tryGetValueAt (0.5, value));
+    EXPECT_DOUBLE_EQ (value, -1.0) << "the result is left alone";
+
+    release.signal();
+    editor.join();
+    EXPECT_TRUE (env.tryGetValueAt (0.5, value));
+    EXPECT_DOUBLE_EQ (value, 0.5);
+}
 
 TEST (Envelope, InsertsEqualXAfterExistingPoints)
 {

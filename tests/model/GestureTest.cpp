@@ -390,6 +390,11 @@ TEST_F (GestureModel, ResynthesisGestureTakesItsCurveFromTheAnalysis)
     auto* gesture = mediator->createGestureFromSound ({ "Tones/A440.wav", QltAssetManager::FactorySounds }, 2.0f);
     ASSERT_NE (gesture, nullptr);
     auto sample = gesture->getAudioMosaic();
+
+    // Placed from a sound, it plays that sound at once, not only after a reload.
+    EXPECT_EQ (gesture->getSynthMethod(), "ResynthFromSampleV2");
+    EXPECT_EQ (gesture->getState()[IDs::GestureSynthMethod].toString(), "ResynthFromSampleV2");
+
     ASSERT_TRUE (waitForAnalysis (sample));
     MessagePump::until ([&] { return gesture->getPitchEnvelope().size() > 0; });
 

@@ -254,6 +254,11 @@ TEST_F (ChainTest, RefusesGraphFilesOfOtherTracksAndNonGraphFiles)
         { "wrong root", "<PROJECT><FILTER uid=\"1\"/></PROJECT>" },
         { "root without number", "<FILTERGRAPH/>" },
         { "truncated", "<FILTERGRAPH0><FILTER uid=\"1\"><PLUGIN name=\"Reverb\" format=\"Internal\"" },
+        // A declaration that would pull another file into the graph.
+        { "document type reaching another file",
+          "<!DOCTYPE FILTERGRAPH0 [<!ENTITY other SYSTEM \"" + folder.getChildFile ("one.filtergraph").getFullPathName() + "\">]>"
+          "<FILTERGRAPH0>&other;</FILTERGRAPH0>" },
+        { "nesting deeper than any graph", "<FILTERGRAPH0>" + juce::String::repeatedString ("<a>", 100000) + "</FILTERGRAPH0>" },
     };
 
     for (auto& c : cases)
