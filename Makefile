@@ -12,7 +12,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := 1
 
-.PHONY: all deps build asan-build tsan-build run test unit-test asan-test tsan-test bench clean
+.PHONY: all deps build asan-build tsan-build tsan-engine-build run test unit-test asan-test tsan-test bench clean
 
 all: build
 
@@ -49,10 +49,20 @@ run: build
 
 # Every test of the normal build (windows under Xvfb, live audio on a JACK dummy
 # server, both started by the tests' fixtures), then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-test: build asan-build
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the audio engine's and
+# track graphs' tests (where the audio thread meets the message thread) under
+# ThreadSanitizer.
+TSAN_SUBSYSTEMS := test_engine test_trackgraph
+TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp"
+
+test: build asan-build tsan-engine-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack' \
+	    -R '^($(subst $() ,|,$(TSAN_SUBSYSTEMS)))\.'
+
+tsan-engine-build: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_SUBSYSTEMS)
 
 # Quicker loops while developing.
 unit-test: build
@@ -63,7 +73,7 @@ asan-test: asan-build
 
 # The unit tests under ThreadSanitizer (the concurrency stress tests are the point).
 tsan-test: tsan-build
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
 
 bench: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
