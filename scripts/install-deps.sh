@@ -12,10 +12,11 @@ PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache
+  librsvg2-bin   # rsvg-convert draws the program's pictures from their SVG sources
   # run
   xvfb xauth fonts-dejavu-core fonts-liberation2 jackd2
   # tests
-  imagemagick x11-utils cmt sox libasound2-plugins
+  imagemagick x11-utils cmt sox libasound2-plugins xdotool
 )
 
 missing=()
