@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core fonts-liberation2 jackd2
   # tests
   imagemagick x11-utils cmt sox libasound2-plugins xdotool
+  libgmp-dev   # the reference the automata's big-integer tests compare with
 )
 
 missing=()
