@@ -4,6 +4,7 @@
 #include "model/AssetReference.h"
 #include "model/DisplaySettings.h"
 #include "model/Gesture.h"
+#include "model/PitchLimits.h"
 #include "model/PluginParamCurveID.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -55,8 +56,8 @@ public:
     static inline const juce::Identifier gesturesType { "Gestures" };
 
     /** The pitch limits of the canvases, in midics: 50 Hz and 2000 Hz. */
-    static constexpr float lowestMidics = 31.349958f;
-    static constexpr float highestMidics = 95.213097f;
+    static constexpr float lowestMidics = PitchLimits::lowestMidics;
+    static constexpr float highestMidics = PitchLimits::highestMidics;
 
     static constexpr int undoUnits = 30000;
     static constexpr int undoTransactions = 30;
