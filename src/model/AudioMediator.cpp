@@ -6,6 +6,7 @@
 #include "engine/analysis/AudioMosaic.h"
 #include "model/PlayerTrackChains.h"
 #include "model/ProjectFile.h"
+#include "trackgraph/AudioTrackGraph.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -476,6 +477,10 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce:
     if ((property == IDs::PluginParamIsEditableByCurve || property == IDs::PluginParamCurveIsVisible)
         && node.hasType (IDs::PluginParameter))
         refreshCurveViews (node);
+
+    // A track switched on or off: its chain follows, whoever wrote the flag.
+    if (property == IDs::TrackOnOff && node.hasType (IDs::Track))
+        applyTrackSwitches();
 }
 
 //==============================================================================
@@ -687,6 +692,29 @@ void AudioMediator::setTrackSetting (const juce::String& name, const juce::var& 
     {
         getTracksTree().setProperty (IDs::SelectedTrack, value, nullptr);
     }
+}
+
+void AudioMediator::setTrackOnOff (int trackNumber, bool on)
+{
+    auto track = getTrackTree (trackNumber);
+
+    if (track.isValid())
+        track.setProperty (IDs::TrackOnOff, on, nullptr);
+}
+
+bool AudioMediator::isTrackOn (int trackNumber) const
+{
+    const auto track = getTrackTree (trackNumber);
+    return ! track.hasProperty (IDs::TrackOnOff) || (bool) track[IDs::TrackOnOff];
+}
+
+void AudioMediator::applyTrackSwitches()
+{
+    auto& tracks = getProjectTracks();
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+        if (auto* graph = tracks.getTrackGraph (i))
+            graph->audioTrack.setMuted (! isTrackOn (graph->getTrackNumber()));
 }
 
 ProjectTracks& AudioMediator::getProjectTracks()

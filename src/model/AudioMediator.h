@@ -223,6 +223,18 @@ public:
         the track ("SelectedTrack" of "Tracks"). Without undo; other names: nothing. */
     void setTrackSetting (const juce::String& name, const juce::var& value);
 
+    /** Switches a track's sound on or off: "TrackOnOff" on that track's own
+        node (without undo), which the track's chain follows at once. A track
+        without a node changes nothing. */
+    void setTrackOnOff (int trackNumber, bool on);
+
+    /** Whether the track's node says it sounds ("TrackOnOff"; on when absent). */
+    bool isTrackOn (int trackNumber) const;
+
+    /** Mutes every track whose node says "TrackOnOff" off and lets every other
+        track sound. Runs whenever a "TrackOnOff" changes and after a load. */
+    void applyTrackSwitches();
+
     /** Who holds the project's tracks: the plug-in tracks window registers
         itself while it exists (null unregisters); otherwise the player's tracks
         are used directly. */

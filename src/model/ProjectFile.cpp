@@ -143,6 +143,7 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
     for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
         mediator.addTrackTree (i);
 
+    mediator.applyTrackSwitches();
     mediator.getUndoManager().clearUndoHistory();
     mediator.sendChangeMessage();
 }

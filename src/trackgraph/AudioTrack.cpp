@@ -169,6 +169,9 @@ void AudioTrack::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer
             block.addFrom (channel, 0, mixBuffer, channel, 0, numSamples);
 
     AudioProcessorGraph::processBlock (block, midi);
+
+    if (muted.load())
+        block.clear();
 }
 
 void AudioTrack::mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples)

@@ -2,6 +2,8 @@
 
 #include "engine/RealtimeList.h"
 
+#include <atomic>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class GestureAudioSource;
@@ -66,6 +68,12 @@ public:
         parameter does not exist. Never waits, never allocates. */
     bool setNodeParameter (juce::uint32 nodeID, int parameterIndex, float normalisedValue) noexcept;
 
+    //==============================================================================
+    /** Any thread: a muted track still runs its voices and its chain (so that
+        plug-in tails and states go on as in playback) but leaves silence. */
+    void setMuted (bool shouldBeMuted) noexcept { muted.store (shouldBeMuted); }
+    bool isMuted() const noexcept { return muted.load(); }
+
     /** Message thread: makes the graph's current nodes the ones that
         setNodeParameter() finds. The chain calls it whenever it has placed or
         removed nodes; the graph's own change messages call it as well. */
@@ -89,6 +97,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshParameterTargets(); }
 
     RealtimeList<GestureAudioSource> voices;
+    std::atomic<bool> muted { false };
 
     // The nodes as the audio thread finds them, and the references that keep
     // them alive while it can.

@@ -345,6 +345,68 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
 }
 
 //==============================================================================
+AudioTrackGraph::NodeRole AudioTrackGraph::getNodeRole (const Node& node)
+{
+    using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+    auto* processor = node.getProcessor();
+
+    if (auto* io = dynamic_cast<IOProcessor*> (processor))
+    {
+        if (io->getType() == IOProcessor::audioInputNode)
+            return NodeRole::input;
+
+        if (io->getType() == IOProcessor::audioOutputNode)
+            return NodeRole::output;
+    }
+
+    if (auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (processor))
+    {
+        const auto description = plugin->getPluginDescription();
+        const auto fileName = juce::File::createFileWithoutCheckingPath (description.fileOrIdentifier).getFileName();
+
+        if (description.pluginFormatName == "VST3"
+            && (fileName == compiledGainPluginFile || fileName == compiledPanPluginFile))
+            return NodeRole::installed;
+    }
+
+    return NodeRole::user;
+}
+
+bool AudioTrackGraph::moveNode (NodeID nodeID, NodeID beforeNodeID)
+{
+    const int from = chainOrder.indexOf (nodeID);
+    const int before = chainOrder.indexOf (beforeNodeID);
+
+    if (from < 0 || before < 0 || from == before || from + 1 == before)
+        return false;
+
+    const auto isEnd = [this] (NodeID id, NodeRole end)
+    {
+        auto* node = audioTrack.getNodeForId (id);
+        return node != nullptr && getNodeRole (*node) == end;
+    };
+
+    // The input stays first and the output last: neither moves, nothing goes
+    // before the input.
+    if (isEnd (nodeID, NodeRole::input) || isEnd (nodeID, NodeRole::output) || isEnd (beforeNodeID, NodeRole::input))
+        return false;
+
+    chainOrder.remove (from);
+    chainOrder.insert (before > from ? before - 1 : before, nodeID);
+    rebuildConnections();
+    changed();
+    return true;
+}
+
+void AudioTrackGraph::setNodeBypassed (NodeID nodeID, bool shouldBeBypassed)
+{
+    if (auto* node = audioTrack.getNodeForId (nodeID))
+    {
+        node->setBypassed (shouldBeBypassed);
+        changed();
+    }
+}
+
 juce::Point<double> AudioTrackGraph::getNodePosition (NodeID nodeID) const
 {
     if (auto* node = audioTrack.getNodeForId (nodeID))
@@ -365,6 +427,32 @@ juce::ReferenceCountedArray<AudioTrackGraph::Node> AudioTrackGraph::getNodesInPl
     // Nodes placed by anyone else come last, in id order.
     for (auto* node : audioTrack.getNodes())
         result.addIfNotAlreadyThere (node);
+
+    return result;
+}
+
+juce::ReferenceCountedArray<AudioTrackGraph::Node> AudioTrackGraph::getNodesInChainOrder() const
+{
+    juce::ReferenceCountedArray<Node> result;
+
+    for (auto id : chainOrder)
+        if (auto* node = audioTrack.getNodeForId (id))
+            result.addIfNotAlreadyThere (node);
+
+    Node::Ptr output;
+
+    for (int i = result.size(); --i >= 0;)
+        if (getNodeRole (*result.getUnchecked (i)) == NodeRole::output)
+            output = result.removeAndReturn (i);
+
+    for (auto* node : getNodesInPlacementOrder())
+        if (getNodeRole (*node) == NodeRole::output && output == nullptr)
+            output = node;
+        else if (node != output.get())
+            result.addIfNotAlreadyThere (node);
+
+    if (output != nullptr)
+        result.add (output);
 
     return result;
 }
@@ -467,6 +555,9 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::createXml (int n) const
         filter->setAttribute ("uid", (int) node->nodeID.uid);
         filter->setAttribute ("x", node->properties[xProperty].toString());
         filter->setAttribute ("y", node->properties[yProperty].toString());
+
+        if (node->isBypassed())
+            filter->setAttribute ("bypass", 1);
 
         for (int type = 0; type < PluginWindow::NumTypes; ++type)
         {
@@ -667,6 +758,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
     node->properties.set (xProperty, finiteOrZero (filter.getDoubleAttribute ("x")));
     node->properties.set (yProperty, finiteOrZero (filter.getDoubleAttribute ("y")));
     node->properties.set (trackIdProperty, getTrackNumber());
+    node->setBypassed (GraphFileValues::readInteger (filter, "bypass") != 0);
 
     for (int type = 0; type < PluginWindow::NumTypes; ++type)
     {

@@ -59,6 +59,29 @@ public:
     /** The default chain: "Audio Input", the two compiled plug-ins, "Audio Output". */
     void newDocument();
 
+    /** What a node is to the chain: its two ends, one of the two plug-ins
+        shipped with the program, or a plug-in the user chose. */
+    enum class NodeRole
+    {
+        input,
+        output,
+        installed,
+        user
+    };
+
+    static NodeRole getNodeRole (const Node& node);
+
+    /** Moves a node of the chain to just before another one (both stay between
+        the two ends), rewires the chain and marks the document changed.
+        Returns false, changing nothing, when either id is not in the chain
+        order, when one of them is an end that cannot be passed, or when the
+        node already stands there. */
+    bool moveNode (NodeID nodeID, NodeID beforeNodeID);
+
+    /** Bypasses the node (or ends its bypass) and marks the document changed;
+        the chain's file keeps the state. An unknown id does nothing. */
+    void setNodeBypassed (NodeID nodeID, bool shouldBeBypassed);
+
     /** The node's "x" and "y" properties; (0, 0) for an unknown id. */
     juce::Point<double> getNodePosition (NodeID nodeID) const;
 
@@ -73,6 +96,10 @@ public:
 
     /** The signal order of the chain, as node ids. */
     const juce::Array<NodeID>& getChainOrder() const noexcept { return chainOrder; }
+
+    /** The graph's nodes in signal order: those of the chain order, then any
+        other node of the graph, the output node last. */
+    juce::ReferenceCountedArray<Node> getNodesInChainOrder() const;
 
     /** The graph's nodes in the order they were placed. */
     juce::ReferenceCountedArray<Node> getNodesInPlacementOrder() const;

@@ -1,0 +1,289 @@
+#include "pluginhost/MixTableWindow.h"
+
+#include "app/AppServices.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "trackgraph/InternalPluginFormat.h"
+
+namespace
+{
+const char* const windowStateKey = "mainWindowPos";
+const char* const pluginListKey = "pluginList";
+const char* const sortMethodKey = "pluginSortMethod";
+const char* const deviceStateKey = "audioDeviceState";
+
+juce::KnownPluginList& knownPluginsOr (juce::KnownPluginList& fallback)
+{
+    if (auto* player = getSoundsPlayer())
+        return player->getKnownPluginList();
+
+    return fallback;
+}
+
+juce::PropertiesFile* userSettings()
+{
+    if (auto* properties = getApplicationProperties())
+        return properties->getUserSettings();
+
+    return nullptr;
+}
+
+std::vector<juce::PluginDescription> internalTypes()
+{
+    InternalPluginFormat format;
+    return format.getAllTypes();
+}
+
+juce::KnownPluginList::SortMethod storedSortMethod()
+{
+    if (auto* settings = userSettings())
+    {
+        const int method = settings->getIntValue (sortMethodKey, juce::KnownPluginList::sortByFormat);
+
+        if (method >= juce::KnownPluginList::defaultOrder && method <= juce::KnownPluginList::sortByInfoUpdateTime)
+            return (juce::KnownPluginList::SortMethod) method;
+    }
+
+    return juce::KnownPluginList::sortByFormat;
+}
+} // namespace
+
+//==============================================================================
+MixTableWindow::MixTableWindow (juce::AudioPluginFormatManager& formats, juce::AudioDeviceManager& devices)
+    : juce::DocumentWindow (TRANS ("Plugin Tracks"),
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons),
+      knownPlugins (knownPluginsOr (ownKnownPlugins)),
+      deviceManager (devices),
+      formatManager (formats),
+      addPluginMenu (internalTypes(), storedSortMethod())
+{
+    // The device the main content chose is kept: the stored state only opens
+    // one when none is open yet.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio, [this] (bool granted)
+        {
+            std::unique_ptr<juce::XmlElement> savedState;
+
+            if (auto* settings = userSettings())
+                savedState = settings->getXmlValue (deviceStateKey);
+
+            deviceManager.initialise (granted ? 256 : 0, 256, savedState.get(), true);
+        });
+    }
+
+    setResizable (true, false);
+    setSize (1200, 400);
+    setResizeLimits (400, 200, 1400, 700);
+    centreWithSize (1200, 700);
+    setContentNonOwned (&container, false);
+
+    if (auto* mediator = getAudioMediator())
+        mediator->setProjectTracks (this);
+
+    selectedTrack = 0;
+    addTrackEditor (0);
+    addTrackEditor (1);
+
+    if (auto* settings = userSettings())
+        restoreWindowStateFromString (settings->getValue (windowStateKey));
+
+    setVisible (true);
+
+    if (auto* player = getSoundsPlayer())
+        player->restorePluginList();
+
+    knownPlugins.addChangeListener (this);
+
+    if (auto* commands = getCommandManager())
+        addKeyListener (commands->getKeyMappings());
+
+    juce::Process::setPriority (juce::Process::HighPriority);
+}
+
+MixTableWindow::~MixTableWindow()
+{
+    knownPlugins.removeChangeListener (this);
+
+    for (auto* editor : trackEditors)
+        editor->getGraph()->removeChangeListener (this);
+
+    if (auto* settings = userSettings())
+        settings->setValue (windowStateKey, getWindowStateAsString());
+
+    if (auto* mediator = getAudioMediator())
+        if (&mediator->getProjectTracks() == this)
+            mediator->setProjectTracks (nullptr);
+
+    clearContentComponent();
+    setMenuBar (nullptr);
+
+    for (int i = trackEditors.size(); --i >= 0;)
+    {
+        removeMouseListener (trackEditors.getUnchecked (i));
+        trackEditors.remove (i);
+    }
+}
+
+//==============================================================================
+void MixTableWindow::addTrackEditor (int trackNumber)
+{
+    auto* player = getSoundsPlayer();
+
+    if (player == nullptr)
+        return;
+
+    auto* graph = player->addTrack (trackNumber);
+    graph->setTrackNumber (trackNumber);
+
+    // The track's node first: its editor finds it when it is built.
+    auto* mediator = getAudioMediator();
+
+    if (mediator != nullptr)
+        mediator->addTrackTree (trackNumber);
+
+    auto* editor = trackEditors.add (new TrackEditor (formatManager, deviceManager, knownPlugins, graph, trackNumber));
+
+    addMouseListener (editor, true);
+    graph->addChangeListener (this);
+
+    container.flexBox.items.add (juce::FlexItem (*editor).withFlex (0.5f, 1.0f, 0.0f));
+    container.addAndMakeVisible (editor);
+    container.resized();
+
+    if (mediator != nullptr)
+        mediator->applyTrackSwitches();
+}
+
+void MixTableWindow::removeTrackEditor (int index)
+{
+    auto* editor = trackEditors[index];
+
+    if (editor == nullptr)
+        return;
+
+    auto* graph = editor->getGraph();
+    container.flexBox.items.remove (index);
+    graph->removeChangeListener (this);
+    removeMouseListener (editor);
+    trackEditors.removeObject (editor);
+
+    if (auto* player = getSoundsPlayer())
+        player->removeTrack (graph);
+}
+
+AudioTrackGraph* MixTableWindow::getTrackGraph (int index)
+{
+    if (auto* editor = trackEditors[index])
+        return editor->getGraph();
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> MixTableWindow::createMixerSettingsXml (int trackIndex)
+{
+    if (auto* graph = getTrackGraph (trackIndex))
+        return graph->createXml (trackIndex);
+
+    return std::make_unique<juce::XmlElement> ("MixerSettingsForTrack");
+}
+
+void MixTableWindow::deleteAllBlocks (int index)
+{
+    if (auto* editor = trackEditors[index])
+        editor->getChainEditor().deleteAllBlocks();
+}
+
+void MixTableWindow::setSelectedTrack (int index)
+{
+    selectedTrack = index;
+
+    for (int i = 0; i < trackEditors.size(); ++i)
+        trackEditors.getUnchecked (i)->setSelected (i == index);
+}
+
+void MixTableWindow::fillAddPluginMenu (juce::PopupMenu& menu)
+{
+    addPluginMenu.fill (menu, knownPlugins, hasSelectedEditor());
+}
+
+juce::PluginDescription MixTableWindow::getDescriptionForMenuId (int menuId) const
+{
+    return addPluginMenu.getDescriptionForMenuId (menuId);
+}
+
+//==============================================================================
+void MixTableWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    container.setBounds (getLocalBounds());
+}
+
+void MixTableWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &knownPlugins)
+    {
+        if (auto xml = knownPlugins.createXml())
+        {
+            if (auto* settings = userSettings())
+            {
+                settings->setValue (pluginListKey, xml.get());
+                getApplicationProperties()->saveIfNeeded();
+            }
+        }
+
+        return;
+    }
+
+    if (source != nullptr)
+        refreshTitle();
+}
+
+void MixTableWindow::refreshTitle()
+{
+    if (! hasSelectedEditor())
+        return;
+
+    auto title = TRANS ("Plugin Tracks");
+    const auto file = trackEditors.getUnchecked (selectedTrack)->getGraph()->getFile();
+
+    if (file.existsAsFile())
+        title = file.getFileName() + " - " + title;
+
+    setName (title);
+}
+
+void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (! hasSelectedEditor())
+        return;
+
+    auto* editor = trackEditors.getUnchecked (selectedTrack);
+    auto* graph = editor->getGraph();
+
+    if (files.size() == 1 && juce::File (files[0]).hasFileExtension (".filtergraph"))
+    {
+        if (graph->saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
+            graph->loadFrom (juce::File (files[0]), true, true);
+
+        return;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, files, found);
+
+    const auto point = editor->getLocalPoint (this, juce::Point<int> (x, y));
+    int added = 0;
+
+    for (auto* description : found)
+    {
+        if (description == nullptr)
+            continue;
+
+        editor->addPluginAt (*description, point);
+
+        if (++added == maxPluginsPerDrop)
+            break;
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/ProjectTracks.h"
+#include "pluginhost/AddPluginMenu.h"
+#include "pluginhost/TrackEditor.h"
+
+/**
+    The "Plugin Tracks" window: one track editor per track, stacked from top to
+    bottom, in which the user edits every track's plug-in chain. Adding a track
+    editor creates the track in the sound engine and its "Track" node in the
+    project; the window keeps the add-plug-in menu's lists, the selected track,
+    the known-plug-in list on disk ("pluginList"), the selected track's graph
+    file in its title, and takes files dropped on it (one ".filtergraph" file,
+    or plug-in files).
+
+    While it exists it is the project's holder of tracks (ProjectTracks), so
+    that a project's load and save reach the tracks through their editors.
+    The main content creates it once and holds it by reference count; the user
+    cannot close it. Message thread only.
+*/
+class MixTableWindow : public juce::ReferenceCountedObject,
+                       public juce::DocumentWindow,
+                       public juce::ChangeListener,
+                       public juce::FileDragAndDropTarget,
+                       public ProjectTracks
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<MixTableWindow>;
+
+    MixTableWindow (juce::AudioPluginFormatManager& formatManager, juce::AudioDeviceManager& deviceManager);
+    ~MixTableWindow() override;
+
+    //==============================================================================
+    /** Creates the track with that number in the sound engine, its editor and
+        its "Track" node. Without a sound engine nothing is created. */
+    void addTrackEditor (int trackNumber) override;
+
+    /** Removes and deletes the editor at that index and its track; an index
+        that names no editor does nothing. */
+    void removeTrackEditor (int index) override;
+
+    /** The editor at that index, or null when the index names none. */
+    TrackEditor* getTrackEditor (int index) const noexcept { return trackEditors[index]; }
+    int getNumTrackEditors() override { return trackEditors.size(); }
+    int indexOfTrackEditor (const TrackEditor* editor) const noexcept { return trackEditors.indexOf (editor); }
+
+    AudioTrackGraph* getTrackGraph (int index) override;
+    std::unique_ptr<juce::XmlElement> createMixerSettingsXml (int trackIndex) override;
+    void deleteAllBlocks (int index) override;
+
+    /** Unveils the editor at that index and veils the others. */
+    void setSelectedTrack (int index);
+    int getSelectedTrack() const noexcept { return selectedTrack; }
+
+    /** The chain editors' add-plug-in menu and the plug-in of one of its items. */
+    void fillAddPluginMenu (juce::PopupMenu& menu);
+    juce::PluginDescription getDescriptionForMenuId (int menuId) const;
+
+    //==============================================================================
+    void resized() override;
+    void closeButtonPressed() override {}
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override {}
+    void fileDragMove (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray&) override {}
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** The most plug-ins one drop of plug-in files adds. */
+    static constexpr int maxPluginsPerDrop = 5;
+
+private:
+    /** The window's content: the editors in a column, sharing the height. */
+    class FlexBoxContainer : public juce::Component
+    {
+    public:
+        FlexBoxContainer() { flexBox.flexDirection = juce::FlexBox::Direction::column; }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::lightcyan); }
+        void resized() override { flexBox.performLayout (getLocalBounds()); }
+
+        juce::FlexBox flexBox;
+    };
+
+    bool hasSelectedEditor() const noexcept { return juce::isPositiveAndBelow (selectedTrack, trackEditors.size()); }
+    void refreshTitle();
+
+    juce::KnownPluginList ownKnownPlugins;   // only while there is no sound engine
+    juce::OwnedArray<TrackEditor> trackEditors;
+    juce::KnownPluginList& knownPlugins;
+    juce::AudioDeviceManager& deviceManager;
+    juce::AudioPluginFormatManager& formatManager;
+    AddPluginMenu addPluginMenu;
+    FlexBoxContainer container;
+    int selectedTrack = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixTableWindow)
+};

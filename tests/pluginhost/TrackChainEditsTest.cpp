@@ -1,0 +1,179 @@
+// What the chain editor and the track editors ask of a track's chain and of
+// the project, checked without windows: the "PluginBlock" nodes mirror the
+// graph, moving and bypassing plug-ins change the sound and survive a save,
+// and a switched-off track is silent.
+
+#include "pluginhost/PluginBlockNodes.h"
+
+#include "PluginHostFixture.h"
+
+using NodeID = juce::AudioProcessorGraph::NodeID;
+
+TEST (PluginBlockNodes, InterpolationFollowsTheKindOfParameter)
+{
+    using testplugins::ChoiceLikeParameter;
+    const juce::StringArray three { "a", "b", "c" };
+    juce::StringArray ten;
+
+    for (int i = 0; i < 10; ++i)
+        ten.add (juce::String (i));
+
+    const struct { std::shared_ptr<juce::AudioProcessorParameter> parameter; const char* expected; } cases[] = {
+        { std::make_shared<juce::AudioParameterBool> ("b", "Bool", false), "discrete" },
+        { std::make_shared<ChoiceLikeParameter> ("Two steps", juce::StringArray(), 2), "discrete" },
+        { std::make_shared<ChoiceLikeParameter> ("Three of three", three, 3), "discrete" },
+        { std::make_shared<ChoiceLikeParameter> ("Three of four", three, 4), "discrete" },
+        { std::make_shared<juce::AudioParameterFloat> ("f", "Float", 0.0f, 1.0f, 0.5f), "linear" },
+        { std::make_shared<ChoiceLikeParameter> ("Ten of five", ten, 5), "linear" },
+        { std::make_shared<ChoiceLikeParameter> ("Steps without texts", juce::StringArray(), 5), "linear" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (PluginBlockNodes::interpolationFor (*c.parameter), c.expected) << c.parameter->getName (50);
+}
+
+class TrackChainEdits : public PluginHostFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginHostFixture::SetUp();
+        mediator->getProjectTracks().addTrackEditor (0);
+        chain = mediator->getProjectTracks().getTrackGraph (0);
+        ASSERT_NE (chain, nullptr);
+        MessagePump::until ([this] { return chain->audioTrack.getNumNodes() >= 2; });
+    }
+
+    /** The track's nodes after mirroring the graph. */
+    juce::ValueTree mirroredTrack()
+    {
+        auto track = mediator->getTrackTree (0);
+        PluginBlockNodes::mirrorGraph (track, *chain);
+        return track;
+    }
+
+    AudioTrackGraph* chain = nullptr;
+};
+
+TEST_F (TrackChainEdits, BlockNodesMirrorTheGraphOnePerNodeById)
+{
+    auto parameters = add (*chain, testPlugin ("Param Tester"));
+    auto tone = add (*chain, testPlugin ("Tone"));
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_NE (tone, nullptr);
+
+    auto track = mirroredTrack();
+    EXPECT_EQ (blockTypesInTree (0), juce::StringArray ({ "Audio Input", "Param Tester", "Tone", "Audio Output" }));
+
+    // Automatable parameters only, in the reverse of the processor's order.
+    auto block = track.getChildWithProperty (IDs::NodeUniqueID, (int) parameters->nodeID.uid);
+    juce::StringArray names;
+
+    for (const auto& p : block)
+        names.add (p[IDs::PluginParamName].toString() + "#" + p[IDs::parameterID].toString() + ":" + p[IDs::Interpolation].toString());
+
+    EXPECT_EQ (names, juce::StringArray ({ "Level#4:linear", "Steps#3:linear", "Shape#2:discrete", "Mode#1:discrete", "Power#0:discrete" }));
+    EXPECT_EQ ((int) block.getChild (0)[IDs::PluginParamIsEditableByCurve], 1);
+    EXPECT_EQ ((int) block.getChild (0)[IDs::PluginParamCurveIsVisible], 1);
+    EXPECT_EQ (mirroredTrack().getChildWithProperty (IDs::NodeUniqueID, (int) tone->nodeID.uid).getNumChildren(), 0);
+
+    // A stale node (gone from the graph), a repeated id and a node of another
+    // plug-in under a live id go; a matching node keeps its curve flags.
+    block.getChild (0).setProperty (IDs::PluginParamIsEditableByCurve, 2, nullptr);
+    auto stale = PluginBlockNodes::createBlockNode (*tone, 9);
+    stale.setProperty (IDs::NodeUniqueID, 4242, nullptr);
+    track.appendChild (stale, nullptr);
+    track.appendChild (block.createCopy(), nullptr);
+    track.getChildWithProperty (IDs::NodeUniqueID, (int) tone->nodeID.uid).setProperty (IDs::PluginType, "Something else", nullptr);
+
+    track = mirroredTrack();
+    EXPECT_EQ (track.getNumChildren(), 4);
+    EXPECT_EQ (blockTypesInTree (0), juce::StringArray ({ "Audio Input", "Param Tester", "Tone", "Audio Output" }));
+    EXPECT_EQ ((int) track.getChildWithProperty (IDs::NodeUniqueID, (int) parameters->nodeID.uid).getChild (0)[IDs::PluginParamIsEditableByCurve], 2);
+
+    chain->removeNode (tone->nodeID);
+    chain->rebuildConnections();
+    EXPECT_EQ (mirroredTrack().getNumChildren(), 3);
+}
+
+TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
+{
+    auto tone = add (*chain, testPlugin ("Tone"));
+    auto clip = add (*chain, testPlugin ("Clip"));
+    auto halve = add (*chain, testPlugin ("Halve"));
+    ASSERT_NE (halve, nullptr);
+
+    // Clipping at 0.1 then halving peaks at 0.05; halving the 0.8 tone first
+    // and then clipping peaks at 0.1.
+    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+
+    ASSERT_TRUE (chain->moveNode (halve->nodeID, clip->nodeID));
+    EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (chain->hasChangedSinceSaved());
+
+    // The ends never move, nothing passes the input, and an unknown id is refused.
+    const auto input = chain->audioTrack.inputNode->nodeID, output = chain->audioTrack.outputNode->nodeID;
+    EXPECT_FALSE (chain->moveNode (input, output));
+    EXPECT_FALSE (chain->moveNode (output, tone->nodeID));
+    EXPECT_FALSE (chain->moveNode (tone->nodeID, input));
+    EXPECT_FALSE (chain->moveNode (NodeID (777), tone->nodeID));
+    EXPECT_FALSE (chain->moveNode (halve->nodeID, clip->nodeID)) << "already there";
+
+    // A reload keeps the order.
+    const auto file = scratch.getFolder ("graphs").getChildFile ("moved.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+}
+
+TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
+{
+    add (*chain, testPlugin ("Tone"));
+    auto halve = add (*chain, testPlugin ("Halve"));
+    ASSERT_NE (halve, nullptr);
+    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+
+    chain->setNodeBypassed (halve->nodeID, true);
+    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE ((bool) mirroredTrack().getChildWithProperty (IDs::NodeUniqueID, (int) halve->nodeID.uid)[IDs::PluginBypass]);
+
+    const auto file = scratch.getFolder ("graphs").getChildFile ("bypassed.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    chain->setNodeBypassed (halve->nodeID, false);
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+
+    auto* loaded = chain->audioTrack.getNodeForId (halve->nodeID);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_TRUE (loaded->isBypassed());
+    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+}
+
+TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
+{
+    add (*chain, testPlugin ("Tone"));
+    mediator->getProjectTracks().addTrackEditor (1);
+    auto* second = mediator->getProjectTracks().getTrackGraph (1);
+    MessagePump::until ([&] { return second->audioTrack.getNumNodes() >= 2; });
+    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+
+    // Another track is selected: the switch still lands on track 0.
+    mediator->setTrackSetting (IDs::TrackNumber.toString(), 1);
+    mediator->setTrackOnOff (0, false);
+    EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
+    EXPECT_FALSE (mediator->getTrackTree (1).hasProperty (IDs::TrackOnOff));
+    EXPECT_EQ (renderPeak(), 0.0f);
+
+    const auto file = scratch.getFolder ("projects").getChildFile ("muted.qltxml");
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+
+    mediator->setTrackOnOff (0, true);
+    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    MessagePump::until ([&] { return chain->audioTrack.getNumNodes() >= 3; });
+    EXPECT_FALSE (mediator->isTrackOn (0));
+    EXPECT_TRUE (mediator->isTrackOn (1));
+    EXPECT_EQ (renderPeak(), 0.0f);
+}
