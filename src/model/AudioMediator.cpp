@@ -784,8 +784,13 @@ juce::Result AudioMediator::loadAutomataSettings (const juce::File& file)
     return result;
 }
 
-void AudioMediator::refreshCurveViews (const juce::ValueTree&)
+void AudioMediator::refreshCurveViews (const juce::ValueTree& parameterNode)
 {
+    const auto block = parameterNode.getParent();
+    const auto track = block.getParent();
+
+    if (block.hasType (IDs::PluginBlock) && track.hasType (IDs::Track))
+        getProjectTracks().refreshCurveToggles ((int) track[IDs::TrackNumber], (int) block[IDs::NodeUniqueID]);
 }
 
 void AudioMediator::timerCallback()

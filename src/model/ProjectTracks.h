@@ -40,4 +40,9 @@ public:
     /** Deletes the block components of track i's chain editor; the chain itself
         is left alone. Nothing to do without the window. */
     virtual void deleteAllBlocks (int /*index*/) {}
+
+    /** The open parameter windows of that plug-in (node id) of that track
+        show its curve flags again. Nothing to do without the window; a track
+        or plug-in that does not exist does nothing. */
+    virtual void refreshCurveToggles (int /*trackNumber*/, int /*nodeID*/) {}
 };

@@ -195,6 +195,17 @@ void MixTableWindow::deleteAllBlocks (int index)
         editor->getChainEditor().deleteAllBlocks();
 }
 
+void MixTableWindow::refreshCurveToggles (int trackNumber, int nodeID)
+{
+    // The project may name a track that has no editor.
+    auto* editor = getTrackEditor (trackNumber);
+
+    if (editor == nullptr || editor->getTrackNumber() != trackNumber)
+        return;
+
+    juce::ignoreUnused (nodeID);
+}
+
 void MixTableWindow::setSelectedTrack (int index)
 {
     selectedTrack = index;
@@ -216,8 +227,9 @@ juce::PluginDescription MixTableWindow::getDescriptionForMenuId (int menuId) con
 //==============================================================================
 void MixTableWindow::resized()
 {
+    // With the native title bar (as the main content shows it) the content
+    // takes the whole window.
     juce::DocumentWindow::resized();
-    container.setBounds (getLocalBounds());
 }
 
 void MixTableWindow::changeListenerCallback (juce::ChangeBroadcaster* source)

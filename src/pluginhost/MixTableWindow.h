@@ -47,6 +47,7 @@ public:
     AudioTrackGraph* getTrackGraph (int index) override;
     std::unique_ptr<juce::XmlElement> createMixerSettingsXml (int trackIndex) override;
     void deleteAllBlocks (int index) override;
+    void refreshCurveToggles (int trackNumber, int nodeID) override;
 
     /** Unveils the editor at that index and veils the others. */
     void setSelectedTrack (int index);

@@ -555,12 +555,26 @@ void PluginBlockOrganiser::PluginBlock::paint (juce::Graphics& g)
     g.setColour (bypassed ? juce::Colours::darkgrey.brighter (0.4f) : juce::Colours::darkgrey);
     g.fillRoundedRectangle (plate, 4.0f);
 
-    juce::DropShadow (juce::Colours::lightgrey, 20, {}).drawForRectangle (
+    // The glow dims while the plug-in is bypassed, so that the state shows
+    // on the whole plate.
+    juce::DropShadow (bypassed ? juce::Colours::grey : juce::Colours::lightgrey, 20, {}).drawForRectangle (
         g, { 10, 10, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 20, 0) });
 
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawFittedText (getName(), getLocalBounds().reduced (3), juce::Justification::centred, 2);
+
+    // A narrow block (the chain's ends) writes its name upwards along its height.
+    if (getWidth() < 60 && getHeight() > getWidth())
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
+                            .translated (0.0f, (float) getHeight()));
+        g.drawFittedText (getName(), juce::Rectangle<int> (getHeight(), getWidth()).reduced (3), juce::Justification::centred, 1);
+    }
+    else
+    {
+        g.drawFittedText (getName(), getLocalBounds().reduced (3), juce::Justification::centred, 2);
+    }
 
     if (isMouseOverOrDragging())
     {

@@ -1,0 +1,343 @@
+// The plug-in tracks window as the user meets it: two track editors with
+// their chain editors, driven through the same functions their clicks call,
+// and what each edit does to the block row, the graph, the sound and the
+// project tree together.
+
+#include "pluginhost/MixTableWindow.h"
+
+#include "PluginHostFixture.h"
+
+using NodeID = juce::AudioProcessorGraph::NodeID;
+
+namespace
+{
+/** A press on a component, as the window's mouse listeners receive it. */
+juce::MouseEvent pressOn (juce::Component& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, mods, 1.0f,
+             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, { 5.0f, 5.0f }, now, 1, false };
+}
+
+juce::StringArray blockNames (const PluginBlockOrganiser& chainEditor)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < chainEditor.getNumBlocks(); ++i)
+        names.add (chainEditor.getBlock (i)->getName());
+
+    return names;
+}
+
+/** The id of the menu item with that text, or 0. */
+int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+
+    return 0;
+}
+
+void closeAlerts()
+{
+    if (auto* modal = juce::ModalComponentManager::getInstance())
+        modal->cancelAllModalComponents();
+
+    MessagePump::pumpFor (50);
+}
+} // namespace
+
+class MixTableWindowTest : public PluginHostFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginHostFixture::SetUp();
+        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs a display";
+
+        window = new MixTableWindow (formats, devices);
+        window->setUsingNativeTitleBar (true);
+        TestApplication::get().mixTableWindow = window.get();
+        ASSERT_EQ (window->getNumTrackEditors(), 2);
+
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE (MessagePump::until ([&] { return chainEditor (i).getNumBlocks() == 2; }));
+    }
+
+    void TearDown() override
+    {
+        closeAlerts();
+        TestApplication::get().mixTableWindow = nullptr;
+        window = nullptr;
+        PluginHostFixture::TearDown();
+    }
+
+    PluginBlockOrganiser& chainEditor (int track) { return window->getTrackEditor (track)->getChainEditor(); }
+    AudioTrackGraph& graph (int track) { return *window->getTrackEditor (track)->getGraph(); }
+
+    /** Adds a plug-in through the chain editor's add menu, as a click on an item does. */
+    NodeID addFromMenu (int track, const juce::String& itemText)
+    {
+        window->setSelectedTrack (track);
+        juce::PopupMenu menu;
+        window->fillAddPluginMenu (menu);
+        const int id = itemWithText (menu, itemText);
+        EXPECT_NE (id, 0) << itemText;
+
+        const int before = graph (track).audioTrack.getNumNodes();
+        chainEditor (track).addPluginFromMenu (id, { 100, 10 });
+        MessagePump::until ([&] { return chainEditor (track).getNumBlocks() > before; });
+        return chainEditor (track).getBlock (chainEditor (track).getNumBlocks() - 2)->getNodeID();
+    }
+
+    /** The row, the graph's order, its signal path and the project's nodes all read the same. */
+    void expectChainEverywhere (int track, const juce::StringArray& names)
+    {
+        EXPECT_EQ (blockNames (chainEditor (track)), names);
+        EXPECT_EQ (chainNames (graph (track)), names);
+        EXPECT_EQ (chaintest::signalPath (graph (track)), names);
+        EXPECT_EQ (blockTypesInTree (track), names);
+    }
+
+    MixTableWindow::Ptr window;
+};
+
+TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
+{
+    const auto tracks = mediator->getTracksTree();
+    EXPECT_EQ (tracks.getNumChildren(), 2);
+    EXPECT_EQ ((int) tracks[IDs::SelectedTrack], 1) << "the last editor built selects its track";
+    EXPECT_EQ (window->getName(), "Plugin Tracks");
+    EXPECT_EQ (window->getTrackEditor (2), nullptr);
+    EXPECT_EQ (window->getTrackEditor (-1), nullptr);
+
+    for (int track = 0; track < 2; ++track)
+    {
+        expectChainEverywhere (track, { "Audio Input", "Audio Output" });
+        EXPECT_TRUE (mediator->isTrackOn (track));
+        EXPECT_TRUE (window->getTrackEditor (track)->isTrackOn());
+        EXPECT_EQ (chainEditor (track).getBlock (0)->getWidth(), 30);
+        EXPECT_EQ (chainEditor (track).getBlock (0)->getHeight(), chainEditor (track).getHeight());
+    }
+
+    // A press on the second chain's background selects it; one on a block
+    // of the first does not.
+    auto* first = window->getTrackEditor (0);
+    auto* second = window->getTrackEditor (1);
+    second->mouseDown (pressOn (second->getChainEditor()));
+    first->mouseDown (pressOn (second->getChainEditor()));
+    EXPECT_TRUE (second->isSelected());
+    EXPECT_FALSE (first->isSelected());
+    EXPECT_EQ (window->getSelectedTrack(), 1);
+
+    first->mouseDown (pressOn (*first->getChainEditor().getBlock (0)));
+    EXPECT_EQ (window->getSelectedTrack(), 1);
+
+    // The first track's loudspeaker: pressed, it selects its track, and its
+    // click switches that track off, and only that one.
+    add (graph (0), testPlugin ("Tone"));
+    add (graph (1), testPlugin ("Tone"));
+    MessagePump::pumpFor (50);
+    EXPECT_NEAR (renderPeak(), 1.6f, 0.02f);
+
+    first->mouseDown (pressOn (first->getLoudspeaker()));
+    EXPECT_EQ (window->getSelectedTrack(), 0);
+    EXPECT_EQ ((int) tracks[IDs::SelectedTrack], 0);
+    window->setSelectedTrack (1);
+    first->getLoudspeaker().triggerClick();
+    MessagePump::until ([&] { return ! first->isTrackOn(); });
+    EXPECT_FALSE (mediator->isTrackOn (0));
+    EXPECT_TRUE (mediator->isTrackOn (1));
+    EXPECT_NEAR (renderPeak(), 0.8f, 0.02f);
+
+    // A layout keeps the switch; a change of the project's flag shows on it.
+    window->setSize (900, 380);
+    EXPECT_FALSE (first->isTrackOn());
+    mediator->setTrackOnOff (0, true);
+    EXPECT_TRUE (first->isTrackOn());
+}
+
+TEST_F (MixTableWindowTest, EditsChangeTheRowTheGraphTheSoundAndTheProjectTogether)
+{
+    add (graph (0), testPlugin ("Tone"));
+    const auto clip = addFromMenu (0, "Clip");
+    const auto halve = addFromMenu (0, "Halve");
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Halve", "Audio Output" });
+    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+
+    // Reordering: the plug-in moves in the chain and in the sound.
+    auto& editor = chainEditor (0);
+    EXPECT_TRUE (editor.moveBlock (halve, 2));
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_FALSE (editor.moveBlock (halve, 0)) << "nothing goes before the input";
+    EXPECT_FALSE (editor.moveBlock (editor.getBlock (0)->getNodeID(), 2)) << "the input does not move";
+
+    // A block dragged out of the row stays in the chain, which still sounds.
+    editor.itemDragExit ({ PluginBlockOrganiser::blockDragDescription, editor.findBlock (clip), {} });
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+
+    // Bypass, through the block's menu.
+    editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
+    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE ((bool) mediator->getTrackTree (0).getChildWithProperty (IDs::NodeUniqueID, (int) clip.uid)[IDs::PluginBypass]);
+    editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+
+    // Deleting joins the neighbours.
+    editor.performBlockMenuItem (halve, PluginBlockOrganiser::deleteItem);
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Audio Output" });
+    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+
+    // The chain's ends are not deleted, and an answer for a node deleted
+    // while its menu was open does nothing.
+    editor.deleteNode (editor.getBlock (0)->getNodeID());
+    closeAlerts();
+    editor.getBlock (2)->showPopupMenu();
+    editor.performBlockMenuItem (halve, PluginBlockOrganiser::deleteItem);
+    juce::PopupMenu::dismissAllActiveMenus();
+    MessagePump::pumpFor (50);
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Audio Output" });
+
+    // The other track was never touched.
+    expectChainEverywhere (1, { "Audio Input", "Audio Output" });
+}
+
+TEST_F (MixTableWindowTest, BlockMenusOfferWhatThePluginHas)
+{
+    const auto items = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            texts.add (it.getItem().isSeparator ? "---" : juce::String (it.getItem().itemID) + " " + it.getItem().text);
+
+        return texts;
+    };
+
+    EXPECT_EQ (items (PluginBlockOrganiser::createBlockMenu (true)),
+               juce::StringArray ({ "1 Delete this filter", "3 Toggle Bypass", "---", "10 Show plugin GUI", "11 Show all programs",
+                                    "12 Show all parameters", "14 Show debug log", "---", "21 Test state save/load" }));
+    EXPECT_EQ (items (PluginBlockOrganiser::createBlockMenu (false)),
+               juce::StringArray ({ "1 Delete this filter", "3 Toggle Bypass", "---", "21 Test state save/load" }));
+
+    // The window items open the node's windows, one per type.
+    const auto reverb = addFromMenu (0, "Reverb (Internal)");
+    chainEditor (0).performBlockMenuItem (reverb, PluginBlockOrganiser::showParametersItem);
+    chainEditor (0).performBlockMenuItem (reverb, PluginBlockOrganiser::showParametersItem);
+    chainEditor (0).performBlockMenuItem (reverb, PluginBlockOrganiser::showProgramsItem);
+    EXPECT_EQ (graph (0).getNumOpenWindows(), 2);
+    EXPECT_NE (graph (0).findPluginWindow (reverb, PluginWindow::Generic), nullptr);
+}
+
+TEST_F (MixTableWindowTest, ALoadedProjectsNodesMirrorItsGraphs)
+{
+    add (graph (0), testPlugin ("Tone"));
+    addFromMenu (0, "Halve");
+    addFromMenu (1, "Reverb (Internal)");
+    addFromMenu (1, "Param Tester");
+
+    const auto file = scratch.getFolder ("projects").getChildFile ("two tracks.qltxml");
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+
+    // Another chain in between, whose ids the file's graphs reuse.
+    chainEditor (0).deleteNode (chainEditor (0).getBlock (2)->getNodeID());
+    addFromMenu (0, "Clip");
+    addFromMenu (1, "Tone");
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    ASSERT_TRUE (MessagePump::until ([&] { return chainEditor (1).getNumBlocks() == 4 && chainEditor (0).getNumBlocks() == 4; }));
+    MessagePump::pumpFor (100);
+
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Audio Output" });
+    expectChainEverywhere (1, { "Audio Input", "Reverb", "Param Tester", "Audio Output" });
+
+    for (int track = 0; track < 2; ++track)
+        for (const auto& block : mediator->getTrackTree (track))
+            EXPECT_EQ (graph (track).audioTrack.getNodeForId (NodeID ((juce::uint32) (int) block[IDs::NodeUniqueID]))->getProcessor()->getName(),
+                       block[IDs::PluginType].toString());
+    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+}
+
+TEST_F (MixTableWindowTest, AProjectNamingAMissingTrackLoadsAndItsFlagsChangeSafely)
+{
+    const auto file = scratch.getFolder ("projects").getChildFile ("ghost track.qltxml");
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Quilltone><ProjectSettings Version="2.5"><DisplaySettings/><AutomataSettings/>
+<Tracks SelectedTrack="7"><Track TrackNumber="7" TrackOnOff="0"><PluginBlock NodeUniqueID="5" NodeItemID="1" PluginType="Ghost">
+<PluginParameter parameterID="0" PluginParamName="Level" PluginParamValue="0.5" Interpolation="linear"
+ PluginParamIsEditableByCurve="1" PluginParamCurveIsVisible="1"/></PluginBlock></Track></Tracks></ProjectSettings>
+<Gestures/><FilterGraphs/></Quilltone>)");
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    MessagePump::pumpFor (50);
+
+    mediator->setParamCurveState ({ "Ghost Level", 7, 5, 0 }, true, true, 1, 0.5f);
+    mediator->setParamCurveState ({ "", 7, 5, 0 }, true, false, 1, 0.5f);
+    mediator->setParamCurveState ({ "", 7, 5, 0 }, false, false, 1, 0.5f);
+    mediator->setTrackOnOff (7, true);
+
+    EXPECT_EQ (window->getNumTrackEditors(), 2);
+    EXPECT_TRUE (mediator->isTrackOn (0));
+}
+
+TEST_F (MixTableWindowTest, TitleAndDropsFollowTheSelectedTrack)
+{
+    auto& chain = graph (0);
+    add (chain, testPlugin ("Tone"));
+    const auto file = scratch.getFolder ("graphs").getChildFile ("Lead.filtergraph");
+    ASSERT_EQ (chain.saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+
+    window->setSelectedTrack (0);
+    chain.setChangedFlag (true);
+    MessagePump::until ([&] { return window->getName() == "Lead.filtergraph - Plugin Tracks"; });
+    EXPECT_EQ (window->getName(), "Lead.filtergraph - Plugin Tracks");
+
+    // One graph file dropped loads into the selected track (a file keeps
+    // its track: this one is track 0's).
+    addFromMenu (0, "Clip");
+    window->setSelectedTrack (0);
+    chain.setChangedFlag (false);
+    window->filesDropped ({ file.getFullPathName() }, 300, 300);
+    MessagePump::until ([&] { return chainEditor (0).getNumBlocks() == 3; });
+    expectChainEverywhere (0, { "Audio Input", "Tone", "Audio Output" });
+
+    // Plug-in files: at most five of the plug-ins found are added (a plug-in
+    // that cannot be made is reported instead).
+    const juce::File cmt ("/usr/lib/ladspa/cmt.so");
+
+    if (! cmt.existsAsFile())
+        GTEST_SKIP() << "the cmt LADSPA plug-ins are not installed";
+
+    juce::StringArray warnings;
+    chain.showWarning = [&] (const juce::String& title, const juce::String&) { warnings.add (title); };
+    window->filesDropped ({ cmt.getFullPathName(), file.getFullPathName() }, 300, 300);
+    MessagePump::until ([&] { return chainEditor (0).getNumBlocks() + warnings.size() == 8; }, 10000);
+    MessagePump::pumpFor (200);
+    EXPECT_EQ (chainEditor (0).getNumBlocks() + warnings.size(), 8) << warnings.joinIntoString (", ");
+    EXPECT_GT (player->getKnownPluginList().getNumTypes(), 10);
+}
+
+TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
+{
+    add (graph (0), testPlugin ("Tone"));
+    addFromMenu (0, "Clip");
+    addFromMenu (0, "Halve");
+    addFromMenu (1, "Reverb (Internal)");
+    addFromMenu (1, "NoiseGate (Internal)");
+    chainEditor (1).toggleBypass (chainEditor (1).getBlock (2)->getNodeID());
+    window->setSelectedTrack (0);
+    MessagePump::pumpFor (500);
+
+    const auto image = window->createComponentSnapshot (window->getLocalBounds());
+    const auto shot = juce::File (QUILLTONE_STAGE_DIR).getChildFile ("test-screenshots/plugin-tracks.png");
+    shot.getParentDirectory().createDirectory();
+    shot.deleteFile();
+    juce::FileOutputStream stream (shot);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+
+    if (const char* hold = std::getenv ("QUILLTONE_GUI_HOLD_MS"))
+        MessagePump::pumpFor (juce::String (hold).getIntValue());
+}
