@@ -1,6 +1,7 @@
 #include "model/AudioMediator.h"
 
 #include "app/AppServices.h"
+#include "automata/AutomataSettingsView.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
@@ -776,11 +777,15 @@ juce::Result AudioMediator::loadAutomataSettings (const juce::File& file)
         return result;
     }
 
-    // The automata panel takes the tree as its settings tree
-    // (AutomataSettingsView::loadSettings) once it exists; until then, and
-    // for the panel created later, the tree is kept here. The project's own
-    // "AutomataSettings" node is not changed by reading a file.
+    // The automata panel takes the tree as its settings tree; the tree is
+    // also kept here for a panel created later. The project's own
+    // "AutomataSettings" node is not changed by reading a file, only by the
+    // panel's mirror of the settings that changed.
     loadedAutomataSettings = settings;
+
+    if (auto* automata = getAutomataSettingsView())
+        automata->loadSettings (settings);
+
     return result;
 }
 

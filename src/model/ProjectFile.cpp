@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/QuilltoneApp.h"
+#include "automata/AutomataSettingsView.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -214,16 +215,19 @@ void ProjectFile::replaceWithDefaultTracks (AudioMediator& mediator, ProjectTrac
         gesture->moveToTrack (0);
 }
 
-void ProjectFile::applyToViews (AudioMediator&, const Contents&)
+void ProjectFile::applyToViews (AudioMediator& mediator, const Contents&)
 {
     // The drawing area and the display settings panel take the loaded display
-    // settings (DisplayArea::setDisplaySettings, SettingsGUI::setDisplaySettings),
-    // and the automata panel takes the loaded "AutomataSettings" node as its
-    // settings tree (AutomataSettingsView::loadSettings), once they exist; each
-    // is reached through its accessor and skipped while that returns null.
-    // Until then the loaded values stay in the project tree and in the
-    // mediator's record (AudioMediator::getLoadedDisplaySettings), where those
-    // views find them when they are created.
+    // settings (DisplayArea::setDisplaySettings, SettingsGUI::setDisplaySettings)
+    // once they exist; each is reached through its accessor and skipped while
+    // that returns null. Until then the loaded values stay in the project tree
+    // and in the mediator's record (AudioMediator::getLoadedDisplaySettings),
+    // where those views find them when they are created.
+
+    // The automata panel takes the loaded "AutomataSettings" node as its
+    // settings tree: from now on its changes are mirrored there.
+    if (auto* automata = getAutomataSettingsView())
+        automata->loadSettings (mediator.getAutomataSettingsTree());
 }
 
 //==============================================================================

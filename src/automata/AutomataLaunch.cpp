@@ -1,0 +1,51 @@
+#include "automata/AutomataLaunch.h"
+
+#include "automata/AutomataEvents.h"
+#include "automata/AutomataSettingsView.h"
+#include "model/AudioMediator.h"
+
+juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& mediator, juce::Component* gestureCanvas)
+{
+    const auto tellUser = [&mediator] (const juce::Result& failure) {
+        if (mediator.showMessage != nullptr)
+            mediator.showMessage (TRANS ("The automata were not launched"), failure.getErrorMessage());
+        return failure;
+    };
+
+    const auto computed = panel.computeSuite();
+
+    if (computed.failed())
+        return tellUser (computed);
+
+    const auto walk = AutomataEvents::generate (panel.getComputedSuite(), panel.getSettings());
+
+    if (walk.failed())
+        return tellUser (juce::Result::fail (TRANS (juce::String::fromUTF8 (walk.error.c_str()))));
+
+    if (walk.events.empty())
+        return juce::Result::ok();
+
+    // One launch, one group and one step to undo.
+    const auto group = mediator.getFirstUnusedGroup();
+    auto& undo = mediator.getUndoManager();
+    undo.beginNewTransaction (TRANS ("Launch automata"));
+
+    for (auto& event : walk.events)
+    {
+        const juce::Array<juce::Point<float>> points { juce::Point<float> { event.time, event.pitch },
+                                                       juce::Point<float> { event.endTime(), event.pitch } };
+
+        if (auto* gesture = mediator.createGestureFromDrawing (mediator.getSelectedSound(), points))
+        {
+            gesture->setGroup (group);
+
+            if (gestureCanvas != nullptr)
+                gestureCanvas->addAndMakeVisible (gesture);
+
+            gesture->updateBounds();
+        }
+    }
+
+    undo.beginNewTransaction();
+    return juce::Result::ok();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class AudioMediator;
+class AutomataSettingsView;
+
+/**
+    A launch of the automata: the sequence of the panel's settings walks into
+    events, and every event becomes a flat gesture of the sound selected in
+    the side bar, all in one new group and one undo step, shown on the gesture
+    canvas. An event whose sound does not exist makes no gesture, and the walk
+    goes on.
+
+    When the sequence or the walk fails (settings out of range, a line above 0
+    without its antecedents...), nothing is added and the user is told why
+    through the project model's message.
+
+    Message thread only.
+*/
+struct AutomataLaunch
+{
+    /** Returns the failure that was shown, or ok (also when nothing was made). */
+    static juce::Result run (AutomataSettingsView& panel, AudioMediator& mediator, juce::Component* gestureCanvas);
+};
