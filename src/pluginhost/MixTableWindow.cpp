@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "pluginhost/ParameterAudioProcessorEditor.h"
 #include "trackgraph/InternalPluginFormat.h"
 
 namespace
@@ -197,13 +198,18 @@ void MixTableWindow::deleteAllBlocks (int index)
 
 void MixTableWindow::refreshCurveToggles (int trackNumber, int nodeID)
 {
-    // The project may name a track that has no editor.
-    auto* editor = getTrackEditor (trackNumber);
+    // The project may name a track that has no editor, or a node its chain lacks.
+    for (auto* editor : trackEditors)
+    {
+        if (editor->getTrackNumber() != trackNumber)
+            continue;
 
-    if (editor == nullptr || editor->getTrackNumber() != trackNumber)
-        return;
-
-    juce::ignoreUnused (nodeID);
+        // A Normal window shows the generic editor when the plug-in has none of its own.
+        for (auto type : { PluginWindow::Generic, PluginWindow::Normal })
+            if (auto* window = editor->getGraph()->findPluginWindow (juce::AudioProcessorGraph::NodeID ((juce::uint32) juce::jmax (0, nodeID)), type))
+                if (auto* parameters = dynamic_cast<ParameterAudioProcessorEditor*> (window->getContentComponent()))
+                    parameters->updateCurveToggles();
+    }
 }
 
 void MixTableWindow::setSelectedTrack (int index)

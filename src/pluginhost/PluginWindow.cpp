@@ -1,5 +1,10 @@
 #include "pluginhost/PluginWindow.h"
 
+#include "app/AppServices.h"
+#include "model/AudioMediator.h"
+#include "pluginhost/ParameterAudioProcessorEditor.h"
+#include "pluginhost/PluginDebugWindow.h"
+
 PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node::Ptr n, Type t, juce::OwnedArray<PluginWindow>& windows)
     : juce::DocumentWindow (n->getProcessor()->getName(),
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -17,7 +22,7 @@ PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node::Ptr n, Type t, juce
     auto& properties = node->properties;
     const int y = properties.getWithDefault (propertyName ("uiLastY_"), random.nextInt (500));
     const int x = properties.getWithDefault (propertyName ("uiLastX_"), random.nextInt (500));
-    setTopLeftPosition (x, y);
+    setTopLeftPosition (keepOnDisplay ({ x, y, getWidth(), getHeight() }).getPosition());
 
     properties.set (propertyName ("uiopen_"), true);
     setVisible (true);
@@ -26,6 +31,22 @@ PluginWindow::PluginWindow (juce::AudioProcessorGraph::Node::Ptr n, Type t, juce
 PluginWindow::~PluginWindow()
 {
     clearContentComponent();
+}
+
+juce::Rectangle<int> PluginWindow::keepOnDisplay (juce::Rectangle<int> bounds)
+{
+    // A stored place may come from another screen layout, or from a file: the
+    // window goes to the nearest display and fits inside its usable area.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (bounds);
+
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    if (display == nullptr)
+        return bounds;
+
+    return bounds.constrainedWithin (display->userArea);
 }
 
 juce::String PluginWindow::getWindowTypeName (Type type)
@@ -58,10 +79,20 @@ juce::AudioProcessorEditor* PluginWindow::createEditorForType (juce::AudioProces
 
             return createEditorForType (node, Generic);
 
-        case Generic:   return new juce::GenericAudioProcessorEditor (*processor);
+        case Generic:
+        {
+            juce::ValueTree blockTree;
+
+            if (auto* mediator = getAudioMediator())
+                blockTree = mediator->getTreeForCurveID ({ {}, (int) node.properties.getWithDefault ("TrackID", 0),
+                                                           (int) node.nodeID.uid, -1 });
+
+            return new ParameterAudioProcessorEditor (&node, blockTree);
+        }
+
         case Programs:  return new ProgramAudioProcessorEditor (*processor);
+        case Debug:     return new PluginDebugWindow (*processor);
         case IO:
-        case Debug:
         case NumTypes:  break;
     }
 

@@ -35,6 +35,9 @@ public:
     /** The content editor of a window of this type, or null (IO). */
     static juce::AudioProcessorEditor* createEditorForType (juce::AudioProcessorGraph::Node& node, Type type);
 
+    /** The bounds moved onto the display nearest to them, and fitted inside it. */
+    static juce::Rectangle<int> keepOnDisplay (juce::Rectangle<int> bounds);
+
     juce::AudioProcessorGraph::Node::Ptr getNode() const noexcept { return node; }
     Type getType() const noexcept { return type; }
 

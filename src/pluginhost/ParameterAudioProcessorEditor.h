@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pluginhost/ParameterDisplayComponent.h"
+
+/**
+    The editor the program builds itself for any plug-in: a scrolling column
+    of one row per automatable parameter, each with a control that follows
+    the parameter both ways and, except on boolean rows, the two curve
+    toggles. It is given the plug-in's "PluginBlock" node, whose parameter
+    nodes hold the curve flags; updateCurveToggles() shows them again after
+    they changed. Message thread.
+*/
+class ParameterAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    ParameterAudioProcessorEditor (juce::AudioProcessorGraph::Node* node, juce::ValueTree pluginBlockTree);
+    ~ParameterAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Every row with curve toggles shows its "PluginParameter" node's flags,
+        without acting on them. */
+    void updateCurveToggles();
+
+    /** The rows, top to bottom. */
+    class ParametersPanel : public juce::Component
+    {
+    public:
+        ParametersPanel (juce::AudioProcessorGraph::Node* node, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                         const juce::ValueTree& pluginBlockTree);
+        ~ParametersPanel() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::OwnedArray<ParameterDisplayComponent> rows;
+    };
+
+    ParametersPanel& getPanel() const noexcept { return *panel; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+
+private:
+    juce::AudioProcessorGraph::Node::Ptr node;
+    juce::ValueTree blockTree;
+    ParametersPanel* panel = nullptr;
+    juce::Viewport viewport;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterAudioProcessorEditor)
+};
