@@ -34,8 +34,8 @@ int ChoiceParameterComponent::indexForParameter() const
 
 void ChoiceParameterComponent::resized()
 {
-    auto area = toggles.layOut (getLocalBounds().withTrimmedLeft (8));
-    box.setBounds (area.reduced (0, 10));
+    // The toggles stand at the height of the other rows' toggles.
+    box.setBounds (toggles.layOut (getLocalBounds().withTrimmedLeft (8).reduced (0, 10)));
 }
 
 void ChoiceParameterComponent::updateControlFromParameter()
