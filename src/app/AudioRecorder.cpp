@@ -1,0 +1,135 @@
+#include "app/AudioRecorder.h"
+
+AudioRecorder::AudioRecorder (juce::AudioThumbnail& thumbnailToFeed)
+    : thumbnail (thumbnailToFeed)
+{
+    writerThread.startThread();
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    stop();
+    writerThread.stopThread (4000);
+}
+
+juce::Result AudioRecorder::startRecording (const juce::File& file)
+{
+    stop();
+
+    // Checked before the file is touched, so that a failed start leaves it alone.
+    if (auto device = checkDevice(); device.failed())
+        return device;
+
+    if (file.exists() && ! file.deleteFile())
+        return juce::Result::fail (TRANS ("Could not replace the file:") + "\n" + file.getFullPathName());
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+
+    if (stream->failedToOpen())
+        return juce::Result::fail (TRANS ("Could not create the file:") + "\n" + file.getFullPathName() + "\n"
+                                   + stream->getStatus().getErrorMessage());
+
+    return startRecording (std::move (stream));
+}
+
+juce::Result AudioRecorder::startRecording (std::unique_ptr<juce::OutputStream> stream)
+{
+    stop();
+
+    if (auto device = checkDevice(); device.failed())
+        return device;
+
+    const double rate = sampleRate.load();
+    jassert (stream != nullptr);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> fileWriter (wav.createWriterFor (stream.get(), rate, (unsigned int) channelCount,
+                                                                              16, {}, 0));
+
+    if (fileWriter == nullptr)
+        return juce::Result::fail (TRANS ("Could not write a WAV file at this sample rate."));
+
+    stream.release(); // now the writer's
+
+    auto threaded = std::make_unique<ThreadedWriter> (fileWriter.release(), writerThread, fifoSamples);
+    threaded->setDataReceiver (&thumbnail);
+    samplesWritten = 0;
+    samplesLost = 0;
+    writer.store (threaded.release());
+    return juce::Result::ok();
+}
+
+juce::Result AudioRecorder::checkDevice() const
+{
+    if (sampleRate.load() <= 0.0)
+        return juce::Result::fail (TRANS ("No audio device is running, so nothing can be recorded. Choose an audio device in the settings."));
+
+    if (inputChannels.load() <= 0)
+        return juce::Result::fail (TRANS ("The audio device has no input, so nothing can be recorded. Choose an input in the settings."));
+
+    return juce::Result::ok();
+}
+
+void AudioRecorder::stop()
+{
+    std::unique_ptr<ThreadedWriter> finished (writer.exchange (nullptr));
+
+    if (finished == nullptr)
+        return;
+
+    // After this no audio block still holds the writer; the flush below is ours alone.
+    writerFence.synchronise();
+    finished.reset();
+}
+
+void AudioRecorder::write (ThreadedWriter& threaded, const float* samples, int numSamples) noexcept
+{
+    const float* channels[] = { samples };
+
+    if (threaded.write (channels, numSamples))
+        samplesWritten += numSamples;
+    else
+        samplesLost += numSamples;
+}
+
+void AudioRecorder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                      float* const* outputChannelData, int numOutputChannels,
+                                                      int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    {
+        const RenderFence::ScopedRead read (writerFence);
+
+        if (auto* threaded = writer.load())
+        {
+            if (numInputChannels > 0 && inputChannelData[0] != nullptr)
+            {
+                write (*threaded, inputChannelData[0], numSamples);
+            }
+            else
+            {
+                for (int done = 0; done < numSamples;)
+                {
+                    const int n = juce::jmin (numSamples - done, (int) silence.size());
+                    write (*threaded, silence.data(), n);
+                    done += n;
+                }
+            }
+        }
+    }
+
+    // The recorder adds silence to what the device plays.
+    for (int i = 0; i < numOutputChannels; ++i)
+        if (outputChannelData[i] != nullptr)
+            juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);
+}
+
+void AudioRecorder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    inputChannels = device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
+    sampleRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+}
+
+void AudioRecorder::audioDeviceStopped()
+{
+    sampleRate = 0.0;
+}

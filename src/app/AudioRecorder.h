@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/RenderFence.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/**
+    Records the audio input into a mono 16-bit WAV file, feeding a thumbnail as
+    the take grows.
+
+    Threads: the message thread makes and deletes the recorder and calls
+    startRecording and stop. The audio device's thread calls the device
+    callbacks; the callback only hands the first input channel to the threaded
+    writer's FIFO (32768 samples) and never waits: it reads the current writer
+    under a RenderFence, and stop() takes the writer away, waits for the fence
+    (at most the one block in progress) and only then flushes and closes it. The
+    writer thread "Audio Recorder Thread" writes the FIFO to the file and feeds
+    the thumbnail. When the disk falls behind and the FIFO is full, a block is
+    dropped and counted in getSamplesLost(), never waited for.
+*/
+class AudioRecorder : public juce::AudioIODeviceCallback
+{
+public:
+    /** The thumbnail gets the take's samples as they are written. */
+    explicit AudioRecorder (juce::AudioThumbnail& thumbnail);
+    ~AudioRecorder() override;
+
+    /** Ends any take, then starts a new one in the file (replacing it). Fails,
+        with the reason, when no audio device runs, when it has no input, or when
+        the file cannot be written. */
+    juce::Result startRecording (const juce::File& file);
+
+    /** The same into a stream, which the recorder then owns. */
+    juce::Result startRecording (std::unique_ptr<juce::OutputStream> stream);
+
+    /** Ends the take: the samples still in the FIFO are written and the file closed. */
+    void stop();
+
+    bool isWriting() const noexcept { return writer.load() != nullptr; }
+
+    /** Samples handed to the writer since the take started. */
+    juce::int64 getSamplesRecorded() const noexcept { return samplesWritten.load(); }
+
+    /** Samples dropped since the take started because the disk fell behind. */
+    juce::int64 getSamplesLost() const noexcept { return samplesLost.load(); }
+
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+
+    static constexpr int fifoSamples = 32768;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override;
+    void audioDeviceStopped() override;
+
+private:
+    using ThreadedWriter = juce::AudioFormatWriter::ThreadedWriter;
+
+    juce::Result checkDevice() const;
+    void write (ThreadedWriter&, const float* samples, int numSamples) noexcept;
+
+    juce::AudioThumbnail& thumbnail;
+    juce::TimeSliceThread writerThread { "Audio Recorder Thread" };
+    std::atomic<ThreadedWriter*> writer { nullptr };
+    RenderFence writerFence;
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<int> inputChannels { 0 };
+    static constexpr int channelCount = 1;
+    std::atomic<juce::int64> samplesWritten { 0 }, samplesLost { 0 };
+
+    // What a device without an input channel records.
+    std::array<float, 512> silence {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioRecorder)
+};

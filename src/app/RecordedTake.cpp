@@ -1,0 +1,166 @@
+#include "app/RecordedTake.h"
+
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr int searchStep = 2000;
+constexpr int fadeInSamples = 2000;
+constexpr int fadeOutSamples = 8000;
+
+TakeOutcome keep (const juce::String& why, juce::int64 length)
+{
+    return { TakeOutcome::keptAsRecorded, why + "\n" + TRANS ("The recording stays as it was recorded."), length };
+}
+
+/** Writes the buffer as a 16-bit WAV file; false when anything fails. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+
+    if (stream->failedToOpen())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
+                                                                          (unsigned int) buffer.getNumChannels(),
+                                                                          16, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // now the writer's
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+} // namespace
+
+juce::File nextRecordingFile (const juce::File& folder)
+{
+    return folder.getNonexistentChildFile ("Snd", ".wav", true);
+}
+
+juce::AudioBuffer<float> trimRecording (const juce::AudioBuffer<float>& take, int sampleRate,
+                                        float threshold, double windowSeconds)
+{
+    const int length = take.getNumSamples();
+    const int channels = take.getNumChannels();
+
+    if (length <= 0 || channels <= 0)
+        return {};
+
+    const int window = juce::jmax (0, (int) ((float) sampleRate * (float) windowSeconds));
+    auto isLoud = [&] (int from) { return take.getRMSLevel (0, from, window) > threshold; };
+
+    int start = 0, end = length;
+
+    for (int i = 0; i < length - window; i += searchStep)
+    {
+        if (isLoud (i))
+        {
+            start = i;
+            break;
+        }
+    }
+
+    for (int j = length - 1 - window; j >= window; j -= searchStep)
+    {
+        if (isLoud (j))
+        {
+            end = juce::jmin (j + 2 * window, length);
+            break;
+        }
+    }
+
+    // The two searches test different windows; should they cross, keep it all.
+    if (end <= start)
+    {
+        start = 0;
+        end = length;
+    }
+
+    const int n = end - start;
+    juce::AudioBuffer<float> result (channels, n);
+    result.clear();
+    result.copyFrom (0, 0, take, 0, start, n);
+
+    const int fadeIn = juce::jmin (fadeInSamples, n / 5);
+    const int fadeOut = juce::jmin (fadeOutSamples, n - fadeIn);
+    auto* samples = result.getWritePointer (0);
+
+    for (int k = 0; k < fadeIn; ++k)
+        samples[k] *= (float) k / (float) fadeIn;
+
+    for (int k = 0; k < fadeOut; ++k)
+        samples[n - fadeOut + k] *= 1.0f - (float) k / (float) fadeOut;
+
+    return result;
+}
+
+TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager& formats)
+{
+    if (! take.existsAsFile())
+        return { TakeOutcome::discarded, TRANS ("Nothing was recorded."), 0 };
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (take));
+
+    if (reader == nullptr)
+        return keep (TRANS ("The recording could not be read back to trim it."), 0);
+
+    const auto length = reader->lengthInSamples;
+    const double sampleRate = reader->sampleRate;
+
+    if (length <= 0)
+    {
+        reader.reset();
+        take.deleteFile();
+        return { TakeOutcome::discarded, TRANS ("Nothing was recorded: the empty recording was removed."), 0 };
+    }
+
+    if (length > std::numeric_limits<int>::max() || sampleRate <= 0.0)
+        return keep (TRANS ("The recording is too long to trim."), length);
+
+    juce::AudioBuffer<float> trimmed;
+
+    try
+    {
+        juce::AudioBuffer<float> whole ((int) reader->numChannels, (int) length);
+
+        if (! reader->read (&whole, 0, (int) length, 0, true, true))
+            return keep (TRANS ("The recording could not be read back to trim it."), length);
+
+        trimmed = trimRecording (whole, (int) sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return keep (TRANS ("The recording is too long to trim."), length);
+    }
+
+    reader.reset();
+
+    const auto copy = take.getSiblingFile (take.getFileNameWithoutExtension() + "STR.wav");
+
+    if (copy.exists() && ! copy.deleteFile())
+        return keep (TRANS ("Could not replace the file:") + "\n" + copy.getFullPathName(), length);
+
+    bool written = writeWav (copy, trimmed, sampleRate);
+
+    if (written)
+    {
+        std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (copy));
+        written = check != nullptr && check->lengthInSamples == trimmed.getNumSamples();
+    }
+
+    if (! written)
+    {
+        copy.deleteFile();
+        return keep (TRANS ("Could not write the trimmed recording:") + "\n" + copy.getFullPathName(), length);
+    }
+
+    if (! copy.moveFileTo (take))
+    {
+        copy.deleteFile();
+        return keep (TRANS ("Could not replace the file:") + "\n" + take.getFullPathName(), length);
+    }
+
+    return { TakeOutcome::trimmed, {}, trimmed.getNumSamples() };
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/*
+    What happens to a recorded take: where it is written, and how it is trimmed
+    and stored once recording stops. Plain functions, called on the message
+    thread.
+*/
+
+/** The first free name among Snd.wav, Snd(2).wav, Snd(3).wav... in the folder. */
+juce::File nextRecordingFile (const juce::File& folder);
+
+/**
+    The take without its quiet start and end, faded in and out.
+
+    Loudness is the RMS of channel 0 over windows of windowSeconds, tested every
+    2000 samples. The take starts at the first window louder than the threshold
+    (0 when none is) and ends two windows after the start of the last loud one,
+    searched over the whole take (its length when none is). The result fades in
+    over its first 2000 samples and out over its last 8000; a result shorter
+    than 10000 samples fades over the same proportions, a fifth in and the rest
+    out. Only channel 0 is kept; other channels come out silent. An empty take
+    gives an empty result.
+*/
+juce::AudioBuffer<float> trimRecording (const juce::AudioBuffer<float>& take, int sampleRate,
+                                        float threshold = 0.05f, double windowSeconds = 0.1);
+
+/** What became of a take when recording stopped. */
+struct TakeOutcome
+{
+    enum Kind
+    {
+        trimmed,         // the trimmed take replaced the take under its name
+        keptAsRecorded,  // the take stays as recorded (message says why)
+        discarded        // nothing was recorded: the empty take was removed
+    };
+
+    Kind kind = keptAsRecorded;
+    juce::String message;        // empty when the take was trimmed
+    juce::int64 lengthInSamples = 0;  // of the take as it now stands
+};
+
+/**
+    Trims a finished take in place: the trimmed copy is written beside it as
+    <name>STR.wav (a stale copy of that name is removed first), read back to
+    check it, and only then moved over the take. When anything fails the take
+    stays as recorded; an empty take is deleted.
+*/
+TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager& formats);
