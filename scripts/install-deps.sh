@@ -13,10 +13,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache
   librsvg2-bin   # rsvg-convert draws the program's pictures from their SVG sources
+  python3 espeak-ng sox   # the factory sounds are made at build time
   # run
   xvfb xauth fonts-dejavu-core fonts-liberation2 jackd2
   # tests
-  imagemagick x11-utils cmt sox libasound2-plugins xdotool
+  imagemagick x11-utils cmt libasound2-plugins xdotool
   libgmp-dev   # the reference the automata's big-integer tests compare with
 )
 
