@@ -68,7 +68,7 @@ AudioMediator::~AudioMediator()
     // queued or running is taken off the pool (and waited for) before the
     // sample it fills can go.
     selectedGesture = nullptr;
-    gestures.clear (true);
+    deleteAllGestures();
 }
 
 //==============================================================================
@@ -221,7 +221,7 @@ void AudioMediator::clearGestures()
     getGesturesTree().removeAllChildren (&undoManager);
 
     selectedGesture = nullptr;
-    gestures.clear (true);
+    deleteAllGestures();
 
     if (auto* player = getSoundsPlayer())
         player->removeAllVoices();
@@ -392,7 +392,21 @@ void AudioMediator::removeGesture (Gesture* gesture)
             gesturesTree.removeChild (i, &undoManager);
 
     if (gestures.contains (gesture))
-        gestures.removeObject (gesture, true);
+        deleteGesture (gesture);
+}
+
+void AudioMediator::deleteGesture (Gesture* gesture)
+{
+    deletionListeners.call ([gesture] (GestureDeletionListener& l) { l.gestureAboutToBeDeleted (*gesture); });
+    gestures.removeObject (gesture, true);
+}
+
+void AudioMediator::deleteAllGestures()
+{
+    for (auto* gesture : gestures)
+        deletionListeners.call ([gesture] (GestureDeletionListener& l) { l.gestureAboutToBeDeleted (*gesture); });
+
+    gestures.clear (true);
 }
 
 //==============================================================================
@@ -466,7 +480,7 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     if (found == nullptr)
         return;
 
-    gestures.removeObject (found, true);
+    deleteGesture (found);
     sendChangeMessage();
 }
 

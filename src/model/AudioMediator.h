@@ -148,6 +148,19 @@ public:
     void addGesture (Gesture* gesture);
     void removeGesture (Gesture* gesture);
 
+    /** Told on the message thread just before a gesture object is deleted
+        (removed, cleared, undone), so that whatever reads it from another
+        thread, such as the side bar's preview, lets go of it first. */
+    class GestureDeletionListener
+    {
+    public:
+        virtual ~GestureDeletionListener() = default;
+        virtual void gestureAboutToBeDeleted (Gesture& gesture) = 0;
+    };
+
+    void addGestureDeletionListener (GestureDeletionListener* listener) { deletionListeners.add (listener); }
+    void removeGestureDeletionListener (GestureDeletionListener* listener) { deletionListeners.remove (listener); }
+
     //==============================================================================
     // Plug-in parameter curves
 
@@ -288,6 +301,8 @@ private:
     void tellUserAboutFile (const juce::String& title, const juce::String& text, const juce::File& file,
                             const juce::String& details);
     void appendGesture (Gesture* gesture);
+    void deleteGesture (Gesture* gesture);
+    void deleteAllGestures();
     void showOnCanvas (Gesture* gesture);
     void refreshCurveViews (const juce::ValueTree& parameterNode);
 
@@ -295,6 +310,7 @@ private:
     juce::HashMap<juce::String, AudioMosaicPtr> sampleCache { 101 };
     juce::ThreadPool threadPool;
     juce::OwnedArray<Gesture> gestures;
+    juce::ListenerList<GestureDeletionListener> deletionListeners;
     juce::WeakReference<Gesture> selectedGesture;
     juce::ValueTree projectTree { rootType };
     juce::UndoManager undoManager { undoUnits, undoTransactions };

@@ -7,6 +7,7 @@
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 #include "TestApplication.h"
+#include "TestSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -50,22 +51,7 @@ protected:
     /** A mono 16-bit WAV sine of the given frequency and length. */
     static void writeSine (const juce::File& file, double frequency, double seconds, double rate = 44100.0)
     {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        const int length = (int) (seconds * rate);
-        juce::AudioBuffer<float> buffer (1, length);
-
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
-
-        auto stream = file.createOutputStream();
-        ASSERT_NE (stream, nullptr);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+        ASSERT_TRUE (TestSounds::writeSine (file, frequency, seconds, rate));
     }
 
     static juce::Array<juce::Point<float>> stroke (std::initializer_list<std::pair<float, float>> points)

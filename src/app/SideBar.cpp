@@ -1,0 +1,167 @@
+#include "app/SideBar.h"
+
+#include "model/AssetReference.h"
+#include "model/AudioMediator.h"
+#include "model/DisplaySettings.h"
+
+namespace
+{
+const char* const tabNames[] = { "Sounds", "Synthesis", "Recordings", "Gestures" };
+}
+
+SideBar::SideBar (AudioMediator& projectModel, juce::AudioDeviceManager& deviceManager, const DisplaySettings& settings)
+    : mediator (projectModel),
+      soundsTree (QltAssetManager::FactorySounds, projectModel, settings),
+      synthesisTree (QltAssetManager::SynthesisLib, projectModel, settings),
+      recordingsTree (QltAssetManager::RecordedSounds, projectModel, settings),
+      // The gesture list takes this place once it exists.
+      gestureList (std::make_unique<juce::Component> ("gestureList")),
+      playButton (TRANS ("Play")),
+      preview (projectModel, deviceManager)
+{
+    // Without a parent yet, this is the application's default look-and-feel:
+    // every text drawn with the default sans-serif font uses this face.
+    tabs.getLookAndFeel().setDefaultSansSerifTypefaceName ("Liberation Sans");
+
+    const auto background = settings.colour3;
+    juce::Component* contents[] = { &soundsTree, &synthesisTree, &recordingsTree, gestureList.get() };
+
+    for (int i = 0; i < 4; ++i)
+        tabs.addTab (TRANS (tabNames[i]), background, contents[i], false);
+
+    tabs.addTab ("X", background, nullptr, false);
+    tabs.getTabbedButtonBar().getTabButton (closeTab)->onClick = [this] { close(); };
+
+    addAndMakeVisible (tabs);
+    tabs.setColour (juce::TabbedComponent::backgroundColourId, background);
+    tabs.setTabBackgroundColour (0, background);
+
+    playButton.setClickingTogglesState (true);
+    playButton.onClick = [this] { previewSelection(); };
+    addAndMakeVisible (playButton);
+
+    volumeSlider.setRange (0.0, 1.0);
+    volumeSlider.onValueChange = [this] { preview.setGain ((float) volumeSlider.getValue()); };
+    volumeSlider.setValue (0.9, juce::sendNotificationAsync);
+    addAndMakeVisible (volumeSlider);
+
+    preview.onStateChange = [this] (bool finished) { previewStateChanged (finished); };
+
+    // The two libraries the pen draws from open their first folder once it is listed.
+    soundsTree.openFirstRowWhenListed();
+    synthesisTree.openFirstRowWhenListed();
+}
+
+SideBar::~SideBar()
+{
+    preview.onStateChange = nullptr;
+    stopPreview();
+}
+
+SoundLibsFileTreeView& SideBar::getTree (Tab tab)
+{
+    switch (tab)
+    {
+        case synthesisTab:  return synthesisTree;
+        case recordingsTab: return recordingsTree;
+        case soundsTab:
+        case gesturesTab:
+        case closeTab:
+        default:            return soundsTree;
+    }
+}
+
+void SideBar::updateTabNames()
+{
+    for (int i = 0; i < 4; ++i)
+        tabs.setTabName (i, TRANS (tabNames[i]));
+
+    tabs.setTabName (closeTab, "X");
+}
+
+void SideBar::previewSelection()
+{
+    const auto sound = mediator.getSelectedSound();
+
+    if (! QltAssetManager::assetExists (sound))
+    {
+        if (mediator.showMessage != nullptr)
+            mediator.showMessage (TRANS ("No valid sound selected"), TRANS ("Please select a sound to play!"));
+
+        return;
+    }
+
+    stopPreview();
+
+    if (! playButton.getToggleState())
+        return;
+
+    switch (tabs.getCurrentTabIndex())
+    {
+        case soundsTab:
+        case synthesisTab:
+        case recordingsTab:
+            // A synthesis-library file has no audio reader: nothing plays.
+            preview.playSound (sound);
+            break;
+
+        case gesturesTab:
+            preview.playGesture (mediator.getSelectedGesture());
+            break;
+
+        default:
+            break;
+    }
+}
+
+void SideBar::stopPreview()
+{
+    preview.stop();
+}
+
+void SideBar::close()
+{
+    stopPreview();
+    setVisible (false);
+
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void SideBar::refreshRecordings (const juce::File& newTake)
+{
+    recordingsTree.refresh();
+
+    if (newTake != juce::File())
+        selectTakeWhenListed (newTake, 50);
+}
+
+void SideBar::selectTakeWhenListed (const juce::File& take, int attemptsLeft)
+{
+    if (recordingsTree.selectEntry (take) || attemptsLeft <= 0)
+        return;
+
+    // The folder is scanned on the tree's own thread: look again shortly.
+    juce::Timer::callAfterDelay (100, [safeThis = juce::WeakReference<SideBar> (this), take, attemptsLeft] {
+        if (auto* self = safeThis.get())
+            self->selectTakeWhenListed (take, attemptsLeft - 1);
+    });
+}
+
+void SideBar::previewStateChanged (bool finished)
+{
+    if (finished)
+        playButton.setToggleState (false, juce::dontSendNotification);
+
+    playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
+}
+
+void SideBar::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int d = juce::jmin (w, 80);
+
+    tabs.setBounds (0, 0, w, juce::jmax (0, h - 24));
+    playButton.setBounds (2, h - 22, juce::jmax (d - 4, 0), 20);
+    volumeSlider.setBounds (d + 2, h - 22, juce::jmax (w - d - 4, 0), 20);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/SoundLibsFileTreeView.h"
+#include "app/SoundPreview.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class AudioMediator;
+struct DisplaySettings;
+
+/**
+    The panel at the left of the main window from which the user chooses the
+    sound to draw with: the tabs "Sounds" (factory sounds), "Synthesis" (the
+    synthesis library), "Recordings" (the user's recordings) and "Gestures"
+    (the project's gestures), a tab "X" that closes the panel, and below them
+    a Play button with a volume slider that preview the chosen sound, or on
+    the "Gestures" tab the selected gesture.
+
+    Message thread only, except the preview, which the audio device runs
+    (see SoundPreview).
+*/
+class SideBar : public juce::Component
+{
+public:
+    enum Tab
+    {
+        soundsTab = 0,
+        synthesisTab = 1,
+        recordingsTab = 2,
+        gesturesTab = 3,
+        closeTab = 4
+    };
+
+    SideBar (AudioMediator& mediator, juce::AudioDeviceManager& deviceManager, const DisplaySettings& settings);
+    ~SideBar() override;
+
+    /** Sets the tab names again through the translation table (after the
+        language changed); "X" stays as it is. */
+    void updateTabNames();
+
+    /** What the Play button does once the click has flipped its state: with no
+        existing sound selected, says so; otherwise stops the preview and, when
+        the button is now on, plays the selection of the current tab. */
+    void previewSelection();
+
+    /** Stops the preview and lets go of its source; the button keeps its state. */
+    void stopPreview();
+
+    /** What the "X" tab does: stops the preview, hides the side bar and lays
+        out its parent again. */
+    void close();
+
+    /** Scans the recordings folder again, so a new take is listed; when a take
+        is given it is selected once listed, becoming the pen's sound. */
+    void refreshRecordings (const juce::File& newTake = {});
+
+    juce::TabbedComponent& getTabs() noexcept { return tabs; }
+    SoundLibsFileTreeView& getTree (Tab tab);
+    juce::TextButton& getPlayButton() noexcept { return playButton; }
+    juce::Slider& getVolumeSlider() noexcept { return volumeSlider; }
+    SoundPreview& getPreview() noexcept { return preview; }
+
+    /** The component shown on the "Gestures" tab. */
+    juce::Component& getGestureList() noexcept { return *gestureList; }
+
+    void resized() override;
+
+private:
+    void previewStateChanged (bool finished);
+    void selectTakeWhenListed (const juce::File& take, int attemptsLeft);
+
+    AudioMediator& mediator;
+    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+    SoundLibsFileTreeView soundsTree, synthesisTree, recordingsTree;
+    std::unique_ptr<juce::Component> gestureList;
+    juce::TextButton playButton;
+    juce::Slider volumeSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    SoundPreview preview;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SideBar)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SideBar)
+};
