@@ -1,0 +1,33 @@
+#include "app/SettingsGUIWindow.h"
+
+SettingsGUIWindow::SettingsGUIWindow (juce::Component& panel, juce::Colour background, juce::PropertySet* settings,
+                                      std::function<void()> closeAction)
+    : juce::DocumentWindow (TRANS ("Settings"), background, minimiseButton | closeButton, true),
+      userSettings (settings),
+      onClose (std::move (closeAction))
+{
+    setUsingNativeTitleBar (true);
+    setContentNonOwned (&panel, false);
+    setResizable (true, false);
+    setResizeLimits (300, 400, 800, 1500);
+    setTopLeftPosition (60, 60);
+
+    if (userSettings != nullptr)
+        restoreWindowStateFromString (userSettings->getValue (positionKey));
+
+    setVisible (true);
+}
+
+SettingsGUIWindow::~SettingsGUIWindow()
+{
+    if (userSettings != nullptr)
+        userSettings->setValue (positionKey, getWindowStateAsString());
+
+    clearContentComponent();
+}
+
+void SettingsGUIWindow::closeButtonPressed()
+{
+    if (onClose != nullptr)
+        onClose();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/**
+    The "Settings" window: shows the display settings panel, which the main
+    content owns, and keeps its place in the user settings under
+    "listWindowPos" (a key it shares with the plug-in list window). Its close
+    button asks the owner to delete it.
+
+    Message thread only.
+*/
+class SettingsGUIWindow : public juce::DocumentWindow
+{
+public:
+    static inline const juce::String positionKey { "listWindowPos" };
+
+    /** Shows the panel at (60, 60), or where the window was last. */
+    SettingsGUIWindow (juce::Component& panel, juce::Colour background, juce::PropertySet* userSettings,
+                       std::function<void()> onClose);
+
+    /** Stores the window's place, then gives the panel back (it is not deleted). */
+    ~SettingsGUIWindow() override;
+
+    void closeButtonPressed() override;
+
+private:
+    juce::PropertySet* userSettings;
+    std::function<void()> onClose;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsGUIWindow)
+};

@@ -1,0 +1,328 @@
+#include "app/FileDialogs.h"
+
+#include "../engine/PlayerFixture.h"
+
+#include <deque>
+#include <unistd.h>
+
+namespace
+{
+/** Answers the dialogs in the user's place: the files chosen, one after the
+    other (none for Cancel), and the answers to the replace question. */
+struct ScriptedUser : FileDialogs::UserInterface
+{
+    std::optional<juce::File> chooseFile (const FileDialogs::Spec& spec, const juce::File& initialFile) override
+    {
+        shown.add (spec.title);
+        initialFiles.add (initialFile);
+
+        if (choices.empty())
+            return std::nullopt;
+
+        auto choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
+
+    bool confirmReplace (const juce::File& file) override
+    {
+        asked.add (file);
+        const bool yes = ! replaceAnswers.empty() && replaceAnswers.front();
+
+        if (! replaceAnswers.empty())
+            replaceAnswers.pop_front();
+
+        return yes;
+    }
+
+    UnsavedChanges askAboutUnsavedChanges() override
+    {
+        ++unsavedQuestions;
+        return unsavedAnswer;
+    }
+
+    void showFailure (const juce::String& title, const juce::String&) override { failures.add (title); }
+
+    std::deque<std::optional<juce::File>> choices;
+    std::deque<bool> replaceAnswers;
+    UnsavedChanges unsavedAnswer = UnsavedChanges::cancel;
+    juce::StringArray shown, failures;
+    juce::Array<juce::File> initialFiles, asked;
+    int unsavedQuestions = 0;
+};
+
+class FileDialogsTest : public PlayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        addReadyTrack (0);
+        folder = scratch.getFolder ("files");
+        mediator->showMessage = [this] (const juce::String& title, const juce::String&) { messages.add (title); };
+        dialogs = std::make_unique<FileDialogs> (*mediator, *player, currentProjectFile, user);
+    }
+
+    void TearDown() override
+    {
+        dialogs = nullptr;
+        PlayerFixture::TearDown();
+    }
+
+    /** A one-second tone from 1 s to 2 s. */
+    Gesture* drawTone() { return draw ({ { 1.0f, 69.0f }, { 1.5f, 69.0f }, { 2.0f, 69.0f } }); }
+
+    void choose (std::initializer_list<std::optional<juce::File>> files)
+    {
+        for (auto& f : files)
+            user.choices.push_back (f);
+    }
+
+    juce::File folder, currentProjectFile;
+    ScriptedUser user;
+    juce::StringArray messages;
+    std::unique_ptr<FileDialogs> dialogs;
+};
+
+std::unique_ptr<juce::AudioFormatReader> readAudio (const juce::File& file)
+{
+    const juce::SharedResourcePointer<QltAssetManager> formats;
+    return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+}
+} // namespace
+
+TEST (FileDialogNames, TheFileWrittenCarriesTheExtensionItsKindNeeds)
+{
+    using Kind = FileDialogs::Kind;
+    const juce::File dir ("/music");
+
+    const struct { Kind kind; const char* chosen; const char* written; } cases[] = {
+        { Kind::exportAudio, "piece.WAV", "piece.WAV" },
+        { Kind::exportAudio, "piece.wav", "piece.wav" },
+        { Kind::exportAudio, "piece.Aif", "piece.Aif" },
+        { Kind::exportAudio, "piece.ogg", "piece.ogg" },
+        { Kind::exportAudio, "piece.mp3", "piece.mp3.wav" },
+        { Kind::exportAudio, "piece", "piece.wav" },
+        { Kind::exportAudio, "piece.aiff", "piece.aiff.wav" },
+        { Kind::saveProject, "song", "song.qltxml" },
+        { Kind::saveProject, "song.txt", "song.qltxml" },
+        { Kind::saveProject, "song.qltxml", "song.qltxml" },
+        { Kind::saveAutomataSettings, "walk", "walk.aqltxml" },
+        { Kind::saveAutomataSettings, "walk.qltxml", "walk.aqltxml" },
+        { Kind::openProject, "old.xml", "old.xml" },
+        { Kind::openAutomataSettings, "walk", "walk" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (FileDialogs::fixName (c.kind, dir.getChildFile (c.chosen)), dir.getChildFile (c.written)) << c.chosen;
+}
+
+TEST (FileDialogNames, EachDialogOpensInItsFolderOnItsFiles)
+{
+    using Kind = FileDialogs::Kind;
+    using B = juce::FileBrowserComponent;
+    ScratchFolders scratch;
+    const auto projects = QltAssetManager::getProjectFilesDirectory();
+
+    const struct { Kind kind; const char* title; juce::File folder; const char* pattern; int flags; } cases[] = {
+        { Kind::openProject, "Open Quilltone Project...", projects, "*.qltxml",
+          B::openMode | B::canSelectFiles | B::useTreeView | B::filenameBoxIsReadOnly },
+        { Kind::saveProject, "Save Quilltone Project...", projects, "*.qltxml", B::saveMode | B::canSelectFiles | B::warnAboutOverwriting },
+        { Kind::exportAudio, "Export Audio...", QltAssetManager::getUserSoundsDirectory(), "*.wav;*.aif;*.ogg",
+          B::saveMode | B::canSelectFiles | B::warnAboutOverwriting },
+        { Kind::openAutomataSettings, "Open Automata Settings...", projects, "*.aqltxml",
+          B::openMode | B::canSelectFiles | B::filenameBoxIsReadOnly },
+        { Kind::saveAutomataSettings, "Save Automata Settings...", projects, "*.aqltxml",
+          B::saveMode | B::canSelectFiles | B::warnAboutOverwriting },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto spec = FileDialogs::getSpec (c.kind);
+        EXPECT_EQ (spec.title, c.title);
+        EXPECT_EQ (spec.folder, c.folder) << c.title;
+        EXPECT_EQ (spec.pattern, c.pattern) << c.title;
+        EXPECT_EQ (spec.flags, c.flags) << c.title;
+    }
+}
+
+TEST_F (FileDialogsTest, SaveNewAndOpenBringTheProjectBack)
+{
+    drawTone();
+    draw ({ { 3.0f, 60.0f }, { 4.0f, 72.0f } });
+    const auto song = folder.getChildFile ("song.qltxml");
+
+    choose ({ folder.getChildFile ("song") });
+    ASSERT_TRUE (dialogs->saveProjectDialog());
+    EXPECT_TRUE (song.existsAsFile());
+    EXPECT_EQ (currentProjectFile, song);
+
+    // Save now writes the current file without a dialog.
+    drawTone();
+    ASSERT_TRUE (dialogs->saveProject());
+    EXPECT_EQ (user.shown.size(), 1);
+
+    mediator->clearGestures();
+    ASSERT_EQ (mediator->getGestures().size(), 0);
+
+    choose ({ song });
+    ASSERT_TRUE (dialogs->loadProjectDialog());
+    EXPECT_EQ (mediator->getGestures().size(), 3);
+    EXPECT_EQ (currentProjectFile, song);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("; ");
+}
+
+TEST_F (FileDialogsTest, RenderingWritesEachFormatFromTheFirstGesture)
+{
+    drawTone();
+    const struct { const char* chosen; const char* written; const char* format; } cases[] = {
+        { "piece.wav", "piece.wav", "WAV file" },
+        { "piece.aif", "piece.aif", "AIFF file" },
+        { "piece.ogg", "piece.ogg", "Ogg-Vorbis file" },
+        { "take.mp3", "take.mp3.wav", "WAV file" },
+    };
+
+    for (auto& c : cases)
+    {
+        choose ({ folder.getChildFile (c.chosen) });
+        ASSERT_TRUE (dialogs->exportAudioDialog()) << c.chosen;
+
+        auto reader = readAudio (folder.getChildFile (c.written));
+        ASSERT_NE (reader, nullptr) << c.written;
+        EXPECT_EQ (reader->getFormatName(), c.format);
+        EXPECT_EQ (reader->numChannels, 2u);
+
+        // From the first gesture's start (1 s) to its end (2 s).
+        EXPECT_NEAR (reader->lengthInSamples / reader->sampleRate, 1.0, 0.05) << c.written;
+
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() / 4, audio.getNumSamples() / 2), 0.05f) << c.written;
+    }
+
+    EXPECT_TRUE (user.failures.isEmpty());
+}
+
+TEST_F (FileDialogsTest, RenderingStopsPlaybackEvenWhenCancelled)
+{
+    player->setState (SoundsPlayer::playing);
+    choose ({ std::nullopt });
+
+    EXPECT_FALSE (dialogs->exportAudioDialog());
+    EXPECT_EQ (player->getState(), SoundsPlayer::stopped);
+}
+
+TEST_F (FileDialogsTest, ReplacingAFileIsAskedAboutTheNameWritten)
+{
+    drawTone();
+    const struct { FileDialogs::Kind kind; const char* typed; const char* existing; } cases[] = {
+        { FileDialogs::Kind::saveProject, "song", "song.qltxml" },
+        { FileDialogs::Kind::exportAudio, "piece", "piece.wav" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto existing = folder.getChildFile (c.existing);
+        ASSERT_TRUE (existing.replaceWithText ("keep me"));
+        auto run = [&] { return c.kind == FileDialogs::Kind::saveProject ? dialogs->saveProjectDialog() : dialogs->exportAudioDialog(); };
+
+        // "No": back to the chooser, on the name that would have been written; then Cancel.
+        user.asked.clear();
+        user.initialFiles.clear();
+        choose ({ folder.getChildFile (c.typed), std::nullopt });
+        user.replaceAnswers = { false };
+        EXPECT_FALSE (run());
+        EXPECT_EQ (user.asked, juce::Array<juce::File> (existing));
+        EXPECT_EQ (user.initialFiles, juce::Array<juce::File> (juce::File(), existing));
+        EXPECT_EQ (existing.loadFileAsString(), "keep me");
+
+        // "Yes": replaced.
+        choose ({ folder.getChildFile (c.typed) });
+        user.replaceAnswers = { true };
+        EXPECT_TRUE (run());
+        EXPECT_NE (existing.loadFileAsString(), "keep me");
+    }
+
+    // A name that exists only as typed is not asked about.
+    ASSERT_TRUE (folder.getChildFile ("fresh").replaceWithText ("other"));
+    user.asked.clear();
+    choose ({ folder.getChildFile ("fresh") });
+    EXPECT_TRUE (dialogs->saveProjectDialog());
+    EXPECT_TRUE (user.asked.isEmpty());
+}
+
+TEST_F (FileDialogsTest, AFileThatIsNotAProjectKeepsTheOpenProjectAndItsFile)
+{
+    drawTone();
+    const auto song = folder.getChildFile ("song.qltxml");
+    choose ({ song });
+    ASSERT_TRUE (dialogs->saveProjectDialog());
+
+    const struct { const char* name; const char* text; } cases[] = {
+        { "broken.qltxml", "<Quilltone><ProjectSettings" },
+        { "empty.qltxml", "" },
+        { "other.qltxml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto bad = folder.getChildFile (c.name);
+        ASSERT_TRUE (bad.replaceWithText (c.text));
+        messages.clear();
+        choose ({ bad });
+
+        EXPECT_FALSE (dialogs->loadProjectDialog()) << c.name;
+        EXPECT_EQ (mediator->getGestures().size(), 1) << c.name;
+        EXPECT_EQ (currentProjectFile, song) << c.name;
+        EXPECT_EQ (messages.size(), 1) << c.name;
+    }
+
+    // A file that does not exist changes nothing and says nothing.
+    messages.clear();
+    choose ({ folder.getChildFile ("gone.qltxml") });
+    EXPECT_FALSE (dialogs->loadProjectDialog());
+    EXPECT_EQ (currentProjectFile, song);
+    EXPECT_TRUE (messages.isEmpty());
+}
+
+TEST_F (FileDialogsTest, ATargetThatCannotBeWrittenFailsVisibly)
+{
+    drawTone();
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
+    juce::Array<juce::File> places { blocker };
+
+    // Without write permission (root writes anyway, so only for other users).
+    if (geteuid() != 0)
+    {
+        const auto locked = folder.getChildFile ("locked");
+        ASSERT_TRUE (locked.createDirectory());
+        ASSERT_TRUE (locked.setReadOnly (true));
+        places.add (locked);
+    }
+
+    dialogs->writeAutomataSettings = [] (const juce::File& file) {
+        return file.getParentDirectory().isDirectory() ? juce::Result::ok() : juce::Result::fail ("no folder");
+    };
+
+    for (auto& place : places)
+    {
+        messages.clear();
+        user.failures.clear();
+        currentProjectFile = juce::File();
+
+        choose ({ place.getChildFile ("song") });
+        EXPECT_FALSE (dialogs->saveProjectDialog());
+        EXPECT_EQ (messages.size(), 1);
+        EXPECT_EQ (currentProjectFile, juce::File());
+
+        choose ({ place.getChildFile ("piece.wav") });
+        EXPECT_FALSE (dialogs->exportAudioDialog());
+
+        choose ({ place.getChildFile ("walk") });
+        EXPECT_FALSE (dialogs->saveAutomataSettingsDialog());
+
+        EXPECT_EQ (user.failures, juce::StringArray ("The piece was not rendered", "The automata settings were not saved"));
+        EXPECT_FALSE (place.getChildFile ("piece.wav").exists());
+    }
+}
