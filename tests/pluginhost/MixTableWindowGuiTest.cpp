@@ -341,3 +341,30 @@ TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
     if (const char* hold = std::getenv ("QUILLTONE_GUI_HOLD_MS"))
         MessagePump::pumpFor (juce::String (hold).getIntValue());
 }
+
+TEST_F (MixTableWindowTest, TheEyeShowsOrHidesItsTracksGesturesOnly)
+{
+    const auto synth = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
+    synth.getParentDirectory().createDirectory();
+    synth.replaceWithText ("sin(x)");
+
+    juce::Array<juce::Point<float>> stroke;
+    stroke.add (juce::Point<float> (0.0f, 60.0f), juce::Point<float> (1.0f, 62.0f));
+    auto* onFirst = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
+    auto* onSecond = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
+    ASSERT_TRUE (onFirst != nullptr && onSecond != nullptr);
+    onFirst->setVisible (true);
+    onSecond->setVisible (true);
+    onSecond->setAssignedTrack (1);
+
+    auto* second = window->getTrackEditor (1);
+    second->getEye().triggerClick();
+    MessagePump::until ([&] { return ! second->areGesturesVisible(); });
+    EXPECT_TRUE (onFirst->isVisible());
+    EXPECT_FALSE (onSecond->isVisible());
+
+    // A layout opens the eye again.
+    window->setSize (1000, 390);
+    EXPECT_TRUE (second->areGesturesVisible());
+    EXPECT_TRUE (onSecond->isVisible());
+}
