@@ -15,7 +15,7 @@ PACKAGES=(
   librsvg2-bin   # rsvg-convert draws the program's pictures from their SVG sources
   python3 espeak-ng sox   # the factory sounds are made at build time
   # run
-  xvfb xauth fonts-dejavu-core fonts-liberation2 jackd2
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 jackd2
   # tests
   imagemagick x11-utils cmt libasound2-plugins xdotool
   libgmp-dev   # the reference the automata's big-integer tests compare with

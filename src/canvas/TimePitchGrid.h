@@ -1,0 +1,90 @@
+#pragma once
+
+#include "canvas/CanvasView.h"
+#include "model/DisplaySettings.h"
+
+#include <vector>
+
+/**
+    The grid behind the canvases: vertical time lines labelled in seconds
+    ("12.00 s"), and horizontal pitch lines with pitch labels as midics
+    ("60.00-"), note names ("C4-") or frequencies ("440.0 Hz-", "1.0 kHz-").
+
+    The lines and labels are worked out from the view and the settings alone
+    (timeLines, pitchLines, pitchLabels), then painted by the callers' colours
+    (paintTimeGrid, paintPitchGrid). Densities come from the settings' whole
+    lines per second and per octave; a density that is not a positive number
+    gives no lines. However dense the settings, a grid walk visits at most one
+    line per pixel row or column, so a grid is never more work than the
+    canvas has pixels.
+*/
+struct TimePitchGrid
+{
+    /** One line: its pixel position (x for time, y for pitch) and its label
+        (empty when the line has none). */
+    struct Line
+    {
+        int pixel = 0;
+        float value = 0.0f;
+        juce::String label;
+    };
+
+    /** A label as painted: its text in its box. */
+    struct Label
+    {
+        juce::Rectangle<int> box;
+        juce::String text;
+    };
+
+    /** The height of the band along the bottom that holds the time labels. */
+    static constexpr int timeLabelBand = 20;
+
+    /** The names of the twelve pitch classes, sharps only, from C. */
+    static const juce::StringArray& noteNames();
+
+    /** Seconds between two time lines: 1, 5 or 30 lines' worth of the density,
+        by how many lines the view would need against one per 40 pixels. */
+    static float timeStep (const CanvasView& view, float linesPerSecond) noexcept;
+
+    /** The time lines from the view's start (the first multiple of the step at
+        or after it) to its end, none beyond the end of the time axis. */
+    static std::vector<Line> timeLines (const CanvasView& view, float linesPerSecond);
+
+    /** The pitch lines, 12 / (whole lines per octave) midics apart; labelled
+        with their frequency in the "PitchFrequency" style, else unlabelled. */
+    static std::vector<Line> pitchLines (const CanvasView& view, const DisplaySettings& settings);
+
+    /** The pitch labels of the "PitchMidics" style (on the lines) and of the
+        "PitchNames" style (every midic; only the natural notes when the view
+        spans 24 midics or more). */
+    static std::vector<Line> pitchLabels (const CanvasView& view, const DisplaySettings& settings);
+
+    /** The time labels as painted in the font: under their lines, each box at
+        least 38 pixels wide and as wide as its text, none before the left
+        edge; a label that would run into the one before it is left out. */
+    static std::vector<Label> timeLabels (const CanvasView& view, float linesPerSecond, const juce::Font& font);
+
+    /** The pitch labels as painted in the font (the frequencies of the lines
+        or the labels of the style), left-aligned: only whole boxes above the
+        band of the time labels, and none closer than a line of text to the
+        one below it. */
+    static std::vector<Label> pitchLabelBoxes (const CanvasView& view, const DisplaySettings& settings,
+                                               const juce::Font& font);
+
+    static juce::String timeLabel (float seconds);
+    static juce::String frequencyLabel (float midics);
+    static juce::String midicsLabel (float midics);
+    static juce::String noteLabel (float midics);
+
+    //==============================================================================
+    /** Time lines over the whole height and their labels at the bottom, in
+        the graphics context's current font. */
+    static void paintTimeGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
+                               juce::Colour lineColour, juce::Colour labelColour);
+
+    /** Pitch lines over the whole width, then the pitch labels at the left,
+        black over the pitch-curves-only page, else white, in the graphics
+        context's current font. */
+    static void paintPitchGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
+                                juce::Colour lineColour);
+};
