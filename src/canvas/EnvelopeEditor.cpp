@@ -137,7 +137,7 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 
     auto* env = envelope.get();
 
-    if (env == nullptr || readOnly)
+    if (env == nullptr || readOnly || ! hasRoomToDraw())
         return;
 
     draggedPointIndex = getPointIndexAt (e.position);
@@ -169,7 +169,7 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& e)
 {
     auto* env = envelope.get();
 
-    if (env == nullptr || readOnly || draggedPointIndex < 0)
+    if (env == nullptr || readOnly || draggedPointIndex < 0 || ! hasRoomToDraw())
         return;
 
     env->movePoint (draggedPointIndex, xToTime (e.position.x), yToValue (e.position.y));
@@ -186,7 +186,7 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     auto* env = envelope.get();
 
-    if (env == nullptr || readOnly)
+    if (env == nullptr || readOnly || ! hasRoomToDraw())
         return;
 
     const int index = getPointIndexAt (e.position);
@@ -202,7 +202,8 @@ bool EnvelopeEditor::hitTest (int x, int y)
 {
     auto* env = envelope.get();
 
-    if (readOnly || env == nullptr)
+    // Between margins that leave no room there is nothing to point at.
+    if (readOnly || env == nullptr || ! hasRoomToDraw())
         return false;
 
     const double v = env->getValueAt (xToTime ((float) x));
@@ -272,7 +273,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 {
     auto* env = envelope.get();
 
-    if (env == nullptr || lastX() <= 0.0f)
+    if (env == nullptr || lastX() <= 0.0f || ! hasRoomToDraw())
         return;
 
     g.setColour (lineColour);

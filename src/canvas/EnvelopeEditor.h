@@ -61,6 +61,9 @@ public:
     juce::String getTooltip() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Whether there is any room between the margins to draw or edit in. */
+    bool hasRoomToDraw() const noexcept { return getWidth() - 2 * margin > 0 && getHeight() - 2 * margin >= 0; }
+
 private:
     float lastX() const;
     juce::Path buildCurve() const;

@@ -72,6 +72,33 @@ TEST (EnvelopeEditor, DegenerateSizesAndEnvelopesMapToTheMargin)
     EXPECT_DOUBLE_EQ (editor.xToTime (5.0f), 0.0);
     EXPECT_TRUE (std::isfinite (editor.yToValue (3.0f)));
     EXPECT_TRUE (std::isfinite (editor.valueToY (0.7)));
+
+    // No room between the margins: nothing to draw and nothing to point at,
+    // for every kind of curve.
+    for (int mode : { 0, 1, 2 })
+    {
+        for (int width : { 0, 15, 20 })
+        {
+            Envelope<double, double> curve (mode);
+            curve.addPoint (0.0, 0.5);
+            curve.addPoint (1.0, 0.5);
+            EnvelopeEditor narrow (juce::Colours::red);
+            narrow.setEnvelope (&curve);
+            narrow.setReadOnly (false);
+            narrow.setSize (width, 120);
+
+            EXPECT_FALSE (narrow.hasRoomToDraw());
+            EXPECT_FALSE (narrow.hitTest (5, 60)) << width;
+
+            juce::Image image (juce::Image::ARGB, 40, 120, true);
+            juce::Graphics g (image);
+            narrow.paint (g);
+
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "mode " << mode << ", width " << width;
+        }
+    }
 }
 
 TEST (EnvelopeEditor, FindsPointsAndTheCurveBandUnderThePointer)
