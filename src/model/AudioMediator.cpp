@@ -2,6 +2,9 @@
 
 #include "app/AppServices.h"
 #include "automata/AutomataSettingsView.h"
+#include "canvas/DisplayArea.h"
+#include "canvas/DisplayGestures.h"
+#include "canvas/DisplayPluginParam.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
@@ -146,6 +149,9 @@ void AudioMediator::appendGesture (Gesture* gesture)
 {
     gestures.add (gesture);
     getGesturesTree().appendChild (gesture->getState(), &undoManager);
+
+    // Wherever a gesture comes from, it shows on the canvas at once.
+    showOnCanvas (gesture);
 }
 
 AudioMediator::AudioMosaicPtr AudioMediator::getAudioMosaic (const juce::String& assetPath)
@@ -414,8 +420,8 @@ void AudioMediator::showOnCanvas (Gesture* gesture)
 {
     // The gesture canvas of the drawing area shows it once the main window
     // exists; without one there is nothing to place it on.
-    if (getDisplayArea() != nullptr)
-        gesture->updateBounds();
+    if (auto* area = getDisplayArea())
+        area->getDisplayGestures()->showOnCanvas (gesture);
 }
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -536,8 +542,11 @@ void AudioMediator::showCurveOnCanvas (ParamEnvelopeEditor* curve)
     // The parameter canvas of the drawing area shows the curve once the main
     // window exists: it adds the curve as a visible child, lays itself out
     // again, and the curve places itself (ParamEnvelopeEditor::updateBounds).
-    if (getDisplayArea() != nullptr)
+    if (auto* area = getDisplayArea())
+    {
+        area->getDisplayPluginParam()->addAndMakeVisible (curve);
         curve->updateBounds();
+    }
 }
 
 void AudioMediator::removeParamEnvelopeEditor (const PluginParamCurveID& id)

@@ -1,6 +1,7 @@
 #include "model/Gesture.h"
 
 #include "app/AppServices.h"
+#include "canvas/DisplayGestures.h"
 #include "canvas/EnvelopeEditor.h"
 #include "engine/GestureAudioSource.h"
 #include "engine/SoundsPlayer.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 const juce::String Gesture::basicOscillator ("BasicOscillator");
 const juce::String Gesture::resynthFromSample ("ResynthFromSampleV2");
@@ -139,6 +142,11 @@ Gesture::Gesture (AudioMosaicPtr sample, double startTime) : Gesture()
 
 Gesture::~Gesture()
 {
+    // A gesture that goes leaves the canvas's lasso selection, which would
+    // otherwise hold a dangling pointer.
+    if (auto* canvas = getCanvas())
+        canvas->getLassoSelection().deselect (this);
+
     if (auto* player = getSoundsPlayer())
         player->removeVoice (voice.get());
 
@@ -153,8 +161,16 @@ Gesture::~Gesture()
         amplitudeEditor->removeChangeListener (this);
 
     if (border != nullptr)
+    {
         border->removeChangeListener (this);
+        border->removeMouseListener (&hoverWatcher);
+    }
 
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+        if (editor != nullptr)
+            editor->removeMouseListener (&hoverWatcher);
+
+    removeMouseListener (&hoverWatcher);
     masterReference.clear();
     state.removeListener (this);
 }
@@ -414,6 +430,12 @@ void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
     addChildComponent (*border);
     border->addChangeListener (this);
 
+    addMouseListener (&hoverWatcher, false);
+    border->addMouseListener (&hoverWatcher, false);
+    pitchEditor->addMouseListener (&hoverWatcher, false);
+    amplitudeEditor->addMouseListener (&hoverWatcher, false);
+    amplitudeEditor->setVisible (false);
+
     if (audioMosaic == nullptr || audioMosaic->isAnalysed())
         refreshFromSample();
     else
@@ -552,9 +574,16 @@ void Gesture::setAudioMosaic (AudioMosaicPtr sample)
 //==============================================================================
 void Gesture::assignToTrack (int track)
 {
-    // The canvas's lasso selection moves along once the canvas exists; until
-    // then the gesture assigns itself.
-    moveToTrack (track);
+    juce::Array<Gesture*> assigned;
+
+    if (auto* canvas = getCanvas())
+        assigned = canvas->getLassoSelection().getItemArray();
+
+    if (assigned.isEmpty())
+        assigned.add (this);
+
+    for (auto* gesture : assigned)
+        gesture->moveToTrack (track);
 }
 
 void Gesture::moveToTrack (int track)
@@ -584,6 +613,9 @@ void Gesture::deselect()
     selected = false;
     pitchEditor->setReadOnly (true);
     amplitudeEditor->setReadOnly (true);
+
+    // Held while selected; now the mouse decides again.
+    updateHover();
 }
 
 void Gesture::moveBy (double deltaSeconds, double deltaMidics)
@@ -703,10 +735,40 @@ void Gesture::refreshFromSample()
 }
 
 //==============================================================================
+DisplayGestures* Gesture::getCanvas() const
+{
+    return dynamic_cast<DisplayGestures*> (getParentComponent());
+}
+
 void Gesture::updateBounds()
 {
-    // The gesture canvas places its gestures against its visible rectangle;
-    // outside it there is nothing to place.
+    auto* canvas = getCanvas();
+
+    if (canvas == nullptr)
+    {
+        repaint();
+        return;
+    }
+
+    const auto view = canvas->getView();
+    const auto frame = getRealBounds();
+    const int xStart = view.timeToX (frame.getX());
+    const int xEnd = view.timeToX (frame.getRight());
+    const int yLow = view.valueToY (frame.getY());
+    const int yHigh = view.valueToY (frame.getBottom());
+
+    const juce::Rectangle<int> bounds (xStart - margin, yHigh - margin,
+                                       std::max (xEnd - xStart + 2 * margin, 0),
+                                       std::max (yLow - yHigh + 2 * margin, 0));
+
+    placedWidth = bounds.getWidth();
+
+    if (bounds != getBounds())
+    {
+        setBounds (bounds);
+        setVisible (true);
+    }
+
     repaint();
 }
 
@@ -720,6 +782,196 @@ void Gesture::clearLassoSelected()
 {
     lassoSelected = false;
     repaint();
+}
+
+juce::Array<Gesture*> Gesture::getGesturesMovingWith() const
+{
+    auto* self = const_cast<Gesture*> (this);
+    auto* canvas = getCanvas();
+
+    // A gesture of the lasso selection moves the selection, also when it is in
+    // a group: on the screen and in the tree alike.
+    if (lassoSelected && canvas != nullptr && canvas->getLassoSelection().isSelected (self))
+        return canvas->getLassoSelection().getItemArray();
+
+    if (getGroup() > 0)
+        if (auto* mediator = getAudioMediator())
+            return mediator->getGesturesInGroup (getGroup());
+
+    return { self };
+}
+
+void Gesture::moveComponentsBy (juce::Point<int> delta)
+{
+    for (auto* gesture : getGesturesMovingWith())
+        gesture->setTopLeftPosition (gesture->getPosition() + delta);
+}
+
+void Gesture::moveToComponentPosition()
+{
+    auto* canvas = getCanvas();
+
+    if (canvas == nullptr)
+        return;
+
+    const auto view = canvas->getView();
+    const double newStart = view.width < 1 ? 0.0 : (double) view.xToTime ((float) (getX() + margin));
+    const double newLow = view.height < 1 ? 0.0 : (double) view.yToValue ((float) (getBottom() - margin));
+    const double deltaSeconds = newStart - getCueTime();
+    const double deltaMidics = newLow - minMidicsAtMouseDown;
+
+    for (auto* gesture : getGesturesMovingWith())
+    {
+        gesture->moveBy (deltaSeconds, deltaMidics);
+        gesture->updateBounds();
+    }
+}
+
+double Gesture::getDurationForWidth() const
+{
+    auto* canvas = getCanvas();
+
+    if (canvas == nullptr || canvas->getWidth() < 1 || getWidth() == placedWidth)
+        return getCueLength();
+
+    const auto view = canvas->getView();
+    const double seconds = (double) (getWidth() - 2 * margin) * (double) view.getSpan() / (double) view.width;
+
+    // Never shorter than one pixel of the canvas.
+    return std::max (seconds, (double) view.getSpan() / (double) view.width);
+}
+
+//==============================================================================
+juce::PopupMenu Gesture::createMenu (bool withTrackItem) const
+{
+    juce::PopupMenu menu;
+    menu.addItem (createGroupItem, TRANS ("Create Group with selected Gestures"));
+    menu.addItem (breakGroupItem, TRANS ("Break selected group"));
+    menu.addItem (editItem, TRANS ("Edit this gesture"));
+
+    if (withTrackItem)
+        menu.addItem (assignToTrackItem, TRANS ("Assign to currently selected Track"));
+
+    return menu;
+}
+
+void Gesture::performMenuItem (int item, int track)
+{
+    switch (item)
+    {
+        case createGroupItem:   createGroupWithLassoSelection(); break;
+        case breakGroupItem:    breakGroup(); break;
+        case editItem:          select(); break;
+        case assignToTrackItem: assignToTrack (track); break;
+        default: break;
+    }
+}
+
+void Gesture::showMenu (bool withTrackItem)
+{
+    int track = 0;
+
+    if (auto* mediator = getAudioMediator())
+        track = mediator->getTracksTree().getProperty (IDs::SelectedTrack, 0);
+
+    juce::Component::SafePointer<Gesture> safeThis (this);
+
+    createMenu (withTrackItem).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                              [safeThis, track] (int item)
+                                              {
+                                                  if (safeThis != nullptr)
+                                                      safeThis->performMenuItem (item, track);
+                                              });
+}
+
+void Gesture::createGroupWithLassoSelection()
+{
+    auto* canvas = getCanvas();
+    auto* mediator = getAudioMediator();
+
+    if (canvas == nullptr || mediator == nullptr)
+        return;
+
+    int group = 0;
+
+    for (auto* gesture : canvas->getLassoSelection().getItemArray())
+    {
+        if (gesture->getGroup() != 0)
+            continue;
+
+        if (group == 0)
+            group = mediator->getFirstUnusedGroup();
+
+        gesture->setGroup (group);
+    }
+}
+
+void Gesture::breakGroup()
+{
+    const int group = getGroup();
+    auto* mediator = getAudioMediator();
+
+    if (group == 0 || mediator == nullptr)
+        return;
+
+    for (auto* gesture : mediator->getGestures())
+        if (gesture->getGroup() == group)
+            gesture->setGroup (0);
+}
+
+//==============================================================================
+bool Gesture::findLibrarySound (const juce::String& description, AssetReference& sound)
+{
+    if (! juce::File::isAbsolutePath (description) || description.contains ("/../") || description.endsWith ("/.."))
+        return false;
+
+    const juce::File file (description);
+
+    // A regular file only: a pipe or a device would hang the reading of it.
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    const juce::SharedResourcePointer<QltAssetManager> formats;
+
+    if (formats->findFormatForFileExtension (file.getFileExtension()) == nullptr)
+        return false;
+
+    const std::pair<QltAssetManager::Location, juce::File> libraries[] = {
+        { QltAssetManager::FactorySounds, QltAssetManager::getFactorySoundsDirectory() },
+        { QltAssetManager::UserSounds, QltAssetManager::getUserSoundsDirectory() },
+        { QltAssetManager::RecordedSounds, QltAssetManager::getRecordedSoundsDirectory() },
+    };
+
+    for (auto& [location, folder] : libraries)
+    {
+        if (file.isAChildOf (folder))
+        {
+            sound = { file.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), location };
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void Gesture::setSound (const AssetReference& sound)
+{
+    auto* um = undoManager();
+    juce::String location;
+
+    switch (sound.location)
+    {
+        case QltAssetManager::FactorySounds:  location = IDs::Factory.toString(); break;
+        case QltAssetManager::UserSounds:     location = IDs::User.toString(); break;
+        case QltAssetManager::RecordedSounds: location = IDs::Recorded.toString(); break;
+        default: break;
+    }
+
+    state.setProperty (IDs::OriginalLocation, location, um);
+    state.setProperty (IDs::GestureSynthMethod, resynthFromSample, um);
+    state.setProperty (IDs::OriginalFile, sound.path, um);
 }
 
 //==============================================================================
@@ -796,18 +1048,38 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
             maxMidics = finiteOr ((double) state[IDs::MaxMidics], 0.0);
             numbersChanged = true;
         }
-        else if (property == IDs::OriginalFile)
+        else if (property == IDs::OriginalFile || property == IDs::OriginalLocation)
         {
-            const auto sound = QltAssetManager::parseAssetPath (getOriginalFile());
+            const AssetReference sound { getOriginalFile(), getLocationOf (state) };
 
-            if (auto* v = getVoice())
-                v->setSynthesis (synthMethod, getOriginalFile());
-
-            // Only a sound that exists replaces the current sample.
+            // Only a sound that exists replaces the current one.
             if (QltAssetManager::assetExists (sound))
-                if (auto* mediator = getAudioMediator())
-                    if (auto sample = mediator->getAudioMosaic (QltAssetManager::makeAssetPath (sound)))
-                        setAudioMosaic (sample);
+            {
+                if (auto* v = getVoice())
+                    v->setSynthesis (synthMethod, getOriginalFile());
+
+                if (synthMethod == resynthFromSample)
+                    if (auto* mediator = getAudioMediator())
+                        if (auto sample = mediator->getAudioMosaic (QltAssetManager::makeAssetPath (sound)))
+                            setAudioMosaic (sample);
+            }
+        }
+        else if (property == IDs::GestureSynthMethod)
+        {
+            const auto method = state[IDs::GestureSynthMethod].toString();
+
+            if (method.isNotEmpty() && method != synthMethod)
+            {
+                synthMethod = method;
+
+                // An oscillator plays no sample; a resynthesis gesture gets
+                // its sample with its sound path.
+                if (synthMethod != resynthFromSample)
+                    setAudioMosaic (nullptr);
+
+                if (auto* v = getVoice())
+                    v->setSynthesis (synthMethod, getOriginalFile());
+            }
         }
     }
     else
@@ -857,8 +1129,13 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == border.get())
     {
-        // The canvas turns the border's new width into a duration; without the
-        // canvas the gesture has no pixel scale and keeps its duration.
+        // Without the canvas the gesture has no pixel scale and keeps its
+        // duration; a release that changed no width changes nothing.
+        const double length = getDurationForWidth();
+
+        if (length != getCueLength())
+            writeDuration (length);
+
         return;
     }
 
@@ -887,10 +1164,179 @@ void Gesture::resized()
         amplitudeEditor->setBounds (area);
 }
 
-void Gesture::paint (juce::Graphics&)
+void Gesture::paint (juce::Graphics& g)
 {
-    // Painted against the gesture canvas, which draws the gesture's frame,
-    // group colour and name; the envelope editors draw the curves.
+    auto* canvas = getCanvas();
+
+    if (canvas == nullptr || canvas->getDisplaySettings().onlyPitchCurvesAreDisplayed)
+        return;
+
+    const auto& settings = canvas->getDisplaySettings();
+    const auto area = getLocalBounds().reduced (2).toFloat();
+    const auto groupColour = getGroupColour (getGroup());
+    auto* mediator = getAudioMediator();
+    const bool isProjectSelection = mediator != nullptr && mediator->getSelectedGesture() == this;
+
+    if (hovered)
+    {
+        g.setColour (groupColour.withAlpha (isProjectSelection ? 0.5f : 0.2f));
+        g.fillRoundedRectangle (area, (float) margin);
+        g.setColour (dragHovering ? juce::Colours::red : groupColour.withAlpha (isProjectSelection ? 1.0f : 0.5f));
+        g.drawRoundedRectangle (area, (float) margin, 2.0f);
+    }
+
+    if (lassoSelected)
+    {
+        const float dashes[] = { 2.0f, 2.0f };
+        g.setColour (settings.colour1);
+        g.drawDashedLine ({ area.getX(), area.getY(), area.getX(), area.getBottom() }, dashes, 2, 2.0f);
+    }
+
+    // Laid out again only when the name or the size changes: a canvas full of
+    // gestures repaints them all at every tick of the playhead.
+    if (displayName != nameLaidOut || area != nameArea)
+    {
+        nameLaidOut = displayName;
+        nameArea = area;
+        nameGlyphs.clear();
+        nameGlyphs.addCurtailedLineOfText (juce::Font (14.0f), displayName, 0.0f, 0.0f, area.getWidth(), false);
+        nameGlyphs.justifyGlyphs (0, nameGlyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                  area.getHeight(), juce::Justification::centredBottom);
+    }
+
+    g.setColour (settings.colour5);
+    nameGlyphs.draw (g);
+}
+
+void Gesture::updateHover()
+{
+    // The gesture being edited keeps its look until it is let go.
+    if (! selected)
+        setHovered (isMouseOverOrDragging (true));
+}
+
+void Gesture::setHovered (bool isHovered)
+{
+    if (hovered == isHovered)
+        return;
+
+    hovered = isHovered;
+
+    if (amplitudeEditor != nullptr)
+        amplitudeEditor->setVisible (hovered);
+
+    if (border != nullptr)
+        border->setVisible (hovered);
+
+    repaint();
+}
+
+void Gesture::mouseEnter (const juce::MouseEvent&) {}
+void Gesture::mouseExit (const juce::MouseEvent&) {}
+
+bool Gesture::hitTest (int x, int y)
+{
+    // Drawing and navigating reach the canvas through the gesture.
+    return getToolMode() == 0 && juce::Component::hitTest (x, y);
+}
+
+void Gesture::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    ctrlDown = mods.isCtrlDown();
+}
+
+void Gesture::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+    {
+        showMenu (true);
+        ctrlDown = false;
+    }
+
+    if (getToolMode() != 0)
+        return;
+
+    auto* canvas = getCanvas();
+
+    if (! lassoSelected)
+    {
+        if (canvas != nullptr)
+            canvas->getLassoSelection().deselectAll();
+
+        if (auto* mediator = getAudioMediator())
+            mediator->setSelectedGesture (this);
+    }
+
+    mouseDownPosition = e.getMouseDownPosition().toInt();
+    lastDragPosition = canvas != nullptr ? e.getEventRelativeTo (canvas).getPosition() : e.getPosition();
+    minMidicsAtMouseDown = getMinMidics();
+    duplicateOnDrag = e.mods.isAltDown();
+}
+
+void Gesture::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* canvas = getCanvas();
+
+    if (getToolMode() != 0 || ! e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    if (duplicateOnDrag)
+    {
+        duplicateOnDrag = false;
+
+        if (auto* mediator = getAudioMediator())
+        {
+            // The copy stays where the gesture was; this one moves on and
+            // stays the one selected.
+            mediator->getGesturesTree().appendChild (createDuplicateState (-1.0, -1.0), &mediator->getUndoManager());
+            mediator->setSelectedGesture (this);
+        }
+    }
+
+    const auto pointer = canvas != nullptr ? e.getEventRelativeTo (canvas).getPosition() : e.getPosition();
+    const auto delta = pointer - lastDragPosition;
+    lastDragPosition = pointer;
+    moveComponentsBy (delta);
+}
+
+void Gesture::mouseUp (const juce::MouseEvent& e)
+{
+    if (ctrlDown)
+    {
+        showMenu (false);
+        ctrlDown = false;
+    }
+
+    duplicateOnDrag = false;
+
+    auto* canvas = getCanvas();
+
+    if (getToolMode() != 0 || canvas == nullptr)
+        return;
+
+    if (juce::roundToInt (e.getDistanceFromDragStart()) < 10)
+    {
+        // Too short to be a move: everything goes back where the tree has it.
+        for (auto* gesture : getGesturesMovingWith())
+            gesture->updateBounds();
+
+        canvas->repaint();
+        return;
+    }
+
+    moveToComponentPosition();
+}
+
+void Gesture::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (getToolMode() == 0 && ! lassoSelected)
+        select();
+}
+
+bool Gesture::isInterestedInDragSource (const SourceDetails& details)
+{
+    AssetReference sound;
+    return findLibrarySound (details.description.toString(), sound);
 }
 
 void Gesture::itemDragEnter (const SourceDetails&)
@@ -908,15 +1354,20 @@ void Gesture::itemDragExit (const SourceDetails&)
 void Gesture::itemDropped (const SourceDetails& details)
 {
     dragHovering = false;
-    state.setProperty (IDs::OriginalFile, details.description.toString(), undoManager());
+    AssetReference sound;
+
+    if (findLibrarySound (details.description.toString(), sound))
+        setSound (sound);
+
     repaint();
 }
 
 //==============================================================================
 Gesture::BroadcastingBorder::BroadcastingBorder (juce::Component* target)
-    : juce::ResizableBorderComponent (target, nullptr)
+    : juce::ResizableBorderComponent (target, &constrainer)
 {
-    setBorderThickness ({ 0, 0, 0, 10 });
+    setBorderThickness ({ 0, 0, 0, margin });
+    constrainer.setMinimumWidth (2 * margin + 1);
 }
 
 void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent& e)

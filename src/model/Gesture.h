@@ -9,6 +9,7 @@
 #include <memory>
 
 class AudioMosaic;
+class DisplayGestures;
 class EnvelopeEditor;
 class GestureAudioSource;
 
@@ -149,13 +150,68 @@ public:
     void refreshFromSample();
 
     //==============================================================================
+    // Component side: the gesture on the gesture canvas.
+
+    /** Pixels around the time/pitch rectangle on every side. */
+    static constexpr int margin = 10;
+
     /** Places the component over its time span and pitch range on the gesture
         canvas; without the canvas as parent it only repaints. */
     void updateBounds();
 
+    /** The gesture canvas this gesture is shown on, or null. */
+    DisplayGestures* getCanvas() const;
+
     void setLassoSelected();
     void clearLassoSelected();
     bool isLassoSelected() const noexcept { return lassoSelected; }
+    bool isHovered() const noexcept { return hovered; }
+
+    /** The gestures a drag of this one moves: the canvas's lasso selection when
+        this gesture is in it, else its whole group, else itself. */
+    juce::Array<Gesture*> getGesturesMovingWith() const;
+
+    /** Moves those gestures in the tree (with undo) so that this one starts
+        where its component now stands on the canvas, its lowest pitch where
+        the component's bottom stands; the others by the same amounts. */
+    void moveToComponentPosition();
+
+    /** The items of the gesture's menu. */
+    enum MenuItem
+    {
+        createGroupItem = 1,   // "Create Group with selected Gestures"
+        breakGroupItem,        // "Break selected group"
+        editItem,              // "Edit this gesture"
+        assignToTrackItem      // "Assign to currently selected Track"
+    };
+
+    /** The menu of a right-button press (with the track item) or of a release
+        after Ctrl (without it). */
+    juce::PopupMenu createMenu (bool withTrackItem) const;
+
+    /** What a menu item does; track is the track selected when the menu opened. */
+    void performMenuItem (int item, int track);
+
+    /** The lasso selection's ungrouped gestures into the first unused group
+        (with undo); gestures already in a group stay there. */
+    void createGroupWithLassoSelection();
+
+    /** Every gesture of this gesture's group out of it (with undo). */
+    void breakGroup();
+
+    /** The new duration the resize border's drag stands for: the component's
+        width less its margins, in seconds of the canvas (never zero or
+        negative); the current duration when the width did not change. */
+    double getDurationForWidth() const;
+
+    /** The library sound a drag describes: the full path of a regular audio
+        file inside the factory, user or recorded sounds folder, as a
+        reference relative to that folder. False for anything else. */
+    static bool findLibrarySound (const juce::String& description, AssetReference& sound);
+
+    /** Makes the gesture play a library sound (with undo): the sound's
+        location and path, and the resynthesis method. */
+    void setSound (const AssetReference& sound);
 
     //==============================================================================
     static bool isGestureState (const juce::ValueTree& node);
@@ -178,20 +234,34 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override {}
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void resized() override;
+
+    /** Only sound files of the libraries may be dropped on a gesture. */
+    bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
 
-    /** The resize handle on the right edge; its release reports a new duration. */
+    /** The resize handle on the right edge; its release reports a new
+        duration. The gesture keeps at least one pixel between its margins. */
     class BroadcastingBorder : public juce::ResizableBorderComponent,
                                public juce::ChangeBroadcaster
     {
     public:
         explicit BroadcastingBorder (juce::Component* target);
         void mouseUp (const juce::MouseEvent&) override;
+
+    private:
+        juce::ComponentBoundsConstrainer constrainer;
     };
 
 private:
@@ -236,9 +306,32 @@ private:
     bool refreshing = false;
 
     // Component side.
-    int margin = 10;
+
+    /** Follows the mouse over the gesture and its children (border, editors),
+        which a component's own enter and exit do not. */
+    struct HoverWatcher : juce::MouseListener
+    {
+        explicit HoverWatcher (Gesture& g) : owner (g) {}
+        void mouseEnter (const juce::MouseEvent&) override { owner.updateHover(); }
+        void mouseExit (const juce::MouseEvent&) override { owner.updateHover(); }
+        Gesture& owner;
+    };
+
+    void updateHover();
+    void setHovered (bool isHovered);
+    void showMenu (bool withTrackItem);
+    void moveComponentsBy (juce::Point<int> delta);
+
     std::unique_ptr<BroadcastingBorder> border;
+    HoverWatcher hoverWatcher { *this };
     bool hovered = false, lassoSelected = false, dragHovering = false;
+    bool ctrlDown = false, duplicateOnDrag = false;
+    juce::Point<int> mouseDownPosition, lastDragPosition;
+    double minMidicsAtMouseDown = 0.0;
+    int placedWidth = -1;
+    juce::GlyphArrangement nameGlyphs;
+    juce::String nameLaidOut;
+    juce::Rectangle<float> nameArea;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
     JUCE_DECLARE_NON_COPYABLE (Gesture)

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/QuilltoneApp.h"
 #include "automata/AutomataSettingsView.h"
+#include "canvas/DisplayArea.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -215,8 +216,11 @@ void ProjectFile::replaceWithDefaultTracks (AudioMediator& mediator, ProjectTrac
         gesture->moveToTrack (0);
 }
 
-void ProjectFile::applyToViews (AudioMediator& mediator, const Contents&)
+void ProjectFile::applyToViews (AudioMediator& mediator, const Contents& contents)
 {
+    if (auto* area = getDisplayArea())
+        area->setDisplaySettings (contents.displaySettings);
+
     // The drawing area and the display settings panel take the loaded display
     // settings (DisplayArea::setDisplaySettings, SettingsGUI::setDisplaySettings)
     // once they exist; each is reached through its accessor and skipped while

@@ -1,0 +1,228 @@
+#include "canvas/DisplayArea.h"
+
+#include "app/AppServices.h"
+#include "canvas/CanvasFont.h"
+#include "canvas/DisplayGestures.h"
+#include "canvas/DisplayPluginParam.h"
+#include "canvas/TimePitchGrid.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+
+DisplayArea::DisplayArea()
+{
+    updateAllRealBoundsOfDisplayArea (DisplayGestures::wholePieceView());
+
+    addAndMakeVisible (startTimeDragger);
+
+    displayGestures = std::make_unique<DisplayGestures>();
+    addAndMakeVisible (*displayGestures);
+    displayPluginParam = std::make_unique<DisplayPluginParam>();
+    addAndMakeVisible (*displayPluginParam);
+
+    DisplayGestures::writeDefaultSettings (displaySettings);
+
+    setVisibleRectangle (DisplayGestures::wholePieceView());
+    startTimer (followIntervalMs);
+}
+
+DisplayArea::~DisplayArea()
+{
+    stopTimer();
+    displayPluginParam.reset();
+    displayGestures.reset();
+}
+
+//==============================================================================
+void DisplayArea::updateAllRealBoundsOfDisplayArea (const juce::Rectangle<float>& r)
+{
+    realBounds = CanvasView::limitPitchView (r);
+    updatePlayheadStartTimeDragger();
+
+    if (displayGestures != nullptr)
+        displayGestures->updateGestureBoundsLater();
+
+    repaint();
+}
+
+void DisplayArea::setVisibleRectangle (const juce::Rectangle<float>& r)
+{
+    if (displayGestures != nullptr)
+        displayGestures->updateAllRealBoundsOfDisplayGestures (r);
+    else
+        updateAllRealBoundsOfDisplayArea (r);
+}
+
+void DisplayArea::rewindView()
+{
+    setVisibleRectangle (realBounds.withX (0.0f));
+}
+
+void DisplayArea::setPlayheadStartTime (float seconds)
+{
+    playheadStartTime = seconds;
+    updatePlayheadStartTimeDragger();
+    repaint();
+}
+
+void DisplayArea::updatePlayheadStartTimeDragger()
+{
+    const double start = realBounds.getX();
+    const double end = (double) realBounds.getX() + (double) realBounds.getWidth();
+    const bool inView = (double) playheadStartTime >= start - 1.0 && (double) playheadStartTime <= end;
+
+    startTimeDragger.setVisible (inView);
+
+    if (inView)
+    {
+        startTimeDragger.setBounds (getView().timeToX (playheadStartTime), 0,
+                                    PlayheadStartTimeDragger::flagWidth, getHeight());
+        startTimeDragger.toFront (false);
+    }
+
+    repaint();
+}
+
+void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
+{
+    displaySettings = settings;
+
+    // A loaded project's grid is the same on both canvases.
+    displayGestures->getDisplaySettings() = settings;
+    displayPluginParam->getDisplaySettings() = settings;
+    displayGestures->repaint();
+    displayPluginParam->repaint();
+    repaint();
+}
+
+//==============================================================================
+void DisplayArea::resized()
+{
+    const auto area = getLocalBounds();
+    const int stripHeight = getHeight() <= parameterStripHeight ? getHeight() : parameterStripHeight;
+
+    displayPluginParam->setBounds (area.withTop (area.getBottom() - stripHeight));
+    displayGestures->setBounds (area.withBottom (area.getBottom() - stripHeight));
+    updatePlayheadStartTimeDragger();
+}
+
+void DisplayArea::paint (juce::Graphics& g)
+{
+    const auto view = getView();
+    const bool pitchCurvesOnly = displaySettings.onlyPitchCurvesAreDisplayed;
+
+    g.fillAll (pitchCurvesOnly ? juce::Colours::floralwhite : juce::Colours::dimgrey);
+
+    if (isDragOver)
+    {
+        g.setColour (juce::Colours::red);
+        g.drawRect (getLocalBounds(), 3);
+    }
+
+    g.setFont (CanvasFont::getLabelFont());
+
+    if (displaySettings.gridFlag2)
+        TimePitchGrid::paintTimeGrid (g, view, displaySettings,
+                                      pitchCurvesOnly ? juce::Colours::lightgrey : juce::Colours::darkgrey,
+                                      juce::Colours::white);
+
+    g.setColour (juce::Colours::orange);
+    g.drawVerticalLine (view.timeToX (playheadPosition), 0.0f, (float) getHeight());
+}
+
+//==============================================================================
+void DisplayArea::mouseDown (const juce::MouseEvent&)
+{
+    auto* mediator = getAudioMediator();
+
+    if (mediator != nullptr && mediator->shouldIgnoreNextClick())
+    {
+        mediator->setIgnoreNextClick (false);
+        return;
+    }
+
+    if (getToolMode() == 2 && ! DisplayGestures::hasValidSound())
+        displayGestures->showNoSoundMessage (false);
+}
+
+void DisplayArea::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto pivot = getView().pixelToReal (e.position.toInt().toFloat());
+    const float factor = 1.0f - wheel.deltaY;
+
+    setVisibleRectangle (CanvasView::zoomAbout (realBounds, pivot, factor, factor,
+                                                CanvasView::lowestMidics, CanvasView::highestMidics));
+}
+
+//==============================================================================
+bool DisplayArea::dropDescription (const juce::String& description, juce::Point<int> position)
+{
+    const bool handled = DisplayGestures::dropAt (description, getView().pixelToReal (position.toFloat()),
+                                                  displayGestures.get());
+
+    if (handled)
+        repaint();
+    else
+        displayGestures->showDropHelp (true);
+
+    return handled;
+}
+
+void DisplayArea::setDragOver (bool isOver)
+{
+    isDragOver = isOver;
+    repaint();
+}
+
+void DisplayArea::itemDragEnter (const SourceDetails&)                  { setDragOver (true); }
+void DisplayArea::itemDragExit (const SourceDetails&)                   { setDragOver (false); }
+void DisplayArea::fileDragEnter (const juce::StringArray&, int, int)    { setDragOver (true); }
+void DisplayArea::fileDragExit (const juce::StringArray&)               { setDragOver (false); }
+void DisplayArea::filesDropped (const juce::StringArray&, int, int)     { setDragOver (false); }
+
+void DisplayArea::itemDropped (const SourceDetails& details)
+{
+    isDragOver = false;
+    dropDescription (details.description.toString(), details.localPosition);
+}
+
+void DisplayArea::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+//==============================================================================
+void DisplayArea::timerCallback()
+{
+    auto* player = getSoundsPlayer();
+
+    if (player == nullptr || ! player->isPlaying())
+        return;
+
+    const auto p = (float) player->getPlayheadPosition();
+    const float start = realBounds.getX(), span = realBounds.getWidth();
+
+    playheadPosition = p;
+    displayGestures->setPlayheadPosition (p);
+    displayPluginParam->setPlayheadPosition (p);
+
+    if (start >= p)
+    {
+        // Back in view, a quarter of the span from the left edge.
+        const float from = p - 0.25f * span;
+        const float width = std::max (std::min (CanvasView::timeAxisEnd - from, span), 0.0f);
+        setVisibleRectangle (realBounds.withX (std::max (from, 0.0f)).withWidth (width));
+    }
+
+    if (p > realBounds.getX() + realBounds.getWidth() && p < CanvasView::timeAxisEnd)
+    {
+        // A page forward, never past the end of the time axis.
+        const float next = std::min (CanvasView::timeAxisEnd - realBounds.getWidth(),
+                                     realBounds.getX() + realBounds.getWidth());
+        setVisibleRectangle (realBounds.withX (next));
+    }
+
+    if (p >= CanvasView::timeAxisEnd)
+        player->stop ((int) playheadStartTime);
+
+    updatePlayheadStartTimeDragger();
+}
