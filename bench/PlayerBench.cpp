@@ -7,7 +7,7 @@
 //
 // Run on one core: taskset -c 0 build/bin/bench_PlayerBench
 
-#include "app/AppServices.h"
+#include "BenchApplication.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -25,28 +25,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double deadlineSeconds = blockSize / rate;
-
-/** Hands the bench's project model and player to the rest of the program, as
-    the application does. It is never run: constructing it is enough for the
-    application accessors to find it. */
-class BenchApplication : public juce::JUCEApplication,
-                         public AppServices
-{
-public:
-    const juce::String getApplicationName() override { return "QuilltoneBench"; }
-    const juce::String getApplicationVersion() override { return "0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-
-    AudioMediator* getAudioMediator() override { return mediator; }
-    SoundsPlayer* getSoundsPlayer() override { return player; }
-    juce::AudioPluginFormatManager* getPluginFormatManager() override { return formats; }
-
-    AudioMediator* mediator = nullptr;
-    SoundsPlayer* player = nullptr;
-    juce::AudioPluginFormatManager* formats = nullptr;
-};
 
 BenchApplication* application = nullptr;
 
@@ -203,24 +181,7 @@ BENCHMARK (BlockTime)
 
 BENCHMARK (RenderOneMinuteToWav)->Unit (benchmark::kMillisecond)->Iterations (3);
 
-namespace
-{
-juce::JUCEApplicationBase* createBenchApplication() { return new BenchApplication(); }
-}
-
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI framework;   // the track graphs need a message manager
-    QltAssetManager::setInstallRootOverride (juce::File (QUILLTONE_STAGE_DIR));
-
-    juce::JUCEApplicationBase::createInstance = &createBenchApplication;
-    BenchApplication app;
-    application = &app;
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    application = nullptr;
-    return 0;
+    return runBenchmarks (argc, argv, application);
 }

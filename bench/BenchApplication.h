@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/AppServices.h"
+
+#include "model/QltAssetManager.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Hands a bench's project model, player and views to the rest of the
+    program, as the application does. It is never run: constructing it is
+    enough for the application accessors to find it.
+*/
+class BenchApplication : public juce::JUCEApplication,
+                         public AppServices
+{
+public:
+    const juce::String getApplicationName() override { return "QuilltoneBench"; }
+    const juce::String getApplicationVersion() override { return "0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+
+    AudioMediator* getAudioMediator() override { return mediator; }
+    SoundsPlayer* getSoundsPlayer() override { return player; }
+    juce::AudioPluginFormatManager* getPluginFormatManager() override { return formats; }
+    DisplayArea* getDisplayArea() override { return displayArea; }
+
+    AudioMediator* mediator = nullptr;
+    SoundsPlayer* player = nullptr;
+    juce::AudioPluginFormatManager* formats = nullptr;
+    DisplayArea* displayArea = nullptr;
+
+    /** Makes the bench application the one the accessors find, for a bench's main(). */
+    static juce::JUCEApplicationBase* create() { return new BenchApplication(); }
+};
+
+/** A bench program's main: the framework, the built program's install folders,
+    the bench application (reachable through application while the benchmarks
+    run), then the benchmarks. */
+inline int runBenchmarks (int argc, char** argv, BenchApplication*& application)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;   // the track graphs and views need a message manager
+    QltAssetManager::setInstallRootOverride (juce::File (QUILLTONE_STAGE_DIR));
+
+    juce::JUCEApplicationBase::createInstance = &BenchApplication::create;
+    BenchApplication app;
+    application = &app;
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    application = nullptr;
+    return 0;
+}
