@@ -26,7 +26,7 @@ $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	    -DQUILLTONE_SANITIZE=ON -DQUILLTONE_BUILD_PLUGINS=OFF \
-	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
+	    -DQUILLTONE_BUILD_BENCHMARKS=OFF \
 	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
 
 $(TSAN_BUILD)/build.ninja:
@@ -53,11 +53,15 @@ run: build
 # track graphs' tests (where the audio thread meets the message thread) under
 # ThreadSanitizer.
 TSAN_SUBSYSTEMS := test_engine test_trackgraph
+# The whole program's start-up and shut-down (windows, audio device) also run
+# under AddressSanitizer: the application's in-process windowed tests.
+ASAN_WINDOWED_TESTS := ^test_app_(gui|jack)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp"
 
 test: build asan-build tsan-engine-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_WINDOWED_TESTS)'
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack' \
 	    -R '^($(subst $() ,|,$(TSAN_SUBSYSTEMS)))\.'
 
@@ -70,6 +74,7 @@ unit-test: build
 
 asan-test: asan-build
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_WINDOWED_TESTS)'
 
 # The unit tests under ThreadSanitizer (the concurrency stress tests are the point).
 tsan-test: tsan-build

@@ -10,6 +10,7 @@
 
 #include "MessagePump.h"
 #include "ScratchFolders.h"
+#include "SignalMeasures.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -226,37 +227,13 @@ protected:
         return peak;
     }
 
-    /** The frequency of a steady tone, from the zero crossings of a channel. */
     static double measureFrequency (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate,
                                     int start = 0, int length = -1)
     {
-        if (length < 0)
-            length = buffer.getNumSamples() - start;
-
-        const float* samples = buffer.getReadPointer (channel, start);
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-
-        for (int i = 1; i < length; ++i)
-        {
-            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-            {
-                // The crossing's position between the two samples.
-                const double at = i - 1 + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
-
-                if (first < 0.0)
-                    first = at;
-                else
-                    ++crossings;
-
-                last = at;
-            }
-        }
-
-        return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
+        return SignalMeasures::frequency (buffer, channel, sampleRate, start, length);
     }
 
-    static double midicsToHertz (double midics) { return 440.0 * std::pow (2.0, (midics - 69.0) / 12.0); }
+    static double midicsToHertz (double midics) { return SignalMeasures::midicsToHertz (midics); }
 
     ScratchFolders scratch;
     juce::AudioDeviceManager devices;

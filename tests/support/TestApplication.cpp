@@ -31,37 +31,3 @@ void TestApplication::initialise (const juce::String&)
     setApplicationReturnValue (result);
     quit();
 }
-
-namespace
-{
-juce::JUCEApplicationBase* createTestApplication() { return new TestApplication(); }
-
-/** Points DISPLAY at the virtual display the test fixture started, when one was. */
-void adoptFixtureDisplay()
-{
-    if (const char* file = std::getenv ("QUILLTONE_TEST_DISPLAY_FILE"))
-    {
-        const auto display = juce::File (file).loadFileAsString().trim();
-
-        if (display.isNotEmpty())
-            setenv ("DISPLAY", display.toRawUTF8(), 1);
-    }
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    testing::InitGoogleTest (&argc, argv);
-
-    if (testing::GTEST_FLAG (list_tests))
-        return RUN_ALL_TESTS();
-
-    adoptFixtureDisplay();
-    ScratchFolders::enterProcessScratch();
-
-    juce::JUCEApplicationBase::createInstance = &createTestApplication;
-    const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
-
-    ScratchFolders::leaveProcessScratch();
-    return result;
-}

@@ -1,0 +1,184 @@
+#include "DesktopInput.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace DesktopInput
+{
+namespace
+{
+juce::String number (int value) { return juce::String (value); }
+
+std::function<void (int)>& waitFunction()
+{
+    static std::function<void (int)> wait = [] (int milliseconds) {
+        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    };
+    return wait;
+}
+
+void pause (int milliseconds)
+{
+    waitFunction() (milliseconds);
+}
+} // namespace
+
+void setWaitFunction (std::function<void (int milliseconds)> wait)
+{
+    waitFunction() = std::move (wait);
+}
+
+juce::String run (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    // The helpers print little, so the pipe never fills while they run.
+    if (! process.waitForProcessToFinish (timeoutMs))
+        process.kill();
+
+    return process.readAllProcessOutput();
+}
+
+void moveMouse (juce::Point<int> at)
+{
+    // No --sync: it waits for a motion that never comes when the pointer is
+    // already there. The server handles the events in order anyway.
+    run ({ "xdotool", "mousemove", number (at.x), number (at.y) });
+}
+
+void click (juce::Point<int> at, int button)
+{
+    // Each event reaches the program on its own, as a hand's do: a press and
+    // release handled in one go can look like no click at all.
+    moveMouse (at);
+    pause (30);
+    run ({ "xdotool", "mousedown", number (button) });
+    pause (30);
+    run ({ "xdotool", "mouseup", number (button) });
+    pause (30);
+}
+
+void doubleClick (juce::Point<int> at, int button)
+{
+    moveMouse (at);
+    pause (30);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        run ({ "xdotool", "mousedown", number (button) });
+        pause (30);
+        run ({ "xdotool", "mouseup", number (button) });
+        pause (30);
+    }
+}
+
+void drag (const std::vector<juce::Point<int>>& path, int button)
+{
+    if (path.empty())
+        return;
+
+    moveMouse (path.front());
+    pause (30);
+    run ({ "xdotool", "mousedown", number (button) });
+
+    // One motion event at a time, as a hand makes them: the program sees
+    // every point rather than only the last.
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        pause (15);
+        moveMouse (path[i]);
+    }
+
+    pause (15);
+    run ({ "xdotool", "mouseup", number (button) });
+    pause (30);
+}
+
+void scroll (juce::Point<int> at, int notches)
+{
+    moveMouse (at);
+    run ({ "xdotool", "click", "--repeat", number (std::abs (notches)), "--delay", "30", notches > 0 ? "4" : "5" });
+}
+
+void pressKeys (const juce::String& keys)
+{
+    juce::StringArray strokes;
+    strokes.addTokens (keys, " ", {});
+    strokes.removeEmptyStrings();
+
+    for (auto& stroke : strokes)
+    {
+        run ({ "xdotool", "keydown", "--clearmodifiers", stroke });
+        pause (30);
+        run ({ "xdotool", "keyup", stroke });
+        pause (30);
+    }
+}
+
+void typeText (const juce::String& text)
+{
+    run ({ "xdotool", "type", "--delay", "30", text });
+}
+
+std::vector<unsigned long> findVisibleWindows (const juce::String& namePattern)
+{
+    std::vector<unsigned long> windows;
+
+    for (auto& line : juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--name", namePattern })))
+        if (line.trim().isNotEmpty())
+            windows.push_back ((unsigned long) line.trim().getLargeIntValue());
+
+    return windows;
+}
+
+juce::String getWindowName (unsigned long window)
+{
+    return run ({ "xdotool", "getwindowname", juce::String ((juce::int64) window) }).trimEnd();
+}
+
+juce::Rectangle<int> getWindowBounds (unsigned long window)
+{
+    juce::StringPairArray values;
+
+    for (auto& line : juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", juce::String ((juce::int64) window) })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false).trim(), line.fromFirstOccurrenceOf ("=", false, false).trim());
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+bool savePng (const juce::Image& image, const juce::File& pngFile)
+{
+    if (! image.isValid() || image.getBounds().isEmpty())
+        return false;
+
+    pngFile.getParentDirectory().createDirectory();
+    pngFile.deleteFile();
+    juce::FileOutputStream out (pngFile);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::Image takeScreenshot (const juce::File& pngFile)
+{
+    // ImageMagick's import reads the root window; xwd fails on the framework's windows.
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("screen", ".png", false);
+    run ({ "import", "-window", "root", shot.getFullPathName() });
+    auto image = juce::ImageFileFormat::loadFrom (shot);
+    shot.deleteFile();
+
+    if (image.isValid() && pngFile != juce::File())
+        savePng (image, pngFile);
+
+    return image;
+}
+
+juce::File screenshotFile (const juce::String& name)
+{
+    return juce::File (QUILLTONE_STAGE_DIR).getChildFile ("test-screenshots").getChildFile (name + ".png");
+}
+} // namespace DesktopInput

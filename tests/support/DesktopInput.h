@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+/**
+    Real pointer and key events on the test display, and what is on it, through
+    xdotool and ImageMagick: the way a user's hand and eye meet the program.
+    Positions are screen coordinates.
+
+    Events reach the program asynchronously, and each one is given time to be
+    handled before the next is sent (a press and a release handled in one go
+    may make no click). Between events the functions wait with the wait
+    function: a plain sleep by default, which suits a separate program; a test
+    running inside the application sets one that pumps its message loop.
+*/
+namespace DesktopInput
+{
+/** How to wait between events (default: sleep). */
+void setWaitFunction (std::function<void (int milliseconds)> wait);
+
+/** Runs a command (no shell) and returns its standard output. */
+juce::String run (const juce::StringArray& command, int timeoutMs = 20000);
+
+void moveMouse (juce::Point<int> screenPosition);
+void click (juce::Point<int> screenPosition, int button = 1);
+void doubleClick (juce::Point<int> screenPosition, int button = 1);
+
+/** Presses at the first point, moves through the others one event at a time, releases at the last. */
+void drag (const std::vector<juce::Point<int>>& screenPath, int button = 1);
+
+/** Turns the wheel: positive notches up, negative down. */
+void scroll (juce::Point<int> screenPosition, int notches);
+
+/** Key presses in xdotool's syntax, separated by blanks: "ctrl+q", "space", "Escape". */
+void pressKeys (const juce::String& keys);
+void typeText (const juce::String& text);
+
+/** The X ids of the visible windows whose name matches the pattern (a regular expression). */
+std::vector<unsigned long> findVisibleWindows (const juce::String& namePattern);
+juce::String getWindowName (unsigned long window);
+juce::Rectangle<int> getWindowBounds (unsigned long window);
+
+/** The whole screen, also written as PNG when a file is given. */
+juce::Image takeScreenshot (const juce::File& pngFile = {});
+
+/** Writes an image as PNG. */
+bool savePng (const juce::Image& image, const juce::File& pngFile);
+
+/** Where tests leave the screenshots a developer looks at: <build>/test-screenshots/<name>.png. */
+juce::File screenshotFile (const juce::String& name);
+} // namespace DesktopInput

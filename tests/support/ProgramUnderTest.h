@@ -1,0 +1,163 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+#include <vector>
+
+class JackCapture;
+
+/**
+    The real program (build/bin/quilltone), started as a user starts it, for
+    tests that drive it from outside: on the tests' virtual display and JACK
+    dummy server, with real pointer and key events (xdotool), its sound
+    captured through JACK, screenshots, and its exit code and output.
+
+    Use it from a test file ending in ProgramTest.cpp (those binaries hold the
+    display and the JACK server for themselves while they run):
+
+        ProgramUnderTest program;
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow());
+        program.click ({ 40, 12 });                  // window coordinates
+        program.pressKeys ("ctrl+q");
+        EXPECT_EQ (program.waitForExit(), 0);
+        EXPECT_TRUE (program.getOutput().contains ("Jack"));
+
+    The program runs in a scratch folder of its own: HOME (with its settings
+    file and "QuilltoneDocuments"), TMPDIR (with the program's temporary
+    folder) and the XDG folders point inside it. The destructor kills a
+    program that is still running.
+
+    Message thread or any single test thread; not thread-safe.
+*/
+class ProgramUnderTest
+{
+public:
+    struct Options
+    {
+        /** The program to start; empty for the one the build made. */
+        juce::File program;
+
+        /** Command-line arguments. */
+        juce::StringArray arguments;
+
+        /** Variables set (or, with an empty value, removed) in the program's
+            environment, over the test's own. */
+        juce::StringPairArray environment;
+
+        /** False points JACK_DEFAULT_SERVER at a server that does not exist,
+            so that the program finds no JACK device. */
+        bool withJack = true;
+    };
+
+    ProgramUnderTest();
+    explicit ProgramUnderTest (Options options);
+    ~ProgramUnderTest();
+
+    /** The program the build made (bin/quilltone beside the test binaries). */
+    static juce::File getBuiltProgram();
+
+    //==============================================================================
+    // Process
+
+    /** Starts the program; false when it could not be started. */
+    bool start();
+
+    bool isRunning();
+
+    /** Waits for the program to end and returns its exit code (128 + the
+        signal's number when a signal ended it), or -1 when it is still
+        running after the timeout. */
+    int waitForExit (int timeoutMs = 30000);
+
+    /** Ends the program at once (SIGKILL) and reaps it. */
+    void kill();
+
+    /** Sends a signal (SIGINT is what Ctrl+C in a terminal sends). */
+    void sendSignal (int signalNumber);
+
+    /** What it wrote to standard output and standard error so far. */
+    juce::String getOutput() const;
+    juce::String getErrors() const;
+
+    /** Waits until standard output holds the text. */
+    bool waitForOutput (const juce::String& text, int timeoutMs = 20000);
+
+    juce::File getHome() const { return home; }
+    juce::File getTemporaryFolder() const { return tmp; }
+    pid_t getPid() const noexcept { return pid; }
+
+    //==============================================================================
+    // Windows (titles are the X window names)
+
+    /** Waits for a visible top-level window whose title starts with "Quilltone"
+        and makes it the main window that positions are relative to (false
+        when the program ended or no such window came). */
+    bool waitForWindow (int timeoutMs = 30000);
+
+    /** Waits for a visible window whose title contains the text; returns its
+        X window id, or 0. */
+    unsigned long waitForWindowTitled (const juce::String& title, int timeoutMs = 10000);
+
+    /** Waits until no visible window's title contains the text. */
+    bool waitForNoWindowTitled (const juce::String& title, int timeoutMs = 10000);
+
+    /** The titles of all visible top-level windows on the display. */
+    juce::StringArray getVisibleWindowTitles();
+
+    /** The main window's title, read anew. */
+    juce::String getWindowTitle();
+
+    /** The main window's place on the screen. */
+    juce::Rectangle<int> getWindowBounds();
+
+    /** The main window's X id (0 before waitForWindow found it). */
+    unsigned long getWindow() const noexcept { return mainWindow; }
+
+    //==============================================================================
+    // Pointer and keys. Positions are relative to the main window's top-left
+    // corner (its menu bar starts there).
+
+    void moveMouse (juce::Point<int> position);
+    void click (juce::Point<int> position, int button = 1);
+    void doubleClick (juce::Point<int> position, int button = 1);
+
+    /** Presses at the first point, moves through the others, releases at the last. */
+    void drag (const std::vector<juce::Point<int>>& path, int button = 1);
+
+    /** Scrolls the wheel at a position: positive notches up, negative down. */
+    void scroll (juce::Point<int> position, int notches);
+
+    /** Key presses in xdotool's syntax, for instance "ctrl+q", "space", "Escape". */
+    void pressKeys (const juce::String& keys);
+
+    void typeText (const juce::String& text);
+
+    /** Lets the program handle what was sent (events reach it asynchronously). */
+    void settle (int milliseconds = 300);
+
+    //==============================================================================
+    // Screen and sound
+
+    /** The main window as it is on screen (also saved as PNG when a file is
+        given, DesktopInput::screenshotFile names one a developer finds);
+        an invalid image when the screen could not be read. */
+    juce::Image takeScreenshot (const juce::File& pngFile = {});
+
+    /** Connects the program's two audio outputs to a capture client. */
+    bool connectOutputsTo (JackCapture& capture, int timeoutMs = 10000);
+
+private:
+    juce::Point<int> toScreen (juce::Point<int> position);
+    bool findMainWindow();
+
+    Options options;
+    juce::File scratch, home, tmp, outFile, errFile;
+    pid_t pid = -1;
+    int exitCode = -1;
+    unsigned long mainWindow = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ProgramUnderTest)
+};

@@ -1,0 +1,40 @@
+#include "TestEnvironment.h"
+
+#include "ScratchFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace TestEnvironment
+{
+void adoptFixtureDisplay()
+{
+    if (const char* file = std::getenv ("QUILLTONE_TEST_DISPLAY_FILE"))
+    {
+        const auto display = juce::File (file).loadFileAsString().trim();
+
+        if (display.isNotEmpty())
+            setenv ("DISPLAY", display.toRawUTF8(), 1);
+    }
+}
+
+int runApplication (int argc, char** argv, juce::JUCEApplicationBase* (*createApplication)())
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    if (testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS();
+
+    adoptFixtureDisplay();
+    ScratchFolders::enterProcessScratch();
+
+    juce::JUCEApplicationBase::createInstance = createApplication;
+    const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
+
+    ScratchFolders::leaveProcessScratch();
+    return result;
+}
+} // namespace TestEnvironment
