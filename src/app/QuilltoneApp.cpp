@@ -1,9 +1,18 @@
 #include "app/QuilltoneApp.h"
 
+#include "app/MainContentComponent.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/QltAssetManager.h"
+#include "trackgraph/InternalPluginFormat.h"
+
 QuilltoneApp* getApp()
 {
     return dynamic_cast<QuilltoneApp*> (juce::JUCEApplicationBase::getInstance());
 }
+
+QuilltoneApp::QuilltoneApp() = default;
+QuilltoneApp::~QuilltoneApp() = default;
 
 const juce::String QuilltoneApp::getApplicationName()
 {
@@ -12,36 +21,275 @@ const juce::String QuilltoneApp::getApplicationName()
 
 const juce::String QuilltoneApp::getApplicationVersion()
 {
-    return QUILLTONE_VERSION_STRING;
+    return "2.5";
 }
 
+//==============================================================================
 void QuilltoneApp::initialise (const juce::String&)
 {
+    {
+        juce::SharedResourcePointer<QltAssetManager> assets;
+        assets->createUserFolders();
+    }
+
     juce::PropertiesFile::Options options;
     options.applicationName = "Juce Audio Plugin Host";
     options.filenameSuffix = "settings";
     options.osxLibrarySubFolder = "Preferences";
-    properties.setStorageParameters (options);
+    properties = std::make_unique<juce::ApplicationProperties>();
+    properties->setStorageParameters (options);
+
+    // The main content picks the back end and opens the device again.
+    deviceManager.initialise (1, 2, nullptr, true);
 
     formatManager.addDefaultFormats();
-    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    formatManager.addFormat (new InternalPluginFormat());
 
-    mainWindow = std::make_unique<MainWindow> ("Quilltone");
+    displaySettings = std::make_unique<DisplaySettings>();
+    mediator = std::make_unique<AudioMediator>();
+    player = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
+
+    {
+        const InternalPluginFormat internalFormat;
+        const auto& types = internalFormat.getAllTypes();
+        player->getInternalPluginDescriptions().assign (types.begin(), types.end());
+    }
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), deviceManager, *mediator, *player, commandManager);
+    auto* content = mainWindow->getMainContent();
+
+    commandManager.registerAllCommandsForTarget (content);
+    commandManager.registerAllCommandsForTarget (player.get());
+
+    content->addKeyListener (commandManager.getKeyMappings());
+    content->grabKeyboardFocus();
+    commandManager.setFirstCommandTarget (content);
 }
 
 void QuilltoneApp::shutdown()
 {
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getMainContent())
+            content->removeKeyListener (commandManager.getKeyMappings());
+
+    commandManager.setFirstCommandTarget (nullptr);
     mainWindow = nullptr;
-    commandManager = nullptr;
+    player = nullptr;
+    mediator = nullptr;
+
+    juce::SharedResourcePointer<QltAssetManager> assets;
+    assets->deleteTemporaryFolder();
 }
 
 void QuilltoneApp::systemRequestedQuit()
 {
-    quit();
+    if (mediator != nullptr && mainWindow != nullptr && mediator->hasUnsavedChanges())
+        askBeforeQuitting();
+    else
+        quit();
+}
+
+void QuilltoneApp::askBeforeQuitting()
+{
+    // A second request while the question is up changes nothing.
+    if (askingBeforeQuitting)
+        return;
+
+    askingBeforeQuitting = true;
+
+    juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS ("Quit Quilltone"),
+                                           TRANS ("The project has changes that were not saved. Save them before quitting?"),
+                                           TRANS ("Save"), TRANS ("Discard"), TRANS ("Cancel"), nullptr,
+                                           juce::ModalCallbackFunction::create ([this] (int result) {
+                                               askingBeforeQuitting = false;
+
+                                               if (mainWindow == nullptr)
+                                                   return;
+
+                                               if (result == 2)
+                                                   quit();
+                                               else if (result == 1 && mainWindow->getMainContent()->saveProject())
+                                                   quit();
+                                           }));
+}
+
+void QuilltoneApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    const auto path = commandLine.unquoted().trim();
+    mainWindow->getMainContent()->setCurrentProjectFile (path);
+    mediator->loadProject (juce::File (path));
+}
+
+//==============================================================================
+MainContentComponent* QuilltoneApp::getMainContent() const noexcept
+{
+    return mainWindow != nullptr ? mainWindow->getMainContent() : nullptr;
+}
+
+DisplayArea* QuilltoneApp::getDisplayArea()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getDisplayArea() : nullptr;
+}
+
+SettingsGUI* QuilltoneApp::getSettingsGUI()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getSettingsGUI() : nullptr;
+}
+
+AutomataSettingsView* QuilltoneApp::getAutomataSettingsView()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getAutomataSettingsView() : nullptr;
+}
+
+MixTableWindow* QuilltoneApp::getMixTableWindow()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getMixTableWindow() : nullptr;
+}
+
+bool QuilltoneApp::isTouchScreen() const
+{
+    // Worked out once: the answer stays the same for the whole run.
+    if (! touchScreen.has_value())
+        touchScreen = juce::Desktop::getInstance().getMainMouseSource().isTouch();
+
+    return *touchScreen;
 }
 
 void QuilltoneApp::setWindowTitle (const juce::String& text)
 {
     if (mainWindow != nullptr)
         mainWindow->setName ("Quilltone : " + text);
+}
+
+//==============================================================================
+juce::File QuilltoneApp::getTranslationFile (const juce::String& name)
+{
+    if (name == "French")
+        return QltAssetManager::getLanguagesDirectory().getChildFile ("fr.txt");
+
+    if (name == "Greek")
+        return QltAssetManager::getLanguagesDirectory().getChildFile ("gr.txt");
+
+    return {};
+}
+
+void QuilltoneApp::setLanguage (const juce::String& name)
+{
+    language = name;
+
+    if (name == "English")
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+    else
+    {
+        const auto file = getTranslationFile (name);
+
+        if (file.existsAsFile())
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file, true));
+    }
+
+    if (auto* content = getMainContent())
+        content->updateSideBarTabNames();
+
+    if (mainWindow != nullptr)
+        if (auto* menu = mainWindow->getMenuModel())
+            menu->menuItemsChanged();
+}
+
+//==============================================================================
+QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceManager& devices, AudioMediator& mediator,
+                                      SoundsPlayer& player, juce::ApplicationCommandManager& commands)
+    : juce::DocumentWindow (name, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+
+    content = std::make_unique<MainContentComponent> (devices, mediator, player);
+    setContentNonOwned (content.get(), true);
+    setResizable (true, true);
+
+    menuModel = std::make_unique<MainMMenu> (commands);
+    setMenuBar (menuModel.get(), getLookAndFeel().getDefaultMenuBarHeight());
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+QuilltoneApp::MainWindow::~MainWindow()
+{
+    setMenuBar (nullptr);
+    clearContentComponent();
+    content = nullptr;
+    menuModel = nullptr;
+}
+
+void QuilltoneApp::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void QuilltoneApp::MainWindow::focusGained (FocusChangeType)
+{
+    // The desktop gives the focus to the window itself (when it is first
+    // shown, or clicked where nothing takes the focus); the commands' keys
+    // work from the content down.
+    if (content != nullptr && content->isShowing())
+        content->grabKeyboardFocus();
+}
+
+//==============================================================================
+const juce::StringArray& QuilltoneApp::MainMMenu::getMenuNames()
+{
+    static const juce::StringArray names { "File", "Edit", "Play", "View", "Help", "Settings", "Plugins", "Automata" };
+    return names;
+}
+
+std::vector<juce::CommandID> QuilltoneApp::MainMMenu::getMenuCommands (int topLevelMenuIndex)
+{
+    constexpr juce::CommandID separator = 0;
+
+    switch (topLevelMenuIndex)
+    {
+        case 0: return { 103, separator, 100, 101, 102, 104 };
+        case 1: return { 200, 201, separator, 202, 203, 204 };
+        case 2: return { 400, 401, 403 };
+        case 3: return { 500, 501, 502, 503, 504 };
+        case 4: return { 600, 601 };
+        case 5: return { 700, 1000 };
+        case 6: return { 800, 803 };
+        case 7: return { 900, 901, 902 };
+        default: return {};
+    }
+}
+
+juce::StringArray QuilltoneApp::MainMMenu::getMenuBarNames()
+{
+    juce::StringArray names;
+
+    for (auto& name : getMenuNames())
+        names.add (TRANS (name));
+
+    return names;
+}
+
+juce::PopupMenu QuilltoneApp::MainMMenu::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    for (auto id : getMenuCommands (topLevelMenuIndex))
+    {
+        if (id == 0)
+            menu.addSeparator();
+        else
+            menu.addCommandItem (&commandManager, id);
+    }
+
+    return menu;
 }

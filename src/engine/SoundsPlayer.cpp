@@ -603,7 +603,9 @@ void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
             break;
 
         case recordCommand:
-            result.setInfo (TRANS ("Record"), "Start recording", commandCategory, 0);
+            // Recording is started from the toolbar; the command itself has
+            // no behaviour, so it is shown greyed and never performed.
+            result.setInfo (TRANS ("Record"), "Start recording", commandCategory, juce::ApplicationCommandInfo::isDisabled);
             result.addDefaultKeypress ('r', juce::ModifierKeys::noModifiers);
             break;
 

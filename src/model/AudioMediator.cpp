@@ -424,8 +424,17 @@ void AudioMediator::showOnCanvas (Gesture* gesture)
         area->getDisplayGestures()->showOnCanvas (gesture);
 }
 
+void AudioMediator::noteChangeOf (const juce::ValueTree& node)
+{
+    for (auto ancestor = node; ancestor.isValid(); ancestor = ancestor.getParent())
+        if (ancestor.hasType (gesturesType) || ancestor.hasType (IDs::PluginParamCurvePoints))
+            unsavedChanges = true;
+}
+
 void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    noteChangeOf (child);
+
     // A whole "Gestures" container coming back (undo or redo) brings its gestures.
     if (child.hasType (gesturesType) && parent == projectTree)
     {
@@ -453,6 +462,9 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 
 void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    noteChangeOf (parent);
+    noteChangeOf (child);
+
     if (child.hasType (gesturesType) && parent == projectTree)
     {
         for (auto node : child)
@@ -492,6 +504,8 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    noteChangeOf (node);
+
     // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // parameter canvas and the open generic window of that plug-in follow it.
     // Both are views of the main window; without it nothing shows the flags.
@@ -763,6 +777,8 @@ juce::Result AudioMediator::saveProject (const juce::File& file)
     if (result.failed())
         tellUserAboutFile (TRANS ("The project was not saved"), TRANS ("The project could not be saved to FLNM"),
                            file, result.getErrorMessage());
+    else
+        markAsSaved();
 
     return result;
 }
@@ -780,6 +796,7 @@ juce::Result AudioMediator::loadProject (const juce::File& file)
     }
 
     ProjectFile::install (*this, getProjectTracks(), contents, file);
+    markAsSaved();
 
     if (! contents.repairs.isEmpty())
         tellUserAboutFile (TRANS ("The project was repaired"), TRANS ("Parts of the project FLNM were damaged:"),

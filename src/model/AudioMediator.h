@@ -280,6 +280,15 @@ public:
     const DisplaySettings& getLoadedDisplaySettings() const noexcept { return loadedDisplaySettings; }
     void setLoadedDisplaySettings (const DisplaySettings& settings) { loadedDisplaySettings = settings; }
 
+    /** True when the drawn work (gestures with their envelopes, parameter
+        curves) changed since the project was last opened, saved or emptied.
+        Settings, tracks and plug-in chains do not count: they also change
+        while the program sets itself up. */
+    bool hasUnsavedChanges() const noexcept { return unsavedChanges; }
+
+    /** Takes the project as saved as it stands (after it was emptied, say). */
+    void markAsSaved() noexcept { unsavedChanges = false; }
+
     /** Shows a message to the user: an asynchronous alert window, or standard
         error without a display. Tests and hosts may replace it. */
     std::function<void (const juce::String& title, const juce::String& message)> showMessage;
@@ -305,6 +314,7 @@ private:
     void deleteAllGestures();
     void showOnCanvas (Gesture* gesture);
     void refreshCurveViews (const juce::ValueTree& parameterNode);
+    void noteChangeOf (const juce::ValueTree& node);
 
     juce::SharedResourcePointer<QltAssetManager> assetManager;
     juce::HashMap<juce::String, AudioMosaicPtr> sampleCache { 101 };
@@ -323,6 +333,7 @@ private:
     DisplaySettings loadedDisplaySettings;
     AssetReference selectedSound;
     bool ignoreNextClick = false;
+    bool unsavedChanges = false;
     int maxOverlappingGestures = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)

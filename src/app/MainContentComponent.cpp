@@ -1,0 +1,484 @@
+#include "app/MainContentComponent.h"
+
+#include "app/AppCommands.h"
+#include "app/QuilltoneApp.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/ProjectTracks.h"
+#include "trackgraph/AudioTrackGraph.h"
+
+#include <iostream>
+
+namespace
+{
+/** An empty component in the place of a view that is not built yet. */
+std::unique_ptr<juce::Component> makePlaceholder (const juce::String& name)
+{
+    auto placeholder = std::make_unique<juce::Component> (name);
+    placeholder->setComponentID (name);
+    return placeholder;
+}
+} // namespace
+
+MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, AudioMediator& projectModel,
+                                            SoundsPlayer& soundsPlayer)
+    : juce::AudioAppComponent (devices),
+      mediator (projectModel),
+      player (soundsPlayer),
+      automataWindow ("Automaton Settings", juce::Colours::grey, juce::DocumentWindow::closeButton, true),
+      languageWindow ("Language Settings", juce::Colours::grey, juce::DocumentWindow::closeButton,
+                      [] (const juce::String& name) {
+                          if (auto* app = getApp())
+                              app->setLanguage (name);
+                      })
+{
+    setWantsKeyboardFocus (true);
+
+    // Until the plug-in tracks window exists, the project starts with the two
+    // tracks it would make, straight in the player.
+    if (mediator.getProjectTracks().getNumTrackEditors() == 0)
+    {
+        mediator.getProjectTracks().addTrackEditor (0);
+        mediator.getProjectTracks().addTrackEditor (1);
+    }
+
+    displayArea = makePlaceholder ("displayArea");
+    addAndMakeVisible (*displayArea);
+
+    sideBar = makePlaceholder ("sideBar");
+    addAndMakeVisible (*sideBar);
+
+    settingsGUI = makePlaceholder ("settingsGUI");
+    addChildComponent (*settingsGUI);
+
+    chooseAndOpenAudio();
+
+    toolbar = makePlaceholder ("toolbar");
+    addAndMakeVisible (*toolbar);
+
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
+
+    automataWindow.setAlwaysOnTop (true);
+    automataView = makePlaceholder ("automataView");
+
+    languageWindow.setAlwaysOnTop (true);
+    languageWindow.centreWithSize (300, 200);
+
+    // The main window takes this size with its menu bar above: together they
+    // fill the free area of the main display.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto area = display->userArea;
+        setSize (area.getWidth(), juce::jmax (area.getHeight() - getLookAndFeel().getDefaultMenuBarHeight(), 100));
+    }
+    else
+    {
+        setSize (1200, 760);
+    }
+
+    soundTab = 0;
+    showSideBarTab (0);
+}
+
+MainContentComponent::~MainContentComponent()
+{
+    // Whatever sounds through the device goes quiet before anything it uses
+    // is destroyed: a recorder is a device callback of its own.
+    stopEverythingThatSounds();
+
+    mediator.clearGestures();
+    mediator.clearParamEnvelopeEditors();
+
+    pluginListWindow = nullptr;
+    shutdownAudio();
+    webBrowser = nullptr;
+}
+
+//==============================================================================
+MainContentComponent::Layout MainContentComponent::computeLayout (int width, int height, bool sideBarVisible,
+                                                                  bool hasRecordingThumbnail)
+{
+    Layout layout;
+    juce::Rectangle<int> area (0, 0, juce::jmax (width, 0), juce::jmax (height, 0));
+
+    layout.toolbar = area.removeFromTop (juce::jmin (area.getHeight() / 11, area.getHeight()));
+
+    if (sideBarVisible)
+        layout.sideBar = area.removeFromLeft (juce::jmin (320, area.getWidth()));
+
+    layout.drawingArea = area;
+
+    if (hasRecordingThumbnail)
+        layout.recordingThumbnail = { area.getX() + 100, area.getY() + 100, juce::jmax (area.getWidth() - 200, 0), 180 };
+
+    layout.settingsPanel = { 0, width / 12, width, height - width / 12 };
+    return layout;
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::lightslategrey);
+}
+
+void MainContentComponent::resized()
+{
+    const auto layout = computeLayout (getWidth(), getHeight(), isSideBarVisible(), recordingThumbnail != nullptr);
+
+    toolbar->setBounds (layout.toolbar);
+
+    if (isSideBarVisible())
+        sideBar->setBounds (layout.sideBar);
+
+    displayArea->setBounds (layout.drawingArea);
+
+    if (webBrowser != nullptr)
+        webBrowser->setBounds (layout.drawingArea);
+
+    if (recordingThumbnail != nullptr)
+        recordingThumbnail->setBounds (layout.recordingThumbnail);
+
+    settingsGUI->setBounds (layout.settingsPanel);
+}
+
+//==============================================================================
+MainContentComponent::Backend MainContentComponent::chooseBackend (juce::AudioDeviceManager& devices)
+{
+    bool jackListsADevice = false, alsaExists = false;
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+
+        if (type->getTypeName() == "JACK" && ! type->getDeviceNames (false).isEmpty())
+            jackListsADevice = true;
+
+        if (type->getTypeName() == "ALSA")
+            alsaExists = true;
+    }
+
+    // Failing to open a device is not shown: the settings window lets the user pick one.
+    devices.initialise (2, 2, nullptr, true);
+
+    const auto chosen = jackListsADevice ? Backend::jack : alsaExists ? Backend::alsa : Backend::none;
+
+    if (chosen != Backend::none)
+    {
+        std::cout << describeBackend (chosen) << std::endl;
+        devices.setCurrentAudioDeviceType (chosen == Backend::jack ? "JACK" : "ALSA", false);
+    }
+
+    return chosen;
+}
+
+juce::String MainContentComponent::describeBackend (Backend chosen)
+{
+    switch (chosen)
+    {
+        case Backend::jack: return "JACK server available, starting up using Jack";
+        case Backend::alsa: return "JACK server not found, starting up using ALSA - It is recommended to use JACK as your audio backend";
+        case Backend::none: break;
+    }
+
+    return {};
+}
+
+void MainContentComponent::chooseAndOpenAudio()
+{
+    backend = chooseBackend (deviceManager);
+
+    int inputs = 0, outputs = 0;
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+    {
+        inputs = device->getActiveInputChannels().countNumberOfSetBits();
+        outputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    }
+
+    setAudioChannels (inputs, juce::jmin (outputs, 2));
+}
+
+void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    player.prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void MainContentComponent::releaseResources()
+{
+    player.releaseResources();
+}
+
+void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    // While the piece is rendered to a file the device plays silence.
+    if (player.isExporting())
+        bufferToFill.clearActiveBufferRegion();
+    else
+        player.getNextAudioBlock (bufferToFill);
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
+{
+    return &player;
+}
+
+void MainContentComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (auto& row : AppCommands::getTable())
+        commands.add (row.id);
+}
+
+void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (auto* row = AppCommands::find (commandID))
+        AppCommands::fillInfo (*row, result);
+    else if (auto* application = juce::JUCEApplication::getInstance())
+        application->getCommandInfo (commandID, result);
+}
+
+bool MainContentComponent::perform (const InvocationInfo& info)
+{
+    // Whatever the command, a sound being previewed in the side bar stops first.
+    stopSideBarPreview();
+
+    switch (info.commandID)
+    {
+        case AppCommands::openProject:          loadProjectDialog(); break;
+        case AppCommands::saveProject:          saveProject(); break;
+        case AppCommands::saveProjectAs:        saveProjectDialog(); break;
+        case AppCommands::newProject:           newProject(); break;
+        case AppCommands::renderProject:        exportAudioDialog(); break;
+        case AppCommands::quit:                 juce::JUCEApplication::getInstance()->systemRequestedQuit(); break;
+        case AppCommands::undo:                 mediator.getUndoManager().undo(); break;
+        case AppCommands::redo:                 mediator.getUndoManager().redo(); break;
+        case AppCommands::deleteGesture:        mediator.deleteSelectedGesture(); break;
+        case AppCommands::showSoundsLibrary:    soundTab = 0; showSideBarTab (0); break;
+        case AppCommands::showSynthesisLibrary: soundTab = 1; showSideBarTab (1); break;
+        case AppCommands::showRecordings:       showSideBarTab (2); break;
+        case AppCommands::showGesturesList:     showSideBarTab (3); break;
+        case AppCommands::closeSideBar:         closeSideBar(); break;
+        case AppCommands::showAbout:            showAbout(); break;
+        case AppCommands::showHelp:             showHelp(); break;
+        case AppCommands::showSettings:         showSettingsWindow (true); break;
+        case AppCommands::showPluginTracks:     break; // brings the plug-in tracks window forward once it exists
+        case AppCommands::showPluginList:       showPluginListWindow(); break;
+        case AppCommands::showAutomataSettings: showAutomataSettings (true); break;
+        case AppCommands::openAutomataSettings: openAutomataSettingsDialog(); break;
+        case AppCommands::saveAutomataSettings: saveAutomataSettings(); break;
+        case AppCommands::showLanguageSettings: showLanguageSettings (true); break;
+        default: break;
+    }
+
+    repaint();
+    return true;
+}
+
+//==============================================================================
+void MainContentComponent::setCurrentProjectFile (const juce::String& path)
+{
+    currentProjectFile = juce::File (path);
+}
+
+void MainContentComponent::newProject()
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS ("Are you sure you want to delete all?"),
+                                        {}, {}, {}, nullptr,
+                                        juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<MainContentComponent> (this)] (int result) {
+                                            if (result == 1 && safeThis != nullptr)
+                                                safeThis->clearProject();
+                                        }));
+}
+
+void MainContentComponent::clearProject()
+{
+    mediator.clearGestures();
+    mediator.clearParamEnvelopeEditors();
+    mediator.getTracksTree().removeAllChildren (nullptr);
+
+    auto& tracks = mediator.getProjectTracks();
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+    {
+        tracks.deleteAllBlocks (i);
+
+        if (auto* graph = tracks.getTrackGraph (i))
+            graph->clear();
+    }
+
+    for (int i = tracks.getNumTrackEditors(); --i >= 0;)
+        tracks.removeTrackEditor (i);
+
+    player.clearMixTable();
+    tracks.addTrackEditor (0);
+    tracks.addTrackEditor (1);
+
+    // The emptied project belongs to no file: the next Save asks for a name
+    // instead of writing it over the last project.
+    currentProjectFile = juce::File();
+
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (juce::JUCEApplication::getInstance()->getApplicationName());
+
+    mediator.markAsSaved();
+}
+
+bool MainContentComponent::saveProject()
+{
+    if (currentProjectFile.existsAsFile())
+        return mediator.saveProject (currentProjectFile).wasOk();
+
+    saveProjectDialog();
+    return ! mediator.hasUnsavedChanges();
+}
+
+//==============================================================================
+void MainContentComponent::showSideBarTab (int tab)
+{
+    if (tab == 0 || tab == 1)
+        soundTab = tab;
+
+    showSettingsWindow (false);
+    sideBar->setVisible (true);
+    repaint();
+    // The side bar's tabbed component selects the tab (soundTab for -1) once it exists.
+    resized();
+}
+
+void MainContentComponent::closeSideBar()
+{
+    sideBar->setVisible (false);
+    resized();
+}
+
+void MainContentComponent::updateSideBarTabNames()
+{
+    // The side bar's tabs take TRANS ("Sounds"), TRANS ("Synthesis"),
+    // TRANS ("Recordings"), TRANS ("Gestures") and "X" once it exists.
+}
+
+bool MainContentComponent::isSideBarVisible() const
+{
+    return sideBar != nullptr && sideBar->isVisible();
+}
+
+//==============================================================================
+void MainContentComponent::play()
+{
+    stopRecording();
+    player.setPlayheadPosition (0.0);   // the drawing area's start time once it exists
+    player.setState (SoundsPlayer::playing);
+}
+
+void MainContentComponent::stop()
+{
+    stopRecording();
+    player.stop (0);                    // the drawing area's start time, in whole seconds, once it exists
+}
+
+void MainContentComponent::beginRecording (std::unique_ptr<juce::AudioIODeviceCallback> newRecorder)
+{
+    stopRecording();
+    recorder = std::move (newRecorder);
+
+    if (recorder != nullptr)
+    {
+        deviceManager.addAudioCallback (recorder.get());
+        sendChangeMessage();
+    }
+}
+
+void MainContentComponent::stopRecording()
+{
+    if (recorder == nullptr)
+        return;
+
+    // Off the device first: once removeAudioCallback returns, the audio
+    // thread no longer runs it, and it can go.
+    deviceManager.removeAudioCallback (recorder.get());
+    recorder = nullptr;
+    recordingThumbnail = nullptr;
+    sendChangeMessage();
+}
+
+void MainContentComponent::stopSideBarPreview()
+{
+    // The side bar's preview transport stops and drops its source once the side bar exists.
+}
+
+void MainContentComponent::stopEverythingThatSounds()
+{
+    stopRecording();
+    stopSideBarPreview();
+    player.setState (SoundsPlayer::stopped);
+}
+
+//==============================================================================
+void MainContentComponent::showSettingsWindow (bool create)
+{
+    juce::ignoreUnused (create);   // the settings window holds the display settings panel once both exist
+}
+
+void MainContentComponent::showPluginListWindow()
+{
+}
+
+void MainContentComponent::showAutomataSettings (bool nativeTitleBar)
+{
+    settingsGUI->setVisible (false);
+    automataWindow.setResizable (true, ! nativeTitleBar);
+    automataWindow.setUsingNativeTitleBar (nativeTitleBar);
+    automataView->setBounds (0, 0, 400, 400);
+    automataWindow.setContentNonOwned (automataView.get(), true);
+    automataWindow.setContentComponentSize (400, 300);
+    automataWindow.setVisible (true);
+    automataWindow.toFront (true);
+    automataWindow.centreWithSize (400, 400);
+}
+
+void MainContentComponent::showLanguageSettings (bool nativeTitleBar)
+{
+    settingsGUI->setVisible (false);
+    languageWindow.centreWithSize (300, 200);
+    languageWindow.setResizable (true, ! nativeTitleBar);
+    languageWindow.setUsingNativeTitleBar (nativeTitleBar);
+    languageWindow.setVisible (true);
+    languageWindow.toFront (true);
+}
+
+void MainContentComponent::showHelp()
+{
+}
+
+void MainContentComponent::showAbout()
+{
+}
+
+void MainContentComponent::closeWebBrowser()
+{
+    webBrowser = nullptr;
+    resized();
+}
+
+//==============================================================================
+void MainContentComponent::loadProjectDialog()
+{
+}
+
+void MainContentComponent::saveProjectDialog()
+{
+}
+
+void MainContentComponent::exportAudioDialog()
+{
+    // Playback stops whether or not a file is then chosen.
+    player.stop (0);
+}
+
+void MainContentComponent::openAutomataSettingsDialog()
+{
+}
+
+void MainContentComponent::saveAutomataSettings()
+{
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/FileBrowserLookAndFeel.h"
+#include "app/LanguageSettingsWindow.h"
+#include "app/SettingsWindow.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class AudioMediator;
+class SoundsPlayer;
+class DisplayArea;
+class SettingsGUI;
+class AutomataSettingsView;
+class MixTableWindow;
+
+/**
+    The main window's content: lays out the toolbar, the side bar and the
+    drawing area; owns the program's auxiliary windows and panels; chooses the
+    audio back end and is the audio device's source, handing every block to
+    the player; and is the application's first command target, through which
+    the menus, the keys and the toolbar act (the player's play commands come
+    next in the chain).
+
+    Views that are not built yet are held as empty components in their place,
+    under the member names their classes will take.
+
+    Threads: prepareToPlay, releaseResources and getNextAudioBlock run on the
+    audio device's thread and only forward to the player (or clear the block
+    while the player renders to a file); everything else runs on the message
+    thread.
+*/
+class MainContentComponent : public juce::AudioAppComponent,
+                             public juce::ApplicationCommandTarget,
+                             public juce::DragAndDropContainer,
+                             public juce::ChangeBroadcaster
+{
+public:
+    MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator& mediator, SoundsPlayer& player);
+    ~MainContentComponent() override;
+
+    //==============================================================================
+    // Layout
+
+    /** Where the parts of the main content go, for a content of that size. */
+    struct Layout
+    {
+        juce::Rectangle<int> toolbar, sideBar, drawingArea, recordingThumbnail, settingsPanel;
+    };
+
+    static Layout computeLayout (int width, int height, bool sideBarVisible, bool hasRecordingThumbnail);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // Audio
+
+    enum class Backend { none, jack, alsa };
+
+    /** Makes JACK the device type when it lists an output device, else ALSA,
+        and writes the choice on standard output. Returns the choice. */
+    static Backend chooseBackend (juce::AudioDeviceManager& deviceManager);
+
+    /** The standard-output line of a choice (empty for none). */
+    static juce::String describeBackend (Backend backend);
+
+    Backend getBackend() const noexcept { return backend; }
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    //==============================================================================
+    // Commands
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Views (null until their classes exist)
+
+    DisplayArea* getDisplayArea() const noexcept { return nullptr; }
+    SettingsGUI* getSettingsGUI() const noexcept { return nullptr; }
+    AutomataSettingsView* getAutomataSettingsView() const noexcept { return nullptr; }
+    MixTableWindow* getMixTableWindow() const noexcept { return nullptr; }
+
+    //==============================================================================
+    // Project
+
+    void setCurrentProjectFile (const juce::String& path);
+    juce::File getCurrentProjectFile() const { return currentProjectFile; }
+
+    /** Asks whether to delete everything; on OK, empties the project. */
+    void newProject();
+
+    /** Empties the project: no gestures, no curves, the two default tracks,
+        and no current file (the next Save asks for a name). */
+    void clearProject();
+
+    /** Saves to the current project file when it exists, else asks for a file.
+        Returns true when the project was written. */
+    bool saveProject();
+
+    //==============================================================================
+    // Side bar
+
+    /** Shows the side bar on a tab: 0 sounds, 1 synthesis, 2 recordings,
+        3 gestures; -1 reopens the last of tabs 0 and 1. */
+    void showSideBarTab (int tab);
+    void closeSideBar();
+    void updateSideBarTabNames();
+    bool isSideBarVisible() const;
+    int getSoundTab() const noexcept { return soundTab; }
+
+    //==============================================================================
+    // Transport and recording
+
+    /** Ends any recording, then plays from the drawing area's start time. */
+    void play();
+
+    /** Ends any recording, then stops the player. */
+    void stop();
+
+    bool isRecording() const noexcept { return recorder != nullptr; }
+
+    /** Registers a recorder with the audio device; it records until stopRecording. */
+    void beginRecording (std::unique_ptr<juce::AudioIODeviceCallback> newRecorder);
+
+    /** Takes the recorder off the audio device, then deletes it. */
+    void stopRecording();
+
+    //==============================================================================
+    // Auxiliary windows
+
+    void showSettingsWindow (bool create);
+    void showPluginListWindow();
+    void showAutomataSettings (bool nativeTitleBar);
+    void showLanguageSettings (bool nativeTitleBar);
+    void showHelp();
+    void showAbout();
+    void closeWebBrowser();
+
+    SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
+    LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
+
+    //==============================================================================
+    // File dialogs
+
+    void loadProjectDialog();
+    void saveProjectDialog();
+    void exportAudioDialog();
+    void openAutomataSettingsDialog();
+    void saveAutomataSettings();
+
+private:
+    void chooseAndOpenAudio();
+    void stopSideBarPreview();
+    void stopEverythingThatSounds();
+
+    Backend backend = Backend::none;
+
+    std::unique_ptr<juce::DocumentWindow> pluginListWindow;     // AvailablePluginListWindow, made on first use
+    std::unique_ptr<juce::DocumentWindow> settingsWindow;       // SettingsGUIWindow, made on first use
+    AudioMediator& mediator;
+    SoundsPlayer& player;
+    std::unique_ptr<juce::Component> toolbar;                   // QltcToolbar
+    juce::File recordingFile;
+    std::unique_ptr<juce::Component> displayArea;               // DisplayArea
+    std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    std::unique_ptr<juce::Component> settingsGUI;               // SettingsGUI, a hidden child the settings window shows
+    std::unique_ptr<juce::Component> recordingThumbnail;        // RecordingThumbnail, only around a recording
+    std::unique_ptr<juce::AudioIODeviceCallback> recorder;      // AudioRecorder, only while recording
+    std::unique_ptr<juce::Component> sideBar;                   // SideBar
+    int soundTab = 0;
+    FileBrowserLookAndFeel fileBrowserLookAndFeel;
+    std::unique_ptr<juce::Component> automataView;              // AutomataSettingsView
+    SettingsWindow automataWindow;
+    LanguageSettingsWindow languageWindow;
+    juce::File currentProjectFile;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};

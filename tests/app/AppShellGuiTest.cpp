@@ -1,0 +1,418 @@
+#include "RunningApp.h"
+
+#include "model/ProjectTracks.h"
+
+#include "AfterShutdown.h"
+#include "ScratchFolders.h"
+
+namespace
+{
+/** One menu as its items read: "text [key]" per item, "(greyed)" after a
+    disabled one, "---" for a separator. */
+juce::StringArray describeMenu (juce::MenuBarModel& model, int index)
+{
+    juce::StringArray lines;
+
+    const auto menu = model.getMenuForIndex (index, {});
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.isSeparator)
+        {
+            lines.add ("---");
+            continue;
+        }
+
+        auto line = item.text;
+
+        // A command item shows the keys its command manager maps to it.
+        if (item.commandManager != nullptr)
+            for (auto& key : item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
+                line << " [" << key.getTextDescription() << "]";
+
+        if (! item.isEnabled)
+            line << " (greyed)";
+
+        lines.add (line);
+    }
+
+    return lines;
+}
+
+/** Opens a top-level menu with the pointer, as a user does, and leaves a
+    screenshot of it for a developer to look at. */
+void openFileMenuAndTakeScreenshot (QuilltoneApp::MainWindow& window, const juce::String& shotName)
+{
+    auto* bar = window.getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+
+    // "File" is the first item, at the bar's left end.
+    const auto bounds = bar->getScreenBounds();
+    auto& desktop = juce::Desktop::getInstance();
+    const int windowsBefore = desktop.getNumComponents();
+    DesktopInput::click ({ bounds.getX() + 20, bounds.getCentreY() });
+
+    ASSERT_TRUE (MessagePump::until ([&] { return desktop.getNumComponents() > windowsBefore; })) << "no menu opened";
+    MessagePump::pumpFor (300);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile (shotName));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    MessagePump::until ([&] { return desktop.getNumComponents() == windowsBefore; });
+}
+} // namespace
+
+TEST_F (RunningApp, StartsWithItsWindowAndTheServicesEveryPartReaches)
+{
+    EXPECT_EQ (window.getName(), "Quilltone");
+    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_EQ (window.getContentComponent(), &content);
+
+    EXPECT_EQ (getApp(), &app);
+    EXPECT_EQ (getAudioMediator(), &mediator);
+    EXPECT_EQ (getSoundsPlayer(), &player);
+    EXPECT_EQ (getCommandManager(), &commands);
+    EXPECT_EQ (getAudioDeviceManager(), app.getAudioDeviceManager());
+    EXPECT_EQ (getGestures(), &mediator.getGestures());
+    ASSERT_NE (getApplicationProperties(), nullptr);
+    EXPECT_EQ (getApplicationProperties()->getUserSettings()->getFile().getFileName(), "Juce Audio Plugin Host.settings");
+
+    juce::StringArray formats;
+
+    for (auto* format : getPluginFormatManager()->getFormats())
+        formats.add (format->getName());
+
+    EXPECT_TRUE (formats.contains ("Internal")) << formats.joinIntoString (", ");
+    EXPECT_TRUE (formats.contains ("VST3")) << formats.joinIntoString (", ");
+    EXPECT_EQ (player.getInternalPluginDescriptions().size(), 6u);
+
+    ASSERT_NE (app.getDisplaySettings(), nullptr);
+    EXPECT_EQ (app.getDisplaySettings()->pitchStyle, "PitchNames");
+
+    EXPECT_TRUE (QltAssetManager::getProjectFilesDirectory().isDirectory());
+    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().isDirectory());
+
+    // The project starts with its two tracks, and the main content takes the keys.
+    EXPECT_EQ (mediator.getProjectTracks().getNumTrackEditors(), 2);
+    EXPECT_EQ (commands.getFirstCommandTarget (0), &content);
+    EXPECT_TRUE (focusMainWindow());
+
+    app.setWindowTitle ("song.qltxml");
+    EXPECT_EQ (window.getName(), "Quilltone : song.qltxml");
+
+    // The shut-down deletes the program's temporary folder.
+    AfterShutdown::add ([folder = QltAssetManager::getTemporaryDirectory()] {
+        return folder.exists() ? "the temporary folder " + folder.getFullPathName() + " is still there" : juce::String();
+    });
+}
+
+TEST_F (RunningApp, MenusListTheirCommandsWithTheirKeysAndGreyTheUnbuiltOnes)
+{
+    // What the window's menu bar shows.
+    auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+    auto* model = bar->getModel();
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->getMenuBarNames().joinIntoString ("|"), "File|Edit|Play|View|Help|Settings|Plugins|Automata");
+
+    const char* expected[] {
+        "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]",
+        "Undo [ctrl + Z]|Redo [ctrl + shift + Z]|---|Delete [ctrl + backspace]|Copy [ctrl + C] (greyed)|Paste [ctrl + V] (greyed)",
+        "Play [spacebar]|Stop|Record [R] (greyed)",
+        "Sounds Library [ctrl + 1]|Synthesis Library [ctrl + 2]|Recordings [ctrl + 3]|Gestures List [ctrl + 4]|Close Sidebar [ctrl + W]",
+        "About|Help",
+        "Settings|Language",
+        "Show Plugin Tracks|Show Plugin List",
+        "Automata Settings|Open Automata Settings|Save Automata Settings",
+        "",
+    };
+
+    for (int index = 0; index < (int) std::size (expected); ++index)
+        EXPECT_EQ (describeMenu (*model, index).joinIntoString ("|"), expected[index]) << "menu " << index;
+
+    openFileMenuAndTakeScreenshot (window, "menu-file-english");
+}
+
+TEST_F (RunningApp, NoTwoCommandsShareAKey)
+{
+    juce::Array<juce::CommandID> ids;
+
+    for (auto& row : AppCommands::getTable())
+        ids.add (row.id);
+
+    for (int id = SoundsPlayer::playCommand; id <= SoundsPlayer::muteCommand; ++id)
+        ids.add (id);
+
+    std::map<juce::String, juce::CommandID> owners;
+
+    for (auto id : ids)
+    {
+        ASSERT_NE (commands.getCommandForID (id), nullptr) << "command " << id << " is not registered";
+
+        for (auto& key : commands.getKeyMappings()->getKeyPressesAssignedToCommand (id))
+        {
+            const auto [where, inserted] = owners.emplace (key.getTextDescription(), id);
+            EXPECT_TRUE (inserted) << key.getTextDescription() << " runs both " << where->second << " and " << id;
+        }
+    }
+}
+
+TEST_F (RunningApp, CommandsReachTheirActions)
+{
+    const auto projectFile = QltAssetManager::getProjectFilesDirectory().getChildFile ("commands.qltxml");
+
+    struct Case
+    {
+        juce::CommandID id;
+        std::function<void()> before;
+        std::function<void()> check;
+    };
+
+    auto sideBarShows = [this] (bool visible, int soundTab) {
+        return [this, visible, soundTab] {
+            EXPECT_EQ (content.isSideBarVisible(), visible);
+            EXPECT_EQ (content.getSoundTab(), soundTab);
+        };
+    };
+
+    const Case cases[] {
+        { AppCommands::undo, [this] { addGesture (0.0f, 1.0f, 60.0f); mediator.getUndoManager().beginNewTransaction(); },
+          [this] { EXPECT_EQ (mediator.getGestures().size(), 0); } },
+        { AppCommands::redo, [this] { addGesture (0.0f, 1.0f, 60.0f); mediator.getUndoManager().beginNewTransaction(); mediator.getUndoManager().undo(); },
+          [this] { EXPECT_EQ (mediator.getGestures().size(), 1); } },
+        { AppCommands::deleteGesture, [this] { addGesture (0.0f, 1.0f, 60.0f); mediator.setSelectedGesture (addGesture (2.0f, 3.0f, 62.0f)); },
+          [this] { EXPECT_EQ (mediator.getGestures().size(), 1); } },
+        { AppCommands::saveProject,
+          [this, projectFile] {
+              addGesture (0.0f, 1.0f, 60.0f);
+              ASSERT_TRUE (mediator.saveProject (projectFile).wasOk());
+              content.setCurrentProjectFile (projectFile.getFullPathName());
+              addGesture (2.0f, 3.0f, 62.0f);
+          },
+          [this, projectFile] { EXPECT_EQ (gesturesInFile (projectFile), 2); EXPECT_FALSE (mediator.hasUnsavedChanges()); } },
+        { AppCommands::renderProject, [this] { player.setState (SoundsPlayer::playing); },
+          [this] { EXPECT_EQ (player.getState(), SoundsPlayer::stopped); } },
+        { SoundsPlayer::playCommand, {}, [this] { EXPECT_TRUE (player.isPlaying()); } },
+        { SoundsPlayer::stopCommand, [this] { player.setState (SoundsPlayer::playing); },
+          [this] { EXPECT_EQ (player.getState(), SoundsPlayer::stopped); } },
+        { SoundsPlayer::returnCommand, [this] { player.setPlayheadPosition (2.0); },
+          [this] { EXPECT_EQ (player.getPlayheadSample(), 0); } },
+        { SoundsPlayer::muteCommand, {}, [this] { EXPECT_TRUE (player.isMuted()); } },
+        { AppCommands::closeSideBar, {}, sideBarShows (false, 0) },
+        { AppCommands::showSynthesisLibrary, {}, sideBarShows (true, 1) },
+        { AppCommands::closeSideBar, {}, sideBarShows (false, 1) },
+        { AppCommands::showRecordings, {}, sideBarShows (true, 1) },
+        { AppCommands::showGesturesList, {}, sideBarShows (true, 1) },
+        { AppCommands::showSoundsLibrary, {}, sideBarShows (true, 0) },
+        { AppCommands::showAutomataSettings, {}, [this] { EXPECT_TRUE (content.getAutomataWindow().isVisible()); } },
+        { AppCommands::showLanguageSettings, {}, [this] { EXPECT_TRUE (content.getLanguageWindow().isVisible()); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("command " + juce::String (c.id) + ": " + commands.getNameOfCommand (c.id));
+
+        mediator.clearGestures();
+        mediator.getUndoManager().clearUndoHistory();
+        player.stop (0);
+
+        if (c.before)
+            c.before();
+
+        EXPECT_TRUE (invoke (c.id));
+        c.check();
+    }
+}
+
+TEST_F (RunningApp, CopyPasteAndRecordAreGreyedAndDoNothing)
+{
+    addGesture (0.0f, 1.0f, 60.0f);
+    player.setState (SoundsPlayer::playing);
+
+    for (auto id : { (int) AppCommands::copyGesture, (int) AppCommands::pasteGesture, (int) SoundsPlayer::recordCommand })
+    {
+        SCOPED_TRACE (id);
+        juce::ApplicationCommandInfo info (id);
+        ASSERT_NE (commands.getTargetForCommand (id, info), nullptr);
+        EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+        EXPECT_FALSE (invoke (id));
+    }
+
+    EXPECT_EQ (mediator.getGestures().size(), 1);
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_FALSE (content.isRecording());
+}
+
+TEST_F (RunningApp, QuitAsksFirstWhenTheProjectChangedAndCancelKeepsItRunning)
+{
+    addGesture (0.0f, 1.0f, 60.0f);
+    ASSERT_TRUE (mediator.hasUnsavedChanges());
+    ASSERT_TRUE (focusMainWindow());
+
+    pressKeys ("ctrl+q");
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr) << "Ctrl+Q with unsaved changes asks first";
+    EXPECT_EQ (alert->getName(), "Quit Quilltone");
+    EXPECT_EQ (buttonTexts (*alert).joinIntoString ("|"), "Save|Discard|Cancel");
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("quit-question"));
+
+    // A second request while the question is up asks nothing more.
+    app.systemRequestedQuit();
+    MessagePump::pumpFor (100);
+    int alerts = 0;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+            ++alerts;
+
+    EXPECT_EQ (alerts, 1);
+
+    ASSERT_TRUE (answer ("Cancel"));
+    MessagePump::pumpFor (100);
+    EXPECT_FALSE (quitRequested()) << "Cancel keeps the program running";
+    EXPECT_TRUE (window.isShowing());
+    EXPECT_EQ (mediator.getGestures().size(), 1);
+
+    // The close button asks the same; Discard quits without saving.
+    window.closeButtonPressed();
+    ASSERT_TRUE (answer ("Discard"));
+    EXPECT_TRUE (MessagePump::until (quitRequested));
+}
+
+TEST_F (RunningApp, QuitSavesToTheCurrentFileWhenAskedTo)
+{
+    addGesture (0.0f, 1.0f, 60.0f);
+    const auto projectFile = saveAsCurrentProject ("quit.qltxml");
+    addGesture (2.0f, 3.0f, 62.0f);
+
+    invoke (AppCommands::quit);
+    ASSERT_TRUE (answer ("Save"));
+
+    EXPECT_TRUE (MessagePump::until (quitRequested));
+    EXPECT_EQ (gesturesInFile (projectFile), 2);
+}
+
+TEST_F (RunningApp, QuitEndsAtOnceWhenNothingChanged)
+{
+    const auto projectFile = QltAssetManager::getProjectFilesDirectory().getChildFile ("saved.qltxml");
+    addGesture (0.0f, 1.0f, 60.0f);
+    ASSERT_TRUE (mediator.saveProject (projectFile).wasOk());
+    EXPECT_FALSE (mediator.hasUnsavedChanges());
+
+    invoke (AppCommands::quit);
+    EXPECT_EQ (findAlert(), nullptr);
+    EXPECT_TRUE (quitRequested());
+}
+
+TEST_F (RunningApp, NewProjectEmptiesTheProjectAndForgetsItsFile)
+{
+    addGesture (0.0f, 1.0f, 60.0f);
+    addGesture (2.0f, 3.0f, 62.0f);
+    const auto projectFile = saveAsCurrentProject ("kept.qltxml");
+    app.setWindowTitle (projectFile.getFileName());
+
+    // Cancel leaves everything as it was.
+    invoke (AppCommands::newProject);
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Are you sure you want to delete all?");
+    ASSERT_TRUE (answer ("Cancel"));
+    EXPECT_EQ (mediator.getGestures().size(), 2);
+
+    invoke (AppCommands::newProject);
+    ASSERT_TRUE (answer ("OK"));
+    EXPECT_EQ (mediator.getGestures().size(), 0);
+    EXPECT_EQ (mediator.getProjectTracks().getNumTrackEditors(), 2);
+    EXPECT_EQ (content.getCurrentProjectFile(), juce::File());
+    EXPECT_EQ (window.getName(), "Quilltone");
+    EXPECT_FALSE (mediator.hasUnsavedChanges());
+
+    // Save now asks for a name: the last project's file keeps its gestures.
+    invoke (AppCommands::saveProject);
+    EXPECT_EQ (gesturesInFile (projectFile), 2);
+}
+
+TEST_F (RunningApp, TheAutomataWindowHidesOnCloseAndComesBackTheSame)
+{
+    auto& automata = content.getAutomataWindow();
+    EXPECT_FALSE (automata.isVisible());
+
+    invoke (AppCommands::showAutomataSettings);
+    EXPECT_TRUE (automata.isVisible());
+    EXPECT_EQ (automata.getName(), "Automaton Settings");
+    EXPECT_EQ (automata.getWidth(), 400);
+    EXPECT_EQ (automata.getHeight(), 400);
+
+    automata.closeButtonPressed();
+    EXPECT_FALSE (automata.isVisible());
+    EXPECT_TRUE (automata.isOnDesktop());
+
+    invoke (AppCommands::showAutomataSettings);
+    EXPECT_TRUE (automata.isVisible());
+    EXPECT_EQ (&content.getAutomataWindow(), &automata);
+
+    auto& language = content.getLanguageWindow();
+    invoke (AppCommands::showLanguageSettings);
+    EXPECT_TRUE (language.isVisible());
+    language.closeButtonPressed();
+    EXPECT_FALSE (language.isVisible());
+}
+
+TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
+{
+    auto& model = *window.getMenuModel();
+    auto names = [&model] { return model.getMenuBarNames().joinIntoString ("|"); };
+    auto fileMenu = [&model] { return describeMenu (model, 0).joinIntoString ("|"); };
+
+    struct Case
+    {
+        const char* language;
+        const char* menuNames;
+        const char* fileMenu;
+    };
+
+    const Case cases[] {
+        { "French", "Fichier|Édition|Lecture|Affichage|Aide|Réglages|Plug-ins|Automates",
+          "Nouveau projet... [ctrl + N]|---|Ouvrir un projet... [ctrl + O]|Enregistrer [ctrl + S]|Enregistrer le projet sous... [ctrl + shift + S]|Exporter le projet... [ctrl + R]" },
+        { "Greek", "Αρχείο|Επεξεργασία|Αναπαραγωγή|Προβολή|Βοήθεια|Ρυθμίσεις|Πρόσθετα|Αυτόματα",
+          "Νέο έργο... [ctrl + N]|---|Άνοιγμα έργου... [ctrl + O]|Αποθήκευση [ctrl + S]|Αποθήκευση έργου ως... [ctrl + shift + S]|Εξαγωγή έργου... [ctrl + R]" },
+        { "English", "File|Edit|Play|View|Help|Settings|Plugins|Automata",
+          "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        app.setLanguage (c.language);
+        EXPECT_EQ (app.getLanguage(), c.language);
+        EXPECT_EQ (names(), juce::String (juce::CharPointer_UTF8 (c.menuNames)));
+        EXPECT_EQ (fileMenu(), juce::String (juce::CharPointer_UTF8 (c.fileMenu)));
+
+        juce::ApplicationCommandInfo info (AppCommands::quit);
+        content.getCommandInfo (AppCommands::quit, info);
+        EXPECT_EQ (info.categoryName, "file") << "categories stay as they are";
+
+        if (juce::String (c.language) != "English")
+            openFileMenuAndTakeScreenshot (window, juce::String ("menu-file-") + c.language);
+    }
+
+    // The language window passes its choice on; names match exactly.
+    content.getLanguageWindow().getLanguageValue() = 2;
+    MessagePump::pumpFor (100);
+    EXPECT_EQ (app.getLanguage(), "Greek");
+    app.setLanguage ("english");
+    EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), juce::String (juce::CharPointer_UTF8 ("Αρχείο")));
+
+    // Without the translation file the texts stay as they are.
+    ScratchFolders scratch;
+    QltAssetManager::setInstallRootOverride (scratch.getFolder ("empty-install"));
+    app.setLanguage ("French");
+    QltAssetManager::setInstallRootOverride ({});
+    EXPECT_EQ (app.getLanguage(), "French");
+    EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), juce::String (juce::CharPointer_UTF8 ("Αρχείο")));
+
+    content.getLanguageWindow().getLanguageValue() = 0;
+    MessagePump::pumpFor (100);
+    EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), "File");
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/AppCommands.h"
+#include "app/MainContentComponent.h"
+#include "app/QuilltoneApp.h"
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "model/QltAssetManager.h"
+
+#include "DesktopInput.h"
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+
+/**
+    For tests that run inside the real application (support/main/AppTestMain.cpp):
+    the started QuilltoneApp with its window, menus and commands, and helpers
+    to act on it as a user does and to answer its question boxes.
+*/
+class RunningApp : public ::testing::Test
+{
+protected:
+    QuilltoneApp& app = *getApp();
+    QuilltoneApp::MainWindow& window = *app.getMainWindow();
+    MainContentComponent& content = *app.getMainContent();
+    AudioMediator& mediator = *app.getAudioMediator();
+    SoundsPlayer& player = *app.getSoundsPlayer();
+    juce::ApplicationCommandManager& commands = *app.getCommandManager();
+
+    void SetUp() override
+    {
+        DesktopInput::setWaitFunction ([] (int milliseconds) { MessagePump::pumpFor (milliseconds); });
+        ASSERT_TRUE (MessagePump::until ([this] { return window.isShowing(); }));
+    }
+
+    /** Invokes a command through the command manager, as a menu item does. */
+    bool invoke (juce::CommandID id)
+    {
+        const bool performed = commands.invokeDirectly (id, false);
+        MessagePump::pumpFor (20);
+        return performed;
+    }
+
+    /** An oscillator gesture added through the project model, as a pen stroke
+        adds it: from start to end seconds at a steady pitch in midics. */
+    Gesture* addGesture (float start, float end, float midics)
+    {
+        juce::Array<juce::Point<float>> stroke;
+
+        for (int i = 0; i <= 10; ++i)
+            stroke.add ({ start + (end - start) * (float) i / 10.0f, midics });
+
+        auto* gesture = mediator.createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
+        EXPECT_NE (gesture, nullptr);
+        return gesture;
+    }
+
+    /** Saves the project into the project folder and makes that file the current one. */
+    juce::File saveAsCurrentProject (const juce::String& fileName)
+    {
+        const auto file = QltAssetManager::getProjectFilesDirectory().getChildFile (fileName);
+        EXPECT_TRUE (mediator.saveProject (file).wasOk());
+        content.setCurrentProjectFile (file.getFullPathName());
+        return file;
+    }
+
+    /** Gives the main window the keyboard focus of the display, as a click on
+        its title bar does, and waits until the main content holds it. */
+    bool focusMainWindow()
+    {
+        if (! content.hasKeyboardFocus (true))
+            if (auto* peer = window.getPeer())
+                DesktopInput::run ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) (juce::pointer_sized_int) peer->getNativeHandle()) });
+
+        return MessagePump::until ([this] { return content.hasKeyboardFocus (true); });
+    }
+
+    /** Real key presses (xdotool syntax) to the focused window; the program handles them before this returns. */
+    void pressKeys (const juce::String& keys)
+    {
+        DesktopInput::pressKeys (keys);
+        MessagePump::pumpFor (150);
+    }
+
+    /** The question box on screen, or null. */
+    static juce::AlertWindow* findAlert()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                if (alert->isShowing())
+                    return alert;
+
+        return nullptr;
+    }
+
+    static juce::AlertWindow* waitForAlert()
+    {
+        MessagePump::until ([] { return findAlert() != nullptr; });
+        return findAlert();
+    }
+
+    /** The box's buttons, in order. */
+    static juce::Array<juce::TextButton*> buttonsOf (juce::AlertWindow& alert)
+    {
+        juce::Array<juce::TextButton*> buttons;
+
+        for (auto* child : alert.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+
+        return buttons;
+    }
+
+    static juce::StringArray buttonTexts (juce::AlertWindow& alert)
+    {
+        juce::StringArray texts;
+
+        for (auto* button : buttonsOf (alert))
+            texts.add (button->getButtonText());
+
+        return texts;
+    }
+
+    /** Clicks the box's button with that text with the pointer; true once the box is gone. */
+    static bool answer (const juce::String& buttonText)
+    {
+        auto* alert = waitForAlert();
+
+        if (alert == nullptr)
+            return false;
+
+        for (auto* button : buttonsOf (*alert))
+        {
+            if (button->getButtonText() == buttonText)
+            {
+                // The pointer arrives first, as a hand's does: the button
+                // sees it enter before it is pressed.
+                DesktopInput::moveMouse (button->getScreenBounds().getCentre());
+                MessagePump::until ([button] { return button->isOver(); }, 2000);
+                DesktopInput::click (button->getScreenBounds().getCentre());
+            }
+        }
+
+        return MessagePump::until ([] { return findAlert() == nullptr; });
+    }
+
+    static bool quitRequested()
+    {
+        return juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+    }
+
+    /** The number of gestures a saved project file holds. */
+    static int gesturesInFile (const juce::File& file)
+    {
+        int count = 0;
+
+        if (auto xml = juce::parseXML (file))
+            if (auto* gestures = xml->getChildByName ("Gestures"))
+                count = gestures->getNumChildElements();
+
+        return count;
+    }
+};
