@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/QuilltoneApp.h"
+#include "automata/AutomataLaunch.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/ProjectTracks.h"
@@ -20,8 +21,8 @@ std::unique_ptr<juce::Component> makePlaceholder (const juce::String& name)
 }
 } // namespace
 
-MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, AudioMediator& projectModel,
-                                            SoundsPlayer& soundsPlayer)
+MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formatManager,
+                                            AudioMediator& projectModel, SoundsPlayer& soundsPlayer)
     : juce::AudioAppComponent (devices),
       mediator (projectModel),
       player (soundsPlayer),
@@ -34,13 +35,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 {
     setWantsKeyboardFocus (true);
 
-    // Until the plug-in tracks window exists, the project starts with the two
-    // tracks it would make, straight in the player.
-    if (mediator.getProjectTracks().getNumTrackEditors() == 0)
-    {
-        mediator.getProjectTracks().addTrackEditor (0);
-        mediator.getProjectTracks().addTrackEditor (1);
-    }
+    // The plug-in tracks window makes the project's two tracks and shows itself.
+    mixTableWindow = new MixTableWindow (formatManager, deviceManager);
+    mixTableWindow->setUsingNativeTitleBar (true);
+    mixTableWindow->setSize (1400, 200);
 
     displayArea = makePlaceholder ("displayArea");
     addAndMakeVisible (*displayArea);
@@ -60,7 +58,9 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
         showSettingsWindow (true);
 
     automataWindow.setAlwaysOnTop (true);
-    automataView = makePlaceholder ("automataView");
+    automataView = std::make_unique<AutomataSettingsView>();
+    automataView->getLaunchButton().onClick = [this] { launchAutomata(); };
+    automataView->setSettings (automataDefaults);
 
     languageWindow.setAlwaysOnTop (true);
     languageWindow.centreWithSize (300, 200);
@@ -261,7 +261,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::showAbout:            showAbout(); break;
         case AppCommands::showHelp:             showHelp(); break;
         case AppCommands::showSettings:         showSettingsWindow (true); break;
-        case AppCommands::showPluginTracks:     break; // brings the plug-in tracks window forward once it exists
+        case AppCommands::showPluginTracks:     mixTableWindow->setVisible (true); mixTableWindow->toFront (true); break;
         case AppCommands::showPluginList:       showPluginListWindow(); break;
         case AppCommands::showAutomataSettings: showAutomataSettings (true); break;
         case AppCommands::openAutomataSettings: openAutomataSettingsDialog(); break;
@@ -458,6 +458,13 @@ void MainContentComponent::closeWebBrowser()
 {
     webBrowser = nullptr;
     resized();
+}
+
+//==============================================================================
+void MainContentComponent::launchAutomata()
+{
+    // The new gestures go onto the drawing area's gesture canvas once it exists.
+    AutomataLaunch::run (*automataView, mediator, nullptr);
 }
 
 //==============================================================================

@@ -3,6 +3,9 @@
 #include "app/FileBrowserLookAndFeel.h"
 #include "app/LanguageSettingsWindow.h"
 #include "app/SettingsWindow.h"
+#include "automata/AutomataSettingsData.h"
+#include "automata/AutomataSettingsView.h"
+#include "pluginhost/MixTableWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -13,8 +16,6 @@ class AudioMediator;
 class SoundsPlayer;
 class DisplayArea;
 class SettingsGUI;
-class AutomataSettingsView;
-class MixTableWindow;
 
 /**
     The main window's content: lays out the toolbar, the side bar and the
@@ -38,7 +39,8 @@ class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ChangeBroadcaster
 {
 public:
-    MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator& mediator, SoundsPlayer& player);
+    MainContentComponent (juce::AudioDeviceManager& deviceManager, juce::AudioPluginFormatManager& formatManager,
+                          AudioMediator& mediator, SoundsPlayer& player);
     ~MainContentComponent() override;
 
     //==============================================================================
@@ -86,8 +88,8 @@ public:
 
     DisplayArea* getDisplayArea() const noexcept { return nullptr; }
     SettingsGUI* getSettingsGUI() const noexcept { return nullptr; }
-    AutomataSettingsView* getAutomataSettingsView() const noexcept { return nullptr; }
-    MixTableWindow* getMixTableWindow() const noexcept { return nullptr; }
+    AutomataSettingsView* getAutomataSettingsView() const noexcept { return automataView.get(); }
+    MixTableWindow* getMixTableWindow() const noexcept { return mixTableWindow.get(); }
 
     //==============================================================================
     // Project
@@ -149,6 +151,12 @@ public:
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
 
     //==============================================================================
+    // Automata
+
+    /** Turns the automata panel's sequence into a new group of gestures. */
+    void launchAutomata();
+
+    //==============================================================================
     // File dialogs
 
     void loadProjectDialog();
@@ -178,9 +186,11 @@ private:
     std::unique_ptr<juce::Component> sideBar;                   // SideBar
     int soundTab = 0;
     FileBrowserLookAndFeel fileBrowserLookAndFeel;
-    std::unique_ptr<juce::Component> automataView;              // AutomataSettingsView
+    std::unique_ptr<AutomataSettingsView> automataView;
     SettingsWindow automataWindow;
+    AutomataSettingsData automataDefaults;
     LanguageSettingsWindow languageWindow;
+    MixTableWindow::Ptr mixTableWindow;
     juce::File currentProjectFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

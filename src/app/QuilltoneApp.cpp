@@ -55,7 +55,7 @@ void QuilltoneApp::initialise (const juce::String&)
         player->getInternalPluginDescriptions().assign (types.begin(), types.end());
     }
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), deviceManager, *mediator, *player, commandManager);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), deviceManager, formatManager, *mediator, *player, commandManager);
     auto* content = mainWindow->getMainContent();
 
     commandManager.registerAllCommandsForTarget (content);
@@ -205,13 +205,14 @@ void QuilltoneApp::setLanguage (const juce::String& name)
 }
 
 //==============================================================================
-QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceManager& devices, AudioMediator& mediator,
-                                      SoundsPlayer& player, juce::ApplicationCommandManager& commands)
+QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceManager& devices,
+                                      juce::AudioPluginFormatManager& formats, AudioMediator& mediator, SoundsPlayer& player,
+                                      juce::ApplicationCommandManager& commands)
     : juce::DocumentWindow (name, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
 
-    content = std::make_unique<MainContentComponent> (devices, mediator, player);
+    content = std::make_unique<MainContentComponent> (devices, formats, mediator, player);
     setContentNonOwned (content.get(), true);
     setResizable (true, true);
 

@@ -111,8 +111,8 @@ private:
 class QuilltoneApp::MainWindow : public juce::DocumentWindow
 {
 public:
-    MainWindow (const juce::String& name, juce::AudioDeviceManager& devices, AudioMediator& mediator, SoundsPlayer& player,
-                juce::ApplicationCommandManager& commands);
+    MainWindow (const juce::String& name, juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats,
+                AudioMediator& mediator, SoundsPlayer& player, juce::ApplicationCommandManager& commands);
     ~MainWindow() override;
 
     /** Asks the application to quit (which asks about unsaved changes). */

@@ -269,14 +269,16 @@ TEST_F (PlayerTransport, PlayCommandsDoWhatTheirNamesSay)
         const char* name;
         const char* description;
         int key;
+        int flags;
     };
 
+    // Record is greyed: recording starts from the toolbar, the command has no behaviour.
     const Info infos[] = {
-        { 400, "Play", "Start playback", juce::KeyPress::spaceKey },
-        { 401, "Stop", "Stop playback", 0 },
-        { 402, "Return", "Set playhead to start", juce::KeyPress::returnKey },
-        { 403, "Record", "Start recording", 'r' },
-        { 404, "'M' Key' pressed", "Mute Audio", 'm' },
+        { 400, "Play", "Start playback", juce::KeyPress::spaceKey, 0 },
+        { 401, "Stop", "Stop playback", 0, 0 },
+        { 402, "Return", "Set playhead to start", juce::KeyPress::returnKey, 0 },
+        { 403, "Record", "Start recording", 'r', juce::ApplicationCommandInfo::isDisabled },
+        { 404, "'M' Key' pressed", "Mute Audio", 'm', 0 },
     };
 
     for (const auto& info : infos)
@@ -286,7 +288,7 @@ TEST_F (PlayerTransport, PlayCommandsDoWhatTheirNamesSay)
         EXPECT_EQ (result.shortName, info.name);
         EXPECT_EQ (result.description, info.description);
         EXPECT_EQ (result.categoryName, "play");
-        EXPECT_EQ (result.flags, 0);
+        EXPECT_EQ (result.flags, info.flags);
 
         if (info.key == 0)
         {
