@@ -132,17 +132,21 @@ protected:
         if (alert == nullptr)
             return false;
 
+        juce::TextButton* target = nullptr;
+
         for (auto* button : buttonsOf (*alert))
-        {
             if (button->getButtonText() == buttonText)
-            {
-                // The pointer arrives first, as a hand's does: the button
-                // sees it enter before it is pressed.
-                DesktopInput::moveMouse (button->getScreenBounds().getCentre());
-                MessagePump::until ([button] { return button->isOver(); }, 2000);
-                DesktopInput::click (button->getScreenBounds().getCentre());
-            }
-        }
+                target = button;
+
+        if (target == nullptr)
+            return false;
+
+        // The pointer arrives first, as a hand's does: the button sees it
+        // enter before it is pressed. The click deletes the box and its buttons.
+        const auto centre = target->getScreenBounds().getCentre();
+        DesktopInput::moveMouse (centre);
+        MessagePump::until ([target] { return target->isOver(); }, 2000);
+        DesktopInput::click (centre);
 
         return MessagePump::until ([] { return findAlert() == nullptr; });
     }
