@@ -122,7 +122,8 @@ void pressKeys (const juce::String& keys)
 
 void typeText (const juce::String& text)
 {
-    run ({ "xdotool", "type", "--delay", "30", text });
+    // "--" ends the options: a text that starts with '-' is typed, not parsed.
+    run ({ "xdotool", "type", "--delay", "30", "--", text });
 }
 
 std::vector<unsigned long> findVisibleWindows (const juce::String& namePattern)
