@@ -3,6 +3,8 @@
 #include "app/AppCommands.h"
 #include "app/QuilltoneApp.h"
 #include "automata/AutomataLaunch.h"
+#include "canvas/DisplayArea.h"
+#include "canvas/DisplayGestures.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/ProjectTracks.h"
@@ -463,8 +465,8 @@ void MainContentComponent::closeWebBrowser()
 //==============================================================================
 void MainContentComponent::launchAutomata()
 {
-    // The new gestures go onto the drawing area's gesture canvas once it exists.
-    AutomataLaunch::run (*automataView, mediator, nullptr);
+    auto* area = getDisplayArea();
+    AutomataLaunch::run (*automataView, mediator, area != nullptr ? area->getDisplayGestures() : nullptr);
 }
 
 //==============================================================================

@@ -197,7 +197,12 @@ void QuilltoneApp::setLanguage (const juce::String& name)
     }
 
     if (auto* content = getMainContent())
+    {
         content->updateSideBarTabNames();
+
+        if (auto* automata = content->getAutomataSettingsView())
+            automata->updateTexts();
+    }
 
     if (mainWindow != nullptr)
         if (auto* menu = mainWindow->getMenuModel())

@@ -28,7 +28,7 @@ juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& me
     // One launch, one group and one step to undo.
     const auto group = mediator.getFirstUnusedGroup();
     auto& undo = mediator.getUndoManager();
-    undo.beginNewTransaction (TRANS ("Launch automata"));
+    undo.beginNewTransaction (TRANS ("launch automata"));
 
     for (auto& event : walk.events)
     {

@@ -87,8 +87,8 @@ AutomataSettingsView::AutomataSettingsView()
         if (auto* combo = comboBoxes[(size_t) i].get())
         {
             addAndMakeVisible (*combo);
-            combo->addItem (TRANS (row.items[0]), 1);
-            combo->addItem (TRANS (row.items[1]), 2);
+            combo->addItem (row.items[0], 1);
+            combo->addItem (row.items[1], 2);
             combo->onChange = [this, combo, setting, row] {
                 const auto id = combo->getSelectedId();
 
@@ -98,7 +98,6 @@ AutomataSettingsView::AutomataSettingsView()
         }
 
         auto& label = *labels[(size_t) i];
-        label.setText (TRANS (row.caption), juce::dontSendNotification);
         label.setJustificationType (juce::Justification::bottomLeft);
         addAndMakeVisible (label);
     }
@@ -112,8 +111,8 @@ AutomataSettingsView::AutomataSettingsView()
         if (auto* editor = editors[(size_t) i].get())
             addAndMakeVisible (*editor);
 
-    launchButton.setButtonText (TRANS ("launch automata"));
     addAndMakeVisible (launchButton);
+    updateTexts();
     separator.setSize (45, 45);
 
     for (int i = 0; i < numSettings; ++i)
@@ -137,6 +136,29 @@ AutomataSettingsView::~AutomataSettingsView()
 
     for (auto& v : values)
         v.removeListener (this);
+}
+
+void AutomataSettingsView::updateTexts()
+{
+    for (int i = 0; i < numSettings; ++i)
+    {
+        const auto& row = rows()[(size_t) i];
+        labels[(size_t) i]->setText (TRANS (row.caption), juce::dontSendNotification);
+
+        if (auto* combo = comboBoxes[(size_t) i].get())
+        {
+            // The selection is known by its text: read it before the texts change.
+            const auto selected = combo->getSelectedId();
+
+            for (int id : { 1, 2 })
+                combo->changeItemText (id, TRANS (row.items[(size_t) id - 1]));
+
+            if (selected != 0)
+                combo->setSelectedId (selected, juce::dontSendNotification);
+        }
+    }
+
+    launchButton.setButtonText (TRANS ("launch automata"));
 }
 
 const juce::Identifier& AutomataSettingsView::getIdentifier (Setting setting)

@@ -76,6 +76,9 @@ public:
 
     juce::TextButton& getLaunchButton() noexcept { return launchButton; }
 
+    /** Shows the captions, choices and button in the current interface language. */
+    void updateTexts();
+
     //==============================================================================
     float getStartingNoteMidics() const;
     float getEventDuration() const;

@@ -1,0 +1,153 @@
+#include "../app/RunningApp.h"
+
+#include "automata/AutomataSettingsView.h"
+#include "automata/Suite.h"
+#include "canvas/DisplayArea.h"
+
+namespace
+{
+using View = AutomataSettingsView;
+
+class AutomataWindow : public RunningApp
+{
+protected:
+    View& panel = *content.getAutomataSettingsView();
+    juce::DocumentWindow& automataWindow = content.getAutomataWindow();
+
+    void SetUp() override
+    {
+        RunningApp::SetUp();
+        invoke (AppCommands::showAutomataSettings);
+        ASSERT_TRUE (MessagePump::until ([this] { return automataWindow.isShowing(); }));
+
+        if (auto* peer = automataWindow.getPeer())
+            DesktopInput::run ({ "xdotool", "windowfocus", "--sync",
+                                 juce::String ((juce::int64) (juce::pointer_sized_int) peer->getNativeHandle()) });
+
+        ASSERT_TRUE (MessagePump::until ([this] { return automataWindow.isActiveWindow(); }));
+    }
+
+    void TearDown() override
+    {
+        automataWindow.setVisible (false);
+        mediator.clearGestures();
+        mediator.getUndoManager().clearUndoHistory();
+        panel.setSettings (AutomataSettingsData {});
+        MessagePump::pumpFor (100);
+    }
+
+    void clickOn (juce::Component& c)
+    {
+        DesktopInput::click (c.getScreenBounds().getCentre());
+        MessagePump::pumpFor (150);
+    }
+
+    /** Clicks into a row, replaces its text by typing and presses Return. */
+    void typeInto (View::Setting setting, const juce::String& text)
+    {
+        auto& editor = *panel.getEditor (setting);
+        clickOn (editor);
+        ASSERT_TRUE (MessagePump::until ([&] { return editor.hasKeyboardFocus (false); }));
+        pressKeys ("ctrl+a");
+        DesktopInput::typeText (text);
+        MessagePump::pumpFor (150);
+        pressKeys ("Return");
+        MessagePump::pumpFor (150);
+    }
+
+    /** The automata window as it is on screen, saved for a developer to look at. */
+    void screenshot (const juce::String& name, juce::Rectangle<int> area)
+    {
+        MessagePump::pumpFor (300);
+        const auto screen = DesktopInput::takeScreenshot();
+        ASSERT_TRUE (screen.isValid());
+        EXPECT_TRUE (DesktopInput::savePng (screen.getClippedImage (area), DesktopInput::screenshotFile (name)));
+    }
+};
+} // namespace
+
+TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
+{
+    EXPECT_EQ (automataWindow.getWidth(), 400);
+    EXPECT_EQ (panel.getEditor (View::suite)->getText(), "1 3 8 2 5") << "the defaults are shown";
+    screenshot ("automata-window", automataWindow.getScreenBounds());
+
+    // Typed rows reach the settings and the project; a bad number is marked and kept out.
+    typeInto (View::suite, "2 3");
+    typeInto (View::valueConstraint, "abc");
+    typeInto (View::howManyElements, "7");
+    EXPECT_EQ (mediator.getAutomataSettingsTree()["Suite"].toString(), "2 3");
+    EXPECT_EQ ((int) mediator.getAutomataSettingsTree()["HowManyElements"], 7);
+    EXPECT_TRUE (panel.getEditor (View::valueConstraint)->isMarkedInvalid());
+    EXPECT_FLOAT_EQ (panel.getSettings().valueConstraint, 2.0f);
+    screenshot ("automata-window-marked-row", automataWindow.getScreenBounds());
+
+    // The suite type chosen from its box with the keyboard.
+    clickOn (*panel.getComboBox (View::suiteType));
+    pressKeys ("Down Return");
+    MessagePump::pumpFor (200);
+    EXPECT_EQ (panel.getSuiteType(), "PERIODIC");
+    clickOn (*panel.getComboBox (View::suiteType));
+    pressKeys ("Up Return");
+    MessagePump::pumpFor (200);
+    EXPECT_EQ (panel.getSuiteType(), "FINITE");
+
+    // Line 1 of 2 3 is 5: two notes, 60 and 65, in the first free group.
+    mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+    clickOn (panel.getLaunchButton());
+    ASSERT_TRUE (MessagePump::until ([this] { return mediator.getGestures().size() == 2; }));
+    EXPECT_NEAR (mediator.getGestures()[1]->getPitchAt (0.5), 65.0, 1e-4);
+    EXPECT_EQ (mediator.getGestures()[0]->getGroup(), 1);
+    EXPECT_EQ (mediator.getGestures()[1]->getGroup(), 1);
+    EXPECT_EQ (findAlert(), nullptr);
+
+    if (auto* area = content.getDisplayArea())
+        screenshot ("automata-launch-canvas", area->getScreenBounds());
+}
+
+TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
+{
+    // Listen to what the program tells the user, and let it tell it.
+    juce::String told;
+    const auto showMessage = mediator.showMessage;
+    mediator.showMessage = [&] (const juce::String& title, const juce::String& text) {
+        told = text;
+        showMessage (title, text);
+    };
+
+    mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+    typeInto (View::choosenLine, "-2");
+    clickOn (panel.getLaunchButton());
+
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "The automata were not launched");
+    EXPECT_EQ (told, juce::String::fromUTF8 (Suite::missingAntecedentsMessage));
+    screenshot ("automata-launch-refused", alert->getScreenBounds().expanded (4));
+    EXPECT_TRUE (answer (buttonTexts (*alert)[0]));
+    EXPECT_EQ (mediator.getGestures().size(), 0);
+    mediator.showMessage = showMessage;
+}
+
+TEST_F (AutomataWindow, SpeaksTheInterfaceLanguage)
+{
+    struct Case { const char* language; const char* suiteCaption; const char* choice; const char* button; };
+    const Case cases[] = {
+        { "French", "entrer la suite", "finie", "lancer les automates" },
+        { "Greek", "εισαγωγή ακολουθίας", "πεπερασμένη", "εκκίνηση αυτομάτων" },
+        { "English", "enter suite", "finite", "launch automata" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        app.setLanguage (c.language);
+        MessagePump::pumpFor (100);
+        EXPECT_EQ (panel.getLabel (View::suite).getText(), juce::String::fromUTF8 (c.suiteCaption));
+        EXPECT_EQ (panel.getComboBox (View::suiteType)->getText(), juce::String::fromUTF8 (c.choice));
+        EXPECT_EQ (panel.getLaunchButton().getButtonText(), juce::String::fromUTF8 (c.button));
+
+        if (juce::String (c.language) != "English")
+            screenshot (juce::String ("automata-window-") + c.language, automataWindow.getScreenBounds());
+    }
+}
