@@ -1,12 +1,18 @@
 #include "app/MainContentComponent.h"
 
 #include "app/AppCommands.h"
+#include "app/AudioRecorder.h"
+#include "app/RecordedTake.h"
+#include "app/RecordingThumbnail.h"
+#include "app/SideBar.h"
 #include "app/QuilltoneApp.h"
 #include "automata/AutomataLaunch.h"
 #include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
+#include "canvas/DisplayPluginParam.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/QltAssetManager.h"
 #include "model/ProjectTracks.h"
 #include "trackgraph/AudioTrackGraph.h"
 
@@ -53,7 +59,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
 
     chooseAndOpenAudio();
 
-    toolbar = makePlaceholder ("toolbar");
+    toolbar = std::make_unique<QltcToolbar> (*this, &player);
     addAndMakeVisible (*toolbar);
 
     if (deviceManager.getCurrentAudioDevice() == nullptr)
@@ -229,12 +235,23 @@ void MainContentComponent::getAllCommands (juce::Array<juce::CommandID>& command
 {
     for (auto& row : AppCommands::getTable())
         commands.add (row.id);
+
+    // The Play menu's Record belongs to the player, which cannot record: the
+    // main content, ahead of it in the chain, takes it.
+    commands.add (SoundsPlayer::recordCommand);
 }
 
 void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
     if (auto* row = AppCommands::find (commandID))
+    {
         AppCommands::fillInfo (*row, result);
+    }
+    else if (commandID == SoundsPlayer::recordCommand)
+    {
+        player.getCommandInfo (commandID, result);
+        result.setActive (true);
+    }
     else if (auto* application = juce::JUCEApplication::getInstance())
         application->getCommandInfo (commandID, result);
 }
@@ -269,6 +286,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::openAutomataSettings: openAutomataSettingsDialog(); break;
         case AppCommands::saveAutomataSettings: saveAutomataSettings(); break;
         case AppCommands::showLanguageSettings: showLanguageSettings (true); break;
+        case SoundsPlayer::recordCommand:       startRecording(); break;
         default: break;
     }
 
@@ -378,29 +396,107 @@ void MainContentComponent::stop()
     player.stop (0);                    // the drawing area's start time, in whole seconds, once it exists
 }
 
-void MainContentComponent::beginRecording (std::unique_ptr<juce::AudioIODeviceCallback> newRecorder)
+void MainContentComponent::startRecording()
 {
-    stopRecording();
-    recorder = std::move (newRecorder);
-
     if (recorder != nullptr)
     {
-        deviceManager.addAudioCallback (recorder.get());
         sendChangeMessage();
+        return;
     }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Do you want to record a sound?",
+                                        "(Monophonic and clear sound is recommended)", {}, {}, nullptr,
+                                        juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<MainContentComponent> (this)] (int result) {
+                                            if (result != 1 || safeThis == nullptr || safeThis->recorder != nullptr)
+                                                return;
+
+                                            safeThis->beginRecording();
+                                        }));
+}
+
+void MainContentComponent::beginRecording()
+{
+    recordingThumbnail = std::make_unique<RecordingThumbnail>();
+    recorder = std::make_unique<AudioRecorder> (recordingThumbnail->getAudioThumbnail());
+    recordingThumbnail->setBounds (getWidth() / 2 - 100, 100, 200, 200);
+    addAndMakeVisible (*recordingThumbnail);
+    resized();
+
+    const auto folder = QltAssetManager::getRecordedSoundsDirectory();
+    folder.createDirectory();
+    recordingFile = nextRecordingFile (folder);
+    recordingThumbnail->repaint();
+
+    // The device tells the recorder its rate and inputs as it is added.
+    deviceManager.addAudioCallback (recorder.get());
+    const auto started = recorder->startRecording (recordingFile);
+
+    if (started.failed())
+    {
+        dropRecorder();
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Recording"),
+                                                started.getErrorMessage());
+    }
+
+    sendChangeMessage();
 }
 
 void MainContentComponent::stopRecording()
 {
+    endRecording (true);
+}
+
+void MainContentComponent::endRecording (bool tellUser)
+{
     if (recorder == nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    // Off the device first: once removeAudioCallback returns, the audio thread
+    // no longer runs the recorder. Then the rest of the take reaches the file.
+    deviceManager.removeAudioCallback (recorder.get());
+    recorder->stop();
+    const auto lost = recorder->getSamplesLost();
+    const double rate = recorder->getSampleRate();
+
+    juce::SharedResourcePointer<QltAssetManager> formats;
+    const auto outcome = finishRecordedTake (recordingFile, *formats);
+    mediator.updateMaxOverlappingGestures();
+
+    dropRecorder();
+
+    if (sideBar != nullptr && outcome.kind != TakeOutcome::discarded)
+        if (auto* bar = dynamic_cast<SideBar*> (sideBar.get()))
+            bar->refreshRecordings (recordingFile);
+
+    sendChangeMessage();
+
+    if (! tellUser)
         return;
 
-    // Off the device first: once removeAudioCallback returns, the audio
-    // thread no longer runs it, and it can go.
-    deviceManager.removeAudioCallback (recorder.get());
+    auto message = outcome.message;
+
+    if (lost > 0)
+        message = (TRANS ("The disk could not keep up: parts of the recording were lost (DURATION s).")
+                       .replace ("DURATION", juce::String (rate > 0.0 ? (double) lost / rate : 0.0, 2))
+                   + "\n" + message).trim();
+
+    if (message.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (outcome.kind == TakeOutcome::discarded ? juce::MessageBoxIconType::InfoIcon
+                                                                                       : juce::MessageBoxIconType::WarningIcon,
+                                                TRANS ("Recording"), message);
+}
+
+void MainContentComponent::dropRecorder()
+{
+    if (recorder != nullptr)
+        deviceManager.removeAudioCallback (recorder.get());
+
     recorder = nullptr;
     recordingThumbnail = nullptr;
-    sendChangeMessage();
+    resized();
 }
 
 void MainContentComponent::stopSideBarPreview()
@@ -410,7 +506,8 @@ void MainContentComponent::stopSideBarPreview()
 
 void MainContentComponent::stopEverythingThatSounds()
 {
-    stopRecording();
+    // The take is kept (and trimmed); nobody is asked anything while the program closes.
+    endRecording (false);
     stopSideBarPreview();
     player.setState (SoundsPlayer::stopped);
 }
@@ -460,6 +557,41 @@ void MainContentComponent::closeWebBrowser()
 {
     webBrowser = nullptr;
     resized();
+}
+
+//==============================================================================
+void MainContentComponent::invokeCommand (int commandID)
+{
+    invoke (InvocationInfo (commandID), false);
+}
+
+void MainContentComponent::rewindToStart()
+{
+    if (auto* area = getDisplayArea())
+    {
+        area->setPlayheadStartTime (0.0f);
+        area->rewindView();
+    }
+}
+
+void MainContentComponent::resetViews()
+{
+    if (auto* area = getDisplayArea())
+    {
+        if (auto* gestures = area->getDisplayGestures())
+            gestures->resetView();
+
+        if (auto* curves = area->getDisplayPluginParam())
+            curves->resetView();
+    }
+}
+
+const DisplaySettings* MainContentComponent::getDisplaySettings() const
+{
+    if (auto* app = getApp())
+        return app->getDisplaySettings();
+
+    return nullptr;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FileBrowserLookAndFeel.h"
+#include "app/QltcToolbar.h"
 #include "app/LanguageSettingsWindow.h"
 #include "app/SettingsWindow.h"
 #include "automata/AutomataSettingsData.h"
@@ -16,6 +17,8 @@ class AudioMediator;
 class SoundsPlayer;
 class DisplayArea;
 class SettingsGUI;
+class AudioRecorder;
+class RecordingThumbnail;
 
 /**
     The main window's content: lays out the toolbar, the side bar and the
@@ -36,7 +39,8 @@ class SettingsGUI;
 class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ApplicationCommandTarget,
                              public juce::DragAndDropContainer,
-                             public juce::ChangeBroadcaster
+                             public juce::ChangeBroadcaster,
+                             public QltcToolbar::Host
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, juce::AudioPluginFormatManager& formatManager,
@@ -113,8 +117,8 @@ public:
 
     /** Shows the side bar on a tab: 0 sounds, 1 synthesis, 2 recordings,
         3 gestures; -1 reopens the last of tabs 0 and 1. */
-    void showSideBarTab (int tab);
-    void closeSideBar();
+    void showSideBarTab (int tab) override;
+    void closeSideBar() override;
     void updateSideBarTabNames();
     bool isSideBarVisible() const;
     int getSoundTab() const noexcept { return soundTab; }
@@ -123,29 +127,43 @@ public:
     // Transport and recording
 
     /** Ends any recording, then plays from the drawing area's start time. */
-    void play();
+    void play() override;
 
     /** Ends any recording, then stops the player. */
-    void stop();
+    void stop() override;
 
-    bool isRecording() const noexcept { return recorder != nullptr; }
+    bool isRecording() const noexcept override { return recorder != nullptr; }
 
-    /** Registers a recorder with the audio device; it records until stopRecording. */
-    void beginRecording (std::unique_ptr<juce::AudioIODeviceCallback> newRecorder);
+    /** Asks whether to record; on OK, records the audio input into a new take
+        in the recordings folder (Snd.wav, Snd(2).wav...) until stopRecording,
+        showing its waveform. When recording cannot start, says why. Sends a
+        change message whenever recording starts or stops. */
+    void startRecording() override;
 
-    /** Takes the recorder off the audio device, then deletes it. */
+    /** Ends a recording: the take is trimmed (or, when empty, removed), listed
+        in the side bar's Recordings tab, and anything that went wrong is said. */
     void stopRecording();
+
+    /** The file of the current or last take. */
+    juce::File getRecordingFile() const { return recordingFile; }
+
+    AudioRecorder* getRecorder() const noexcept { return recorder.get(); }
+
+    juce::ChangeBroadcaster& getRecordingBroadcaster() override { return *this; }
+
+    /** The toolbar at the top. */
+    QltcToolbar& getToolbar() const noexcept { return *toolbar; }
 
     //==============================================================================
     // Auxiliary windows
 
-    void showSettingsWindow (bool create);
+    void showSettingsWindow (bool create) override;
     void showPluginListWindow();
     void showAutomataSettings (bool nativeTitleBar);
-    void showLanguageSettings (bool nativeTitleBar);
-    void showHelp();
-    void showAbout();
-    void closeWebBrowser();
+    void showLanguageSettings (bool nativeTitleBar) override;
+    void showHelp() override;
+    void showAbout() override;
+    void closeWebBrowser() override;
 
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
@@ -159,14 +177,26 @@ public:
     //==============================================================================
     // File dialogs
 
-    void loadProjectDialog();
-    void saveProjectDialog();
-    void exportAudioDialog();
+    void loadProjectDialog() override;
+    void saveProjectDialog() override;
+    void exportAudioDialog() override;
     void openAutomataSettingsDialog();
     void saveAutomataSettings();
 
+    //==============================================================================
+    // What else the toolbar asks
+
+    /** Runs one of the commands as its menu item does, so the side bar's preview stops first. */
+    void invokeCommand (int commandID) override;
+    void rewindToStart() override;
+    void resetViews() override;
+    const DisplaySettings* getDisplaySettings() const override;
+
 private:
     void chooseAndOpenAudio();
+    void beginRecording();
+    void endRecording (bool tellUser);
+    void dropRecorder();
     void stopSideBarPreview();
     void stopEverythingThatSounds();
 
@@ -176,13 +206,13 @@ private:
     std::unique_ptr<juce::DocumentWindow> settingsWindow;       // SettingsGUIWindow, made on first use
     AudioMediator& mediator;
     SoundsPlayer& player;
-    std::unique_ptr<juce::Component> toolbar;                   // QltcToolbar
+    std::unique_ptr<QltcToolbar> toolbar;
     juce::File recordingFile;
     std::unique_ptr<juce::Component> displayArea;               // DisplayArea
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
     std::unique_ptr<juce::Component> settingsGUI;               // SettingsGUI, a hidden child the settings window shows
-    std::unique_ptr<juce::Component> recordingThumbnail;        // RecordingThumbnail, only around a recording
-    std::unique_ptr<juce::AudioIODeviceCallback> recorder;      // AudioRecorder, only while recording
+    std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
+    std::unique_ptr<AudioRecorder> recorder;                    // only while recording
     std::unique_ptr<juce::Component> sideBar;                   // SideBar
     int soundTab = 0;
     FileBrowserLookAndFeel fileBrowserLookAndFeel;

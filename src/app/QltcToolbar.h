@@ -47,11 +47,11 @@ public:
         virtual void saveProjectDialog() = 0;
         virtual void exportAudioDialog() = 0;
         /** true opens the settings window; false only brings an open one to the front. */
-        virtual void showSettingsWindow (bool show) = 0;
+        virtual void showSettingsWindow (bool create) = 0;
         virtual void showAbout() = 0;
         virtual void showHelp() = 0;
         virtual void closeWebBrowser() = 0;
-        virtual void showLanguageSettings (bool show) = 0;
+        virtual void showLanguageSettings (bool nativeTitleBar) = 0;
 
         /** Runs one of the main window's commands as its menu item or key would
             (so the side bar's preview stops first). */

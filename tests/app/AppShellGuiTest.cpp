@@ -119,7 +119,7 @@ TEST_F (RunningApp, MenusListTheirCommandsWithTheirKeysAndGreyTheUnbuiltOnes)
     const char* expected[] {
         "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]",
         "Undo [ctrl + Z]|Redo [ctrl + shift + Z]|---|Delete [ctrl + backspace]|Copy [ctrl + C] (greyed)|Paste [ctrl + V] (greyed)",
-        "Play [spacebar]|Stop|Record [R] (greyed)",
+        "Play [spacebar]|Stop|Record [R]",
         "Sounds Library [ctrl + 1]|Synthesis Library [ctrl + 2]|Recordings [ctrl + 3]|Gestures List [ctrl + 4]|Close Sidebar [ctrl + W]",
         "About|Help",
         "Settings|Language",
@@ -225,12 +225,12 @@ TEST_F (RunningApp, CommandsReachTheirActions)
     }
 }
 
-TEST_F (RunningApp, CopyPasteAndRecordAreGreyedAndDoNothing)
+TEST_F (RunningApp, CopyAndPasteAreGreyedAndDoNothing)
 {
     addGesture (0.0f, 1.0f, 60.0f);
     player.setState (SoundsPlayer::playing);
 
-    for (auto id : { (int) AppCommands::copyGesture, (int) AppCommands::pasteGesture, (int) SoundsPlayer::recordCommand })
+    for (auto id : { (int) AppCommands::copyGesture, (int) AppCommands::pasteGesture })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);

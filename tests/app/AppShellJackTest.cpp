@@ -1,10 +1,11 @@
 #include "RunningApp.h"
 
+#include "app/AudioRecorder.h"
+
 #include "AfterShutdown.h"
 #include "JackCapture.h"
 #include "SignalMeasures.h"
 
-#include <atomic>
 
 namespace
 {
@@ -15,41 +16,6 @@ bool recordFor (JackCapture& capture, double seconds)
     return MessagePump::until ([&] { return capture.getNumRecorded() >= target; }, 20000);
 }
 
-/** A recorder's stand-in: a device callback that notes every block it gets,
-    also while it is being destroyed. The shell must take it off the device
-    before it deletes it. */
-struct RecorderProbe : juce::AudioIODeviceCallback
-{
-    static inline std::atomic<int> blocks { 0 }, blocksWhileDeleting { 0 };
-    static inline std::atomic<bool> deleted { false };
-
-    ~RecorderProbe() override
-    {
-        deleting = true;
-
-        // Three blocks' time: a device that still runs the callback would call it meanwhile.
-        juce::Thread::sleep (40);
-        deleted = true;
-    }
-
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int channel = 0; channel < numOutputs; ++channel)
-            if (outputs[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[channel], numSamples);
-
-        ++blocks;
-
-        if (deleting)
-            ++blocksWhileDeleting;
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-
-    std::atomic<bool> deleting { false };
-};
 } // namespace
 
 TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
@@ -96,18 +62,25 @@ TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
     }
 }
 
-TEST_F (RunningApp, ShutDownTakesARunningRecorderOffTheDeviceBeforeDeletingIt)
+TEST_F (RunningApp, ShutDownEndsARunningRecordingAndKeepsTheTakeWholeAndReadable)
 {
-    content.beginRecording (std::make_unique<RecorderProbe>());
+    content.startRecording();
+    ASSERT_TRUE (answer ("OK"));
     ASSERT_TRUE (content.isRecording());
-    ASSERT_TRUE (MessagePump::until ([] { return RecorderProbe::blocks.load() > 3; }));
+    ASSERT_TRUE (MessagePump::until ([this] { return content.getRecorder()->getSamplesRecorded() > 24000; }))
+        << "the device runs the recorder";
 
-    AfterShutdown::add ([] {
-        if (! RecorderProbe::deleted)
-            return juce::String ("the recorder was never deleted");
+    // The shut-down takes the recorder off the device before deleting it (the
+    // sanitizer build would see a block run on a deleted recorder) and closes the take.
+    AfterShutdown::add ([take = content.getRecordingFile()] {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.createInputStream().release(), true));
 
-        if (RecorderProbe::blocksWhileDeleting > 0)
-            return "the device ran the recorder " + juce::String (RecorderProbe::blocksWhileDeleting.load()) + " times while it was deleted";
+        if (reader == nullptr)
+            return "the take " + take.getFullPathName() + " is missing or unreadable";
+
+        if (reader->lengthInSamples < 24000)
+            return "the take holds only " + juce::String (reader->lengthInSamples) + " samples";
 
         return juce::String();
     });

@@ -1,0 +1,102 @@
+#include "RunningApp.h"
+
+#include "app/AudioRecorder.h"
+
+#include "JackTone.h"
+#include "SignalMeasures.h"
+
+namespace
+{
+class RecordingFromTheInput : public RunningApp
+{
+protected:
+    void clickToolbar (QltcToolbar::ButtonId id)
+    {
+        auto& button = content.getToolbar().getButton (id);
+        ASSERT_TRUE (button.isShowing()) << QltcToolbar::getIdentifier (id);
+        DesktopInput::click (button.getScreenBounds().getCentre());
+        MessagePump::pumpFor (100);
+    }
+
+    bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
+
+    /** Waits while the recorder takes in the given seconds of input. */
+    bool recordFor (double seconds)
+    {
+        auto* recorder = content.getRecorder();
+        if (recorder == nullptr)
+            return false;
+        const auto target = recorder->getSamplesRecorded() + (juce::int64) (seconds * recorder->getSampleRate());
+        return MessagePump::until ([&] { return content.getRecorder() == recorder && recorder->getSamplesRecorded() >= target; }, 20000);
+    }
+
+    static juce::AudioBuffer<float> read (const juce::File& file, double& rate)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        rate = reader->sampleRate;
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+        return audio;
+    }
+};
+} // namespace
+
+TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoNumberedTakes)
+{
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
+    const auto folder = QltAssetManager::getRecordedSoundsDirectory();
+
+    for (auto expectedName : { "Snd.wav", "Snd(2).wav" })
+    {
+        SCOPED_TRACE (expectedName);
+        clickToolbar (QltcToolbar::recButton);
+        ASSERT_TRUE (answer ("OK"));
+        ASSERT_TRUE (content.isRecording());
+        ASSERT_TRUE (MessagePump::until ([this] { return recRisLit(); })) << "REC lights up while recording";
+
+        // Half a second of silence, two of tone, half of silence.
+        ASSERT_TRUE (recordFor (0.5));
+        tone.setOn (true);
+        const auto soundedBefore = tone.getSamplesSounded();
+        ASSERT_TRUE (recordFor (2.0));
+        tone.setOn (false);
+        const auto sounded = tone.getSamplesSounded() - soundedBefore;
+
+        // REC again while recording asks nothing and changes nothing.
+        clickToolbar (QltcToolbar::recButton);
+        EXPECT_EQ (findAlert(), nullptr);
+        ASSERT_TRUE (recordFor (0.5));
+
+        clickToolbar (QltcToolbar::stopButton);
+        ASSERT_FALSE (content.isRecording());
+        ASSERT_TRUE (MessagePump::until ([this] { return ! recRisLit(); }));
+        EXPECT_EQ (findAlert(), nullptr) << "a good take says nothing";
+
+        const auto take = content.getRecordingFile();
+        EXPECT_EQ (take, folder.getChildFile (expectedName));
+        double rate = 0.0;
+        const auto audio = read (take, rate);
+        EXPECT_EQ (rate, tone.getSampleRate());
+
+        // Trimmed to the tone: at most a step and a window of silence before
+        // it, two windows after it.
+        const int window = (int) (0.1 * rate);
+        EXPECT_GE (audio.getNumSamples(), sounded - 512);
+        EXPECT_LE (audio.getNumSamples(), sounded + 512 + 2000 + window + 2 * window);
+
+        const auto sounding = SignalMeasures::soundingStretch (audio, 0, 0.1f);
+        ASSERT_GE (sounding.getStart(), 0);
+        EXPECT_LE (sounding.getStart(), 2000 + window + 2000) << "the fade-in ends in the tone";
+        EXPECT_NEAR (SignalMeasures::frequency (audio, 0, rate, sounding.getStart() + 4000, (int) rate), 440.0, 1.0);
+        EXPECT_NEAR (SignalMeasures::level (audio, 0, sounding.getStart() + 4000, (int) rate), 0.3 / std::sqrt (2.0), 0.01);
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no trimmed copies are left";
+}
