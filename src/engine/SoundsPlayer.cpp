@@ -99,6 +99,7 @@ void SoundsPlayer::prepareAll (int samplesPerBlockExpected, double newSampleRate
     mixer.prepareToPlay (newSampleRate, samplesPerBlockExpected);
     toneGenerator->prepareToPlay (samplesPerBlockExpected, newSampleRate);
     appliedToneFrequency = 0.0;
+    prepared = true;
 }
 
 void SoundsPlayer::releaseResources()
@@ -106,6 +107,7 @@ void SoundsPlayer::releaseResources()
     const juce::ScopedLock sl (preparationLock);
     toneGenerator->releaseResources();
     mixer.releaseResources();
+    prepared = false;
 }
 
 //==============================================================================
@@ -457,7 +459,11 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
     const double deviceRate = device != nullptr && device->isOpen() ? device->getCurrentSampleRate() : 0.0;
     const double renderRate = isUsableRate (deviceRate) ? deviceRate : defaultRenderRate;
     const int renderBlockSize = previousBlockSize > 0 ? previousBlockSize : defaultRenderBlockSize;
-    const bool prepareForRendering = renderRate != previousRate || renderBlockSize != previousBlockSize;
+
+    // A device that has released its resources left the mixer and the tracks
+    // unprepared, whatever rate and block size the player still remembers.
+    const bool wasPrepared = prepared;
+    const bool prepareForRendering = ! wasPrepared || renderRate != previousRate || renderBlockSize != previousBlockSize;
 
     if (prepareForRendering)
         prepareAll (renderBlockSize, renderRate);
@@ -466,15 +472,15 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
 
     if (prepareForRendering)
     {
-        if (previousRate > 0.0)
+        if (wasPrepared)
         {
             prepareAll (previousBlockSize, previousRate);
         }
         else
         {
             releaseResources();
-            sampleRate.store (0.0);
-            blockSize.store (0);
+            sampleRate.store (previousRate);
+            blockSize.store (previousBlockSize);
         }
     }
 

@@ -248,8 +248,10 @@ private:
     std::atomic<juce::int64> playhead { 0 };
     std::unique_ptr<juce::ToneGeneratorAudioSource> toneGenerator;
 
-    // Serialises preparing the player with preparing the voices it is given.
+    // Serialises preparing the player with preparing the voices it is given;
+    // prepared tells (under it) whether the mixer and tracks are prepared now.
     juce::CriticalSection preparationLock;
+    bool prepared = false;
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
 

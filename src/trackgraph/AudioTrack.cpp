@@ -144,6 +144,15 @@ void AudioTrack::prepareToPlay (double sampleRate, int blockSize)
     AudioProcessorGraph::prepareToPlay (sampleRate, blockSize);
 }
 
+void AudioTrack::reset()
+{
+    const RealtimeList<Node>::Reader reader (parameterTargets);
+
+    for (auto* node : reader)
+        if (auto* processor = node->getProcessor())
+            processor->reset();
+}
+
 void AudioTrack::releaseResources()
 {
     if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != 0)

@@ -24,10 +24,10 @@ class GestureAudioSource;
     renders the removed voices any more, so they may be deleted.
 
     The player sets curve-driven plug-in parameters on the audio thread through
-    setNodeParameter(), which finds nodes in a list of its own: the graph's own
-    node list may change under the audio thread. That list holds a reference
-    to each node, so a node (and its processor) outlives every block that can
-    still find it.
+    setNodeParameter(), and the mixer resets the chain there (reset()); both
+    find nodes in a list of its own: the graph's own node list may change under
+    the audio thread. That list holds a reference to each node, so a node (and
+    its processor) outlives every block that can still find it.
 */
 class AudioTrack : public juce::AudioProcessorGraph,
                    private juce::ChangeListener
@@ -82,6 +82,11 @@ public:
     //==============================================================================
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+
+    /** Resets every processor of the chain (plug-in tails and other state
+        cleared), finding the nodes as setNodeParameter() does: the mixer
+        calls it on the audio thread, before the block that follows. */
+    void reset() override;
 
     /** Audio thread: the block becomes the sum of the voices, run through the chain.
         Only the single-precision form receives the voices. */

@@ -10,39 +10,28 @@ MixTableAudio::~MixTableAudio()
 //==============================================================================
 void MixTableAudio::addInputProcessor (juce::AudioProcessor* input, bool shouldDeleteWhenRemoved)
 {
-    // The list only changes on this thread, so it can be read without the lock.
+    const juce::ScopedLock sl (preparationLock);
+
     if (input == nullptr || inputs.contains (input))
         return;
 
-    double sampleRate = 0.0;
-    int blockSize = 0;
+    // Prepared before any block can reach it.
+    if (lastSampleRate.load() > 0.0)
+        input->prepareToPlay (lastSampleRate.load(), lastBlockSize.load());
 
-    {
-        const juce::ScopedLock sl (lock);
-        sampleRate = lastSampleRate;
-        blockSize = lastBlockSize;
-    }
-
-    if (sampleRate > 0.0)
-        input->prepareToPlay (sampleRate, blockSize);
-
-    const juce::ScopedLock sl (lock);
     deleteWhenRemoved.setBit (inputs.size(), shouldDeleteWhenRemoved);
     inputs.add (input);
 }
 
 void MixTableAudio::removeInputProcessor (juce::AudioProcessor* input)
 {
-    if (input == nullptr)
-        return;
-
     bool owned = false;
 
     {
-        const juce::ScopedLock sl (lock);
-        const int index = inputs.indexOf (input);
+        const juce::ScopedLock sl (preparationLock);
+        const int index = inputs.getItems().indexOf (input);
 
-        if (index < 0)
+        if (input == nullptr || index < 0)
             return;
 
         owned = deleteWhenRemoved[index];
@@ -51,7 +40,9 @@ void MixTableAudio::removeInputProcessor (juce::AudioProcessor* input)
             deleteWhenRemoved.setBit (i, deleteWhenRemoved[i + 1]);
 
         deleteWhenRemoved.clearBit (inputs.size() - 1);
-        inputs.remove (index);
+
+        // Returns once no block in progress can still render it.
+        inputs.remove (input);
     }
 
     input->releaseResources();
@@ -65,11 +56,12 @@ void MixTableAudio::removeAllInputs()
     juce::Array<juce::AudioProcessor*> owned;
 
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (preparationLock);
+        const auto& items = inputs.getItems();
 
-        for (int i = 0; i < inputs.size(); ++i)
+        for (int i = 0; i < items.size(); ++i)
             if (deleteWhenRemoved[i])
-                owned.add (inputs.getUnchecked (i));
+                owned.add (items.getUnchecked (i));
 
         inputs.clear();
         deleteWhenRemoved.clear();
@@ -84,85 +76,69 @@ void MixTableAudio::removeAllInputs()
 
 int MixTableAudio::getNumInputs() const
 {
-    const juce::ScopedLock sl (lock);
     return inputs.size();
 }
 
 juce::AudioProcessor* MixTableAudio::getInput (int index) const
 {
-    const juce::ScopedLock sl (lock);
-    return inputs[index];
-}
-
-double MixTableAudio::getLastSampleRate() const
-{
-    const juce::ScopedLock sl (lock);
-    return lastSampleRate;
-}
-
-int MixTableAudio::getLastBlockSize() const
-{
-    const juce::ScopedLock sl (lock);
-    return lastBlockSize;
+    return inputs.getItems()[index];
 }
 
 //==============================================================================
 void MixTableAudio::prepareToPlay (double sampleRate, int blockSize)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (preparationLock);
 
     if (tempBuffer.getNumChannels() != 2 || tempBuffer.getNumSamples() != blockSize)
         tempBuffer.setSize (2, blockSize);
 
-    lastSampleRate = sampleRate;
-    lastBlockSize = blockSize;
+    lastSampleRate.store (sampleRate);
+    lastBlockSize.store (blockSize);
 
-    for (int i = inputs.size(); --i >= 0;)
-        inputs.getUnchecked (i)->prepareToPlay (sampleRate, blockSize);
+    const auto& items = inputs.getItems();
+
+    for (int i = items.size(); --i >= 0;)
+        items.getUnchecked (i)->prepareToPlay (sampleRate, blockSize);
 }
 
 void MixTableAudio::releaseResources()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (preparationLock);
+    const auto& items = inputs.getItems();
 
-    for (int i = inputs.size(); --i >= 0;)
-        inputs.getUnchecked (i)->releaseResources();
+    for (int i = items.size(); --i >= 0;)
+        items.getUnchecked (i)->releaseResources();
 
     if (tempBuffer.getNumChannels() != 2 || tempBuffer.getNumSamples() != 0)
         tempBuffer.setSize (2, 0);
 
-    lastSampleRate = 0.0;
-    lastBlockSize = 0;
+    lastSampleRate.store (0.0);
+    lastBlockSize.store (0);
 }
 
 void MixTableAudio::reset()
 {
-    const juce::ScopedLock sl (lock);
-
-    for (int i = inputs.size(); --i >= 0;)
-        inputs.getUnchecked (i)->reset();
+    resetPending.store (true);
 }
 
 //==============================================================================
 void MixTableAudio::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
-    const juce::ScopedTryLock sl (lock);
+    const RealtimeList<juce::AudioProcessor>::Reader reader (inputs);
 
-    if (! sl.isLocked())
-    {
-        // The message thread is changing the inputs right now: this block is
-        // silent instead of making the audio thread wait.
-        block.clear();
-        return;
-    }
+    // A reset asked for since the last block clears the inputs' state before
+    // they render again, on the thread that renders them.
+    if (resetPending.exchange (false))
+        for (int i = reader.size(); --i >= 0;)
+            reader[i]->reset();
 
-    if (inputs.isEmpty())
+    if (reader.isEmpty())
         return;
 
-    inputs.getUnchecked (0)->processBlock (block, midi);
+    reader[0]->processBlock (block, midi);
 
-    for (int i = 1; i < inputs.size(); ++i)
-        addInputOutput (*inputs.getUnchecked (i), block, midi);
+    for (int i = 1; i < reader.size(); ++i)
+        addInputOutput (*reader[i], block, midi);
 }
 
 void MixTableAudio::addInputOutput (juce::AudioProcessor& input, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/RealtimeList.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
 
 /**
     The mixer of all tracks. Its inputs are processors (in the program, each
@@ -8,14 +12,20 @@
     block in place, every further input processes a scratch buffer that is
     then added to the block.
 
-    One lock guards the list of inputs and the scratch buffer. The audio thread
-    holds it for the whole block, so no input is added, removed, prepared or
-    reset while the tracks render; it only ever tries the lock, and when the
-    message thread holds it at that instant the block comes out silent rather
-    than waiting. Preparing, releasing and resetting hold the lock while they
-    call the inputs; adding prepares the new input outside the lock and takes
-    it only to append; removing takes it only to change the list, and releases
-    (and, for an input added as owned, deletes) the input after letting go.
+    Threads. The audio thread calls processBlock(); the list of inputs changes
+    on the message thread. The audio thread reads the inputs as a RealtimeList,
+    without a lock: adding or removing a track while the piece plays never
+    makes a block wait or come out silent, and an input taken out of the list
+    is released (and, when the mixer owns it, deleted) only once no block can
+    still reach it.
+
+    prepareToPlay() and releaseResources() are called while no block runs (the
+    audio device calls them around its callbacks; a rendering to a file runs
+    the blocks itself); they are serialised with adding inputs, so an input is
+    prepared exactly once for every preparation whichever comes first. reset()
+    may come from any thread at any time: it is carried out by the next block,
+    before that block renders anything, so the audio thread never shares an
+    input with another thread.
 
     It derives from the framework's processor graph but uses nothing of it.
 */
@@ -32,7 +42,8 @@ public:
     void addInputProcessor (juce::AudioProcessor* input, bool deleteWhenRemoved);
 
     /** Takes an input out of the list, then releases it (and deletes it when
-        owned). A processor that is not an input is ignored. Message thread. */
+        owned) once no block can reach it. A processor that is not an input is
+        ignored. Message thread. */
     void removeInputProcessor (juce::AudioProcessor* input);
 
     /** Empties the list; owned inputs are released and deleted, the others are
@@ -41,12 +52,15 @@ public:
 
     int getNumInputs() const;
     juce::AudioProcessor* getInput (int index) const;
-    double getLastSampleRate() const;
-    int getLastBlockSize() const;
+    double getLastSampleRate() const noexcept { return lastSampleRate.load(); }
+    int getLastBlockSize() const noexcept { return lastBlockSize.load(); }
 
     //==============================================================================
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+
+    /** Asks for every input to be reset (plug-in tails and other state cleared)
+        before the next block renders. Any thread. */
     void reset() override;
 
     /** Audio thread: leaves the sum of all inputs' outputs in the block. A block
@@ -58,12 +72,18 @@ public:
 private:
     void addInputOutput (juce::AudioProcessor& input, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
 
-    juce::Array<juce::AudioProcessor*> inputs;
+    RealtimeList<juce::AudioProcessor> inputs;
+
+    // Writing side only: bit i tells whether input i is owned by the mixer.
     juce::BigInteger deleteWhenRemoved;
-    juce::CriticalSection lock;
+
+    // Serialises changing the inputs with preparing and releasing them.
+    juce::CriticalSection preparationLock;
+
     juce::AudioBuffer<float> tempBuffer { 2, 0 };
-    double lastSampleRate = 0.0;
-    int lastBlockSize = 0;
+    std::atomic<double> lastSampleRate { 0.0 };
+    std::atomic<int> lastBlockSize { 0 };
+    std::atomic<bool> resetPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixTableAudio)
 };

@@ -256,6 +256,29 @@ TEST_F (RenderToFile, WithoutADeviceItRendersAt48kHzAndLeavesThePlayerUnprepared
     EXPECT_EQ (player->getBlockSize(), 0);
 }
 
+TEST_F (RenderToFile, AfterTheDeviceReleasedItsResourcesEveryTrackIsInTheFile)
+{
+    // Track 0 sounds in the first half second, track 1 in the second.
+    addReadyTrack (1);
+    auto* first = draw ({ { 0.0f, 69.0f }, { 0.5f, 69.0f } });
+    auto* second = draw ({ { 0.5f, 76.0f }, { 1.0f, 76.0f } });
+    first->assignToTrack (0);
+    second->assignToTrack (1);
+
+    player->releaseResources();
+
+    const auto rendered = exportAndRead ("released.wav", 0.0f);
+    ASSERT_TRUE (rendered.result.wasOk()) << rendered.result.getErrorMessage();
+    ASSERT_GE (rendered.audio.getNumSamples(), 48000);
+    EXPECT_NEAR (measureFrequency (rendered.audio, 0, rate, 4800, 14400), 440.0, 0.5);
+    EXPECT_NEAR (measureFrequency (rendered.audio, 0, rate, 28800, 14400), midicsToHertz (76.0), 0.5);
+    EXPECT_GT (rendered.audio.getRMSLevel (1, 28800, 14400), 0.1f) << "the second track is missing";
+
+    // The player is left as the device left it: released, its rate remembered.
+    EXPECT_EQ (player->getMixer().getLastSampleRate(), 0.0);
+    EXPECT_EQ (player->getSampleRate(), rate);
+}
+
 TEST_F (RenderToFile, TheDeviceNeverRendersWhileTheFileIs)
 {
     const auto drawPiece = [this] { draw ({ { 0.0f, 69.0f }, { 1.0f, 72.0f } }); };

@@ -51,14 +51,21 @@ public:
     const juce::String getName() const override { return "Scripted"; }
     void prepareToPlay (double sr, int bs) override { ++prepares; preparedRate = sr; preparedBlock = bs; }
     void releaseResources() override { ++releases; }
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        ++resets;
+
+        if (onReset)
+            onReset();
+    }
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { process (b); }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    int prepares = 0, releases = 0, resets = 0;
+    std::function<void()> onReset;
+    std::atomic<int> prepares { 0 }, releases { 0 }, resets { 0 };
     double preparedRate = 0.0;
     int preparedBlock = 0;
 
@@ -325,7 +332,12 @@ TEST (MixTableAudio, KeepsItsInputsInOrderWithTheirOwnership)
     mixer.processBlock (block, midi);
     EXPECT_FLOAT_EQ (block.getSample (0, 0), 0.5f);
 
+    // A reset is carried out by the next block, before it renders.
     mixer.reset();
+    EXPECT_EQ (third.resets, 0);
+    mixer.processBlock (block, midi);
+    EXPECT_EQ (third.resets, 1);
+    mixer.processBlock (block, midi);
     EXPECT_EQ (third.resets, 1);
 
     mixer.releaseResources();
@@ -347,13 +359,63 @@ TEST (MixTableAudio, KeepsItsInputsInOrderWithTheirOwnership)
     EXPECT_TRUE (lastDeleted);
 }
 
+TEST (MixTableAudio, NeverSilencesABlockWhileAnotherThreadResetsOrChangesTheInputs)
+{
+    // A reset that takes its time (a plug-in reactivating itself) on the
+    // message thread while the audio thread needs its next block.
+    MixTableAudio mixer;
+    ScriptedProcessor steady (ScriptedProcessor::constant (0.25f));
+    const auto audioThread = std::this_thread::get_id();
+    juce::WaitableEvent resetEntered, finishReset;
+    std::atomic<bool> resetReturned { false };
+    std::atomic<bool> resetOnAudioThread { false };
+
+    steady.onReset = [&]
+    {
+        if (std::this_thread::get_id() == audioThread)
+        {
+            resetOnAudioThread = true;
+            return;
+        }
+
+        resetEntered.signal();
+        finishReset.wait (10000);
+    };
+
+    mixer.addInputProcessor (&steady, false);
+    mixer.prepareToPlay (rate, blockSize);
+
+    std::thread messageThread ([&] {
+        mixer.reset();
+        resetReturned = true;
+    });
+
+    while (! resetReturned && ! resetEntered.wait (1)) {}
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    block.clear();
+    mixer.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (block.getSample (0, 0), 0.25f) << "the block came out silent";
+    EXPECT_TRUE (resetOnAudioThread) << "the input is reset by the block, before it renders";
+    EXPECT_EQ (steady.resets, 1);
+
+    finishReset.signal();
+    messageThread.join();
+    mixer.removeAllInputs();
+}
+
 TEST (MixTableAudio, TracksAndVoicesComeAndGoWhileAnotherThreadRenders)
 {
     MixTableAudio mixer;
     mixer.prepareToPlay (rate, blockSize);
 
+    // The first input sounds all along: no block may lose it.
+    ScriptedProcessor steady (ScriptedProcessor::constant (0.25f));
+    mixer.addInputProcessor (&steady, false);
+
     std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, silentBlocks { 0 };
     std::atomic<bool> finite { true };
 
     std::thread audio ([&] {
@@ -367,6 +429,9 @@ TEST (MixTableAudio, TracksAndVoicesComeAndGoWhileAnotherThreadRenders)
 
             if (! std::isfinite (block.getMagnitude (0, blockSize)))
                 finite = false;
+
+            if (block.getMagnitude (0, blockSize) < 0.2f)
+                ++silentBlocks;
 
             ++blocks;
         }
@@ -421,6 +486,7 @@ TEST (MixTableAudio, TracksAndVoicesComeAndGoWhileAnotherThreadRenders)
     audio.join();
 
     EXPECT_TRUE (finite);
+    EXPECT_EQ (silentBlocks, 0);
     EXPECT_GT (changes, 100);
     mixer.removeAllInputs();
 }
