@@ -153,19 +153,21 @@ struct GestureAudioSource::Expression
         }
     }
 
-    /** The value at phase x, or 0 where the formula is not finite there. */
-    double evaluate (double phaseValue) noexcept
+    /** The sample at phase x, or 0 where the formula has no finite value
+        there as a sample (samples are single precision: 1e39 is finite as a
+        double but not as a float). */
+    float evaluate (double phaseValue) noexcept
     {
         x = phaseValue;
 
         try
         {
             const double value = parser.Eval();
-            return std::isfinite (value) ? value : 0.0;
+            return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : 0.0f;
         }
         catch (...)
         {
-            return 0.0;
+            return 0.0f;
         }
     }
 
@@ -348,6 +350,20 @@ void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& 
 
     const int segmentIndex = sample->getSegmentIndexAt ((float) blockPosition);
 
+    // The sound's own pitch here, read without waiting: while the message
+    // thread reads the sample's pitch envelope, this block goes on with the
+    // previous block's, which lay a block's distance away.
+    if (! sample->tryGetSourcePitch (blockPosition, sourceFrequency, sourceLastIndex))
+    {
+        if (sourcePitchOf != sample)
+        {
+            renderSilence (region);
+            return;
+        }
+    }
+
+    sourcePitchOf = sample;
+
     if (segmentIndex < 0)
     {
         renderSilence (region);
@@ -385,7 +401,7 @@ void GestureAudioSource::renderResynthesis (const juce::AudioSourceChannelInfo& 
     // left) and over its silent, noisy and onset parts the block fades from the
     // gain the previous one ended on to 0, and the blocks after stay silent
     // until the position leaves there; elsewhere it ramps to the gain.
-    const double lastIndex = (double) sample->getPitchEnvelope().getLastX();
+    const double lastIndex = (double) sourceLastIndex;
     const bool nearTheEnd = 4.0 * n + blockPosition * lastIndex > lastIndex;
     const float target = (nearTheEnd || ! tonal) ? 0.0f : finiteOrZero (gain.load());
 
@@ -425,8 +441,9 @@ void GestureAudioSource::fillRing (const AudioMosaic& sample, int numSamples, do
         const double outputPitch = std::min (pitch.load(), highestPitch);
         const double grainPitch = outputPitch + pitchCorrection;
 
-        int g = tonal ? sample.renderPitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch)
-                      : sample.renderUnpitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch);
+        int g = tonal ? sample.renderPitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch, sourceFrequency)
+                      : sample.renderUnpitchedGrain (grainBuffer, crossfadeLength, blockPosition, grainPitch,
+                                                     sourceFrequency);
 
         // A grain always spans its fade-in and fade-out; the renderers never
         // return less, but a shorter one is padded with silence.
@@ -620,7 +637,7 @@ void GestureAudioSource::renderOscillator (const juce::AudioSourceChannelInfo& r
             if (auto* formula = expression.load())
                 runOscillator (out, n, target, [formula] (const double* phases, float* samples, int length) {
                     for (int k = 0; k < length; ++k)
-                        samples[k] = (float) formula->evaluate (phases[k]);
+                        samples[k] = formula->evaluate (phases[k]);
                 });
             else
                 runOscillator (out, n, target, Run (&silentRun));

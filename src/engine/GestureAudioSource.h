@@ -147,6 +147,12 @@ private:
     juce::AudioBuffer<float> ringBuffer { 2, 0 }, grainBuffer { 2, 0 }, crossfadeTable { 2, 0 };
     int ringReadPosition = 0, ringWritePosition = 0;
 
+    // The sample's own pitch at the last block's position and the index of its
+    // pitch envelope's last point, and the sample they were read from.
+    double sourceFrequency = 0.0;
+    int sourceLastIndex = 0;
+    const AudioMosaic* sourcePitchOf = nullptr;
+
     // Written by the voice's driver, read once per block.
     std::atomic<double> pitch { 60.0 };
     std::atomic<double> position { -1.0 };

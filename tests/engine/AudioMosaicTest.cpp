@@ -501,8 +501,6 @@ TEST_F (AnalysedSample, GrainsFollowTheTargetPitchAndThePositionInTheSound)
     for (int i = 0; i < 4800; ++i)
         ASSERT_EQ (grain.getSample (0, i), grain.getSample (1, i));
 
-    // Near the end the window starts where it still fits.
-    EXPECT_EQ (mosaic->renderPitchedGrain (grain, c, 1.0, 57.0), 4800);
 
     // Unpitched grains are silent on both channels.
     grain.applyGain (0.0f);
@@ -520,4 +518,64 @@ TEST_F (AnalysedSample, GrainsFollowTheTargetPitchAndThePositionInTheSound)
     EXPECT_EQ (mosaic->renderPitchedGrain (grain, c, 0.25, 69.0), 7200);
     EXPECT_EQ (grain.getMagnitude (0, 7200), 0.0f);
     EXPECT_EQ (mosaic->renderUnpitchedGrain (grain, c, 0.25, 69.0), 7200);
+}
+
+TEST_F (AnalysedSample, GrainWindowsStayInsideTheSoundAndStartRising)
+{
+    // One second of 220 Hz: 48001 analysed samples, a period of about 218.
+    auto mosaic = analyse (write ("window.wav", { sine (220.0, 48000.0, 48000, 0.7f) }, 48000.0));
+    ASSERT_TRUE (mosaic->isAnalysed());
+    const auto& x = mosaic->getAnalysedBuffer();
+    const int length = x.getNumSamples();
+    const int period = 48000 / 220 + 1;
+
+    struct Case { const char* name; double position, ratio; int from; };
+    const Case cases[] = {
+        { "centred on the position", 0.5, 1.0, length / 2 - 3600 },
+        { "near the end: the latest start where the window fits", 1.0, 1.0, length - 7200 },
+        { "reading twice as fast fits only further back", 1.0, 2.0, length - 14400 },
+        { "before the start: from the first sample", 0.0, 1.0, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int s = mosaic->findSourceWindow (7200, c.position, c.ratio, true);
+        EXPECT_GE (s, c.from);
+        EXPECT_LT (s, c.from + period);
+        EXPECT_TRUE (s == 0 || (x.getSample (0, s) >= 0.0f && x.getSample (0, s - 1) < 0.0f)) << s;
+    }
+
+    // A sound shorter than the window: every window starts at its first sample
+    // (which the resampling leaves at exactly 0, so no scan moves it), also
+    // where the centred window would start well inside the sound.
+    auto shortSound = analyse (write ("short.wav", { sine (220.0, 48000.0, 6000, 0.7f, 0.5) }, 48000.0));
+    ASSERT_TRUE (shortSound->isAnalysed());
+
+    for (double position : { 0.0, 0.9, 1.0 })
+        EXPECT_EQ (shortSound->findSourceWindow (7200, position, 1.0, true), 0) << position;
+}
+
+TEST_F (AnalysedSample, StereoGrainsResampleEachChannel)
+{
+    // The right channel is the left one at half the level, upside down.
+    auto left = sine (220.0, 44100.0, 44100, 0.7f);
+    std::vector<float> right;
+    for (auto v : left)
+        right.push_back (-0.5f * v);
+
+    auto mosaic = analyse (write ("stereo.wav", { left, right }, 44100.0));
+    ASSERT_TRUE (mosaic->isAnalysed());
+    ASSERT_EQ (mosaic->getNumChannels(), 2);
+
+    juce::AudioBuffer<float> grain (2, 7200);
+
+    for (double pitch : { 57.0, 64.0, 69.0 })
+    {
+        ASSERT_EQ (mosaic->renderPitchedGrain (grain, 2400, 0.4, pitch), 4800);
+        EXPECT_GT (grain.getMagnitude (0, 0, 4800), 0.5f);
+
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_NEAR (grain.getSample (1, i), -0.5f * grain.getSample (0, i), 1.0e-5f) << pitch << " at " << i;
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace AnalysisTestSignals;
@@ -301,6 +302,33 @@ TEST_F (ResynthVoice, GrainsJoinWithoutGapsOrClicks)
         ASSERT_GT (p, 0.5f * 0.95f) << "gap at sample " << from;
         ASSERT_LT (p, 0.5f * 1.45f) << "doubled at sample " << from;
     }
+}
+
+TEST_F (ResynthVoice, ABlockDoesNotWaitWhileAnotherThreadReadsTheSamplesPitch)
+{
+    auto sample = analyse ("held.wav", sine (220.0, 48000.0, 96000, 0.5f), 48000.0);
+    ResynthRig rig (sample);
+    rig.render (8, 57.0, 0.5);
+
+    // The message thread reads the sample's pitch curve (a gesture building
+    // its own from it) just as the audio thread needs the next block.
+    juce::WaitableEvent held, release;
+    std::atomic<bool> holding { false };
+    std::thread reader ([&] {
+        const juce::ScopedLock sl (sample->getPitchEnvelope().getLock());
+        holding = true;
+        held.signal();
+        release.wait (10000);
+        holding = false;
+    });
+    ASSERT_TRUE (held.wait (10000));
+
+    const auto out = rig.render (2, 57.0, 0.5);
+    EXPECT_TRUE (holding) << "the block waited for the other thread";
+    EXPECT_GT (peak (out, 0, out.size()), 0.4f) << "the block went on with the pitch it had";
+
+    release.signal();
+    reader.join();
 }
 
 TEST_F (ResynthVoice, GrainsStartAtTheSamePhaseOfTheSourceWhereverTheyAreTaken)

@@ -241,3 +241,106 @@ TEST (Segmentation, TrackerBlocksStepByTheHopOverEveryWholeBlock)
     EXPECT_LT (std::abs (centsBetween (tone[1], 500.0)), 10.0);
     EXPECT_EQ (segment.getTrackerOutput().size(), 7u);
 }
+
+TEST (Segmentation, TrackerEstimatesAreRepairedIntoOnePointPerFrame)
+{
+    constexpr int t = FrameKind::tonal, n = FrameKind::noisy;
+
+    // Frames of one segment every 1024 samples from 5120, with their kinds.
+    auto framesOf = [] (const std::vector<int>& kinds)
+    {
+        auto frames = framesWithKinds (kinds);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i].startSample = 5120 + 1024 * (int) i;
+        return frames;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> kinds;
+        std::vector<float> estimates;
+        std::vector<float> expected;    // one frequency per point, points every 1024 from 1024
+    };
+
+    const Case cases[] = {
+        { "the first frame takes the second estimate, the last tonal frame the one before its own",
+          { t, t, t, t }, { 300, 310, 320 }, { 310, 310, 310 } },
+        { "200 before 420 takes the neighbour nearer to the mean",
+          { t, t, t, t, t, t }, { 220, 200, 420, 230, 225 }, { 220, 220, 420, 230, 230 } },
+        { "a jump of more than 250 Hz repeats the previous point",
+          { t, t, t, t, t, t }, { 300, 305, 600, 610, 620 }, { 305, 305, 305, 305, 305 } },
+        { "estimates outside the tracked range are brought into it",
+          { t, t, t, t }, { 40, 30, 30 }, { 50, 50, 50 } },
+        { "one tonal frame without an estimate gets the bottom of the range",
+          { t }, { -1 }, { 50 } },
+        { "once the estimates run out, the frames after get no point",
+          { t, t, t, n }, { 300, 300 }, { 300, 300 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto track = AudioMosaic::Segment::pitchTrackFromEstimates (c.estimates, framesOf (c.kinds), 5120, 1024);
+        ASSERT_EQ (track.size(), c.expected.size());
+
+        for (size_t k = 0; k < track.size(); ++k)
+        {
+            EXPECT_FLOAT_EQ (track[k].offset, 1024.0f * (float) (k + 1)) << k;
+            EXPECT_FLOAT_EQ (track[k].frequency, c.expected[k]) << k;
+        }
+    }
+}
+
+TEST (Segmentation, PitchEnvelopeReplacesTheRangeLimitsByTrustedFrequencies)
+{
+    // Segments as the analysis leaves them: kind, start sample, pitch track.
+    struct Part { int kind; int start; std::vector<float> frequencies; };
+    const Part parts[] = {
+        { FrameKind::silent, -1024, { 50, 50 } },
+        { FrameKind::tonal, 1024, { 220, 220 } },
+        { FrameKind::noisy, 3072, { 50 } },
+        { FrameKind::tonal, 4096, { 330, 50.4f, 2000, 1999.6f, 340 } },
+        { FrameKind::silent, 9216, { 50 } },
+    };
+
+    juce::OwnedArray<AudioMosaic::Segment> segments;
+    std::vector<int> expectedX;
+
+    for (auto& part : parts)
+    {
+        auto* segment = segments.add (std::make_unique<AudioMosaic::Segment> (1, 48000));
+        segment->setKind (part.kind);
+        segment->setStartSample (part.start);
+        std::vector<PitchPoint> track;
+
+        for (size_t i = 0; i < part.frequencies.size(); ++i)
+        {
+            track.push_back ({ 1024.0f * (float) (i + 1), part.frequencies[i] });
+            expectedX.push_back (part.start + 1024 * (int) (i + 1));
+        }
+
+        segment->setPitchTrack (track);
+    }
+
+    Envelope<int, double> envelope (1);
+    AudioMosaicJob::buildPitchEnvelope (segments, envelope);
+
+    const double meanOfFourth = (330.0 + 50.4 + 2000.0 + 1999.6 + 340.0) / 5.0;
+    const std::vector<double> expectedY {
+        220, 220,                   // before any tonal part: the next tonal segment's mean
+        220, 220,
+        meanOfFourth,               // a noisy part: the next tonal segment's mean
+        330, 330, 330, 1999.6, 340, // 50.4 and 2000 sit at the limits: the latest trusted value
+        50,                         // nothing tonal follows: the last segment's mean
+    };
+
+    const auto points = envelope.getPoints();
+    ASSERT_EQ ((size_t) points.size(), expectedY.size());
+
+    for (int i = 0; i < points.size(); ++i)
+    {
+        EXPECT_EQ (points[i].x, expectedX[(size_t) i]) << i;
+        EXPECT_NEAR (points[i].y, expectedY[(size_t) i], 1.0e-3) << i;
+    }
+}

@@ -262,6 +262,8 @@ TEST (Voice, RendersSilenceWhereThereIsNothingToPlay)
         { "division by zero", "BasicOscillator", "Basic/Expr.txt", "1/0", 0.5 },
         { "infinity", "BasicOscillator", "Basic/Expr.txt", "-inf", 0.5 },
         { "not a number", "BasicOscillator", "Basic/Expr.txt", "sqrt(-1-x)", 0.5 },
+        { "too large for a sample", "BasicOscillator", "Basic/Expr.txt", "1e39", 0.5 },
+        { "too large below zero", "BasicOscillator", "Basic/Expr.txt", "-1e39 - x", 0.5 },
         { "resynthesis without a sample", "ResynthFromSampleV2", "", nullptr, 0.5 },
     };
 

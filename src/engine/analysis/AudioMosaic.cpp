@@ -140,7 +140,20 @@ bool AudioMosaic::Segment::trackPitch (int hop, const std::function<bool()>& sho
     if (shouldStop && shouldStop())
         return false;
 
+    pitchTrack = pitchTrackFromEstimates (std::move (p), frames, startSample, hop);
+    return true;
+}
+
+std::vector<PitchPoint> AudioMosaic::Segment::pitchTrackFromEstimates (std::vector<float> p,
+                                                                       const std::vector<AnalysisFrame>& frames,
+                                                                       int segmentStart, int hop)
+{
+    std::vector<PitchPoint> track;
     const auto c = p.size();
+
+    if (c == 0)
+        return track;
+
     float mean = 0.0f;
     for (auto v : p)
         mean += v;
@@ -170,11 +183,11 @@ bool AudioMosaic::Segment::trackPitch (int hop, const std::function<bool()>& sho
 
     for (auto& frame : frames)
     {
-        const auto t = (float) (frame.startSample - startSample + hop);
+        const auto t = (float) (frame.startSample - segmentStart + hop);
 
         if (frame.kind != FrameKind::tonal)
         {
-            pitchTrack.push_back ({ t, lowestTrackedFrequency });
+            track.push_back ({ t, lowestTrackedFrequency });
             continue;
         }
 
@@ -183,17 +196,17 @@ bool AudioMosaic::Segment::trackPitch (int hop, const std::function<bool()>& sho
             v = p[k - 1];
 
         if (k == 1)
-            pitchTrack[0].frequency = juce::jlimit (lowestTrackedFrequency, highestTrackedFrequency, p[1]);
-        else if (k > 1 && std::abs (pitchTrack[k - 1].frequency - v) > 250.0f)
-            v = pitchTrack[k - 1].frequency;
+            track[0].frequency = juce::jlimit (lowestTrackedFrequency, highestTrackedFrequency, p[1]);
+        else if (k > 1 && std::abs (track[k - 1].frequency - v) > 250.0f)
+            v = track[k - 1].frequency;
 
-        pitchTrack.push_back ({ t, juce::jlimit (lowestTrackedFrequency, highestTrackedFrequency, v) });
+        track.push_back ({ t, juce::jlimit (lowestTrackedFrequency, highestTrackedFrequency, v) });
 
         if (++k >= c)
             break;
     }
 
-    return true;
+    return track;
 }
 
 void AudioMosaic::Segment::addConstantPitchPoints (int hop, int frequency)
@@ -327,8 +340,35 @@ int AudioMosaic::findSourceWindow (int grainLength, double position, double rati
     return s;
 }
 
+bool AudioMosaic::tryGetSourcePitch (double position, double& frequency, int& lastIndex) const noexcept
+{
+    // The envelope's own lock is re-entrant: once held here, the reads below take it again without waiting.
+    const juce::ScopedTryLock sl (pitchEnvelope.getLock());
+
+    if (! sl.isLocked())
+        return false;
+
+    frequency = pitchEnvelope.getValueAt (getAnalysedIndexAt (position));
+    lastIndex = pitchEnvelope.getLastX();
+    return true;
+}
+
 int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
-                                     double pitch) const noexcept
+                                     double pitch) const
+{
+    return renderPitchedGrain (grain, crossfadeLength, position, pitch,
+                               pitchEnvelope.getValueAt (getAnalysedIndexAt (position)));
+}
+
+int AudioMosaic::renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
+                                       double pitch) const
+{
+    return renderUnpitchedGrain (grain, crossfadeLength, position, pitch,
+                                 pitchEnvelope.getValueAt (getAnalysedIndexAt (position)));
+}
+
+int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
+                                     double pitch, double f0) const noexcept
 {
     const int grainLength = grain.getNumSamples();
 
@@ -337,8 +377,6 @@ int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossf
         grain.clear();
         return grainLength;
     }
-
-    const double f0 = pitchEnvelope.getValueAt (getAnalysedIndexAt (position));
 
     if (clearGrainIfOutOfRange (grain, f0))
         return grainLength;
@@ -370,7 +408,7 @@ int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossf
 }
 
 int AudioMosaic::renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
-                                       double pitch) const noexcept
+                                       double pitch, double f0) const noexcept
 {
     const int grainLength = grain.getNumSamples();
 
@@ -379,8 +417,6 @@ int AudioMosaic::renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int cros
         grain.clear();
         return grainLength;
     }
-
-    const double f0 = pitchEnvelope.getValueAt (getAnalysedIndexAt (position));
 
     if (clearGrainIfOutOfRange (grain, f0))
         return grainLength;

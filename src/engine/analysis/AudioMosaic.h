@@ -89,6 +89,21 @@ public:
         /** Appends one point per frame at the given frequency. */
         void addConstantPitchPoints (int hopSize, int frequency);
 
+        void setPitchTrack (std::vector<PitchPoint> points)                { pitchTrack = std::move (points); }
+
+        /** The pitch track of a segment's frames from the tracker's estimates
+            for its tonal frames, taken in order: estimates more than an octave
+            from the next one take the neighbour nearer to their mean, the last
+            one the one before when that lies nearer; the first frame takes the
+            second estimate, the last tonal frame the one before its own, a jump
+            of more than 250 Hz from the previous point (from the third point on)
+            repeats that point, and everything is kept within 50 .. 2000 Hz.
+            Non-tonal frames get 50 Hz. Once the estimates run out, the frames
+            after get no point. Offsets are from segmentStart plus the hop. */
+        static std::vector<PitchPoint> pitchTrackFromEstimates (std::vector<float> estimates,
+                                                                const std::vector<AnalysisFrame>& frames,
+                                                                int segmentStart, int hopSize);
+
         /** Appends the samples to the tracker's input and tracks every whole block
             of 2048 samples, stepping by the hop, while more than the minimum is
             left. Returns the frequencies found by this call, -1 for a block
@@ -166,25 +181,41 @@ public:
         noisy segment, else the last index; -1 without segments. */
     int findReferenceSegment (int startSample) const noexcept;
 
+    /** For the audio thread: the sound's own frequency (Hz) at a relative
+        position 0..1 and the sample index of the pitch envelope's last point,
+        read without waiting. Returns false, leaving both alone, while another
+        thread holds the envelope at this moment. */
+    bool tryGetSourcePitch (double position, double& frequency, int& lastIndex) const noexcept;
+
     /** Renders one tonal grain of the sound at a relative position, resampled to the
         target pitch (MIDI number) into both channels of the grain buffer, and
-        returns how many of its samples are used (2 x crossfade at most). Out-of-
-        range source frequencies give a cleared grain of full length. For the audio
-        thread: no allocation, no lock but the pitch envelope's. */
+        returns how many of its samples are used (2 x crossfade at most). The
+        sound's own frequency there (Hz) comes from tryGetSourcePitch(). Out-of-
+        range source frequencies give a cleared grain of full length. For the
+        audio thread: no allocation, no lock. */
     int renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
-                            double pitch) const noexcept;
+                            double pitch, double sourceFrequency) const noexcept;
 
     /** The grain of a non-tonal segment: silence, with a length that follows the
         sound's zero crossings. Same rules as renderPitchedGrain(). */
     int renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position,
-                              double pitch) const noexcept;
+                              double pitch, double sourceFrequency) const noexcept;
+
+    /** The same grains with the source frequency read from the pitch envelope,
+        waiting for its lock (message thread, tests). */
+    int renderPitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position, double pitch) const;
+    int renderUnpitchedGrain (juce::AudioBuffer<float>& grain, int crossfadeLength, double position, double pitch) const;
+
+    /** The start of a grain's source window (see the renderers): the window of
+        grainLength samples at ratio source samples per grain sample, centred
+        on the position and kept inside the sound (at the latest start where it
+        still fits, or at 0 when it fits nowhere), then moved forward to the
+        next rising zero crossing. */
+    int findSourceWindow (int grainLength, double position, double ratio, bool capAtEnd) const noexcept;
 
 private:
     friend class AudioMosaicJob;
 
-    /** The source window of both grain renderers; returns the window's start
-        sample after the forward zero-crossing scan. */
-    int findSourceWindow (int grainLength, double position, double ratio, bool capAtEnd) const noexcept;
     bool clearGrainIfOutOfRange (juce::AudioBuffer<float>& grain, double sourceFrequency) const noexcept;
 
     juce::String path;

@@ -380,9 +380,16 @@ bool AudioMosaicJob::trackSegmentPitches()
 
 void AudioMosaicJob::buildPitchEnvelope()
 {
-    auto& envelope = mosaic->pitchEnvelope;
-    const auto& segments = mosaic->segments;
+    buildPitchEnvelope (mosaic->segments, mosaic->pitchEnvelope);
+}
+
+void AudioMosaicJob::buildPitchEnvelope (const juce::OwnedArray<AudioMosaic::Segment>& segments,
+                                         Envelope<int, double>& envelope)
+{
     envelope.clear();
+
+    if (segments.isEmpty())
+        return;
 
     // The mean of the first tonal segment from k on, or of the last segment.
     auto meanFromSegment = [&segments] (int k)
@@ -411,8 +418,11 @@ void AudioMosaicJob::buildPitchEnvelope()
             const float f = point.frequency;
 
             // The tracked frequency goes in as found (not cut to whole hertz, which
-            // would leave low sounds up to a third of a semitone flat).
-            if (f == 50.0f || f == 2000.0f)
+            // would leave low sounds up to a third of a semitone flat); what lies
+            // at the limits of the tracked range, in whole hertz, is not trusted.
+            const int wholeHertz = (int) f;
+
+            if (wholeHertz == 50 || wholeHertz == 2000)
             {
                 // A clamped or default value: the segment's latest trusted frequency,
                 // else the fallback (worked out here when none was set yet, so

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/analysis/AnalysisFrame.h"
+#include "engine/analysis/AudioMosaic.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class AudioMosaic;
 
 /** What an AudioMosaic and its job share: whether the job still exists. The job
     clears the flag in its destructor under the lock; the sample holds the lock
@@ -80,6 +79,15 @@ public:
     /** Fills the sample's pitch envelope from the segments' pitch tracks, replacing
         the clamped values 50 and 2000 Hz by trusted ones. */
     void buildPitchEnvelope();
+
+    /** The pitch envelope of segments: every point of every track at its
+        sample index (track offset + segment start). A frequency at a limit of
+        the tracked range (50 up to 51 Hz, or 2000 Hz: a clamped or default
+        value) is replaced by the segment's latest trusted frequency, else by
+        the fallback: the mean frequency of the first tonal segment from the
+        latest non-tonal one on, or of the last segment when none is tonal. */
+    static void buildPitchEnvelope (const juce::OwnedArray<AudioMosaic::Segment>& segments,
+                                    Envelope<int, double>& envelope);
 
     /** The MIDI range of the pitch envelope, widened to 3 around its centre. */
     juce::Range<double> computeMidiRange() const;
