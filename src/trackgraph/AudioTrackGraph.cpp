@@ -130,17 +130,35 @@ AudioTrackGraph::~AudioTrackGraph()
 //==============================================================================
 void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
 {
+    requestPlugin (description, position, false);
+}
+
+void AudioTrackGraph::requestPlugin (const juce::PluginDescription& description, juce::Point<double> position,
+                                     bool partOfNewDocument)
+{
     juce::WeakReference<AudioTrackGraph> self (this);
     const int requestedIn = generation;
 
+    if (partOfNewDocument)
+        ++defaultNodesPending;
+
     formatManager.createPluginInstanceAsync (description, sampleRateOf (audioTrack), blockSizeOf (audioTrack),
-                                             [self, requestedIn, position] (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                                                            const juce::String& error)
+                                             [self, requestedIn, position, partOfNewDocument]
+                                             (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
                                              {
                                                  // The chain may be gone, or emptied since the request.
-                                                 if (auto* graph = self.get())
-                                                     if (graph->generation == requestedIn)
-                                                         graph->addPluginCallback (std::move (instance), error, position);
+                                                 auto* graph = self.get();
+
+                                                 if (graph == nullptr || graph->generation != requestedIn)
+                                                     return;
+
+                                                 graph->addPluginCallback (std::move (instance), error, position);
+
+                                                 // With the default chain complete, a new document starts
+                                                 // unchanged once the graph's messages about placing it have
+                                                 // gone by; from then on every change marks it changed.
+                                                 if (partOfNewDocument && --graph->defaultNodesPending == 0)
+                                                     graph->resumeListeningLater();
                                              });
 }
 
@@ -276,6 +294,7 @@ bool AudioTrackGraph::rebuildConnections()
 void AudioTrackGraph::clear()
 {
     ++generation;
+    defaultNodesPending = 0;
     activePluginWindows.clear();
     audioTrack.clear();
     audioTrack.refreshParameterTargets();
@@ -291,12 +310,12 @@ void AudioTrackGraph::newDocument()
 
     audioTrack.removeChangeListener (this);
 
+    // The document becomes unchanged once the answers to all of these have
+    // been placed (they arrive later, one message after another).
     InternalPluginFormat internalFormat;
     const auto& types = internalFormat.getAllTypes();
-    addPlugin (types[InternalPluginFormat::audioInputIndex], { 0.0, 0.0 });
-    addPlugin (types[InternalPluginFormat::audioOutputIndex], { 400.0, 0.0 });
-
-    resumeListeningLater();
+    requestPlugin (types[InternalPluginFormat::audioInputIndex], { 0.0, 0.0 }, true);
+    requestPlugin (types[InternalPluginFormat::audioOutputIndex], { 400.0, 0.0 }, true);
 
     addCompiledPlugin (compiledGainPluginFile);
     addCompiledPlugin (compiledPanPluginFile);
@@ -340,7 +359,7 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
         getKnownPlugins().scanAndAddFile (file.getFullPathName(), true, found, *format);
 
         if (format->getName() == "VST3" && ! found.isEmpty())
-            addPlugin (*found.getFirst(), { 100.0, 0.0 });
+            requestPlugin (*found.getFirst(), { 100.0, 0.0 }, true);
     }
 }
 
@@ -527,6 +546,9 @@ juce::File AudioTrackGraph::getLastDocumentOpened()
 
 void AudioTrackGraph::setLastDocumentOpened (const juce::File& file)
 {
+    if (loadingFromProject)
+        return;
+
     if (auto* properties = getApplicationProperties())
     {
         if (auto* settings = properties->getUserSettings())
@@ -888,16 +910,25 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
     if (element == nullptr)
         return;
 
+    // The chain loads as from a graph file of its own, through a temporary
+    // file that is neither remembered among the graph files opened nor kept:
+    // the chain has no file of its own afterwards.
     const auto folder = QltAssetManager::getTemporaryDirectory();
     folder.createDirectory();
     const auto temporary = folder.getNonexistentChildFile ("graph", ".filtergraph", false);
+    auto result = juce::Result::fail (TRANS ("Couldn't write to the file"));
 
-    const auto result = element->writeTo (temporary)
-                            ? loadFrom (temporary, false, hasDisplay())
-                            : juce::Result::fail (TRANS ("Couldn't write to the file"));
+    if (element->writeTo (temporary))
+    {
+        const juce::ScopedValueSetter<bool> notRemembered (loadingFromProject, true);
+        result = loadFrom (temporary, false, hasDisplay());
+    }
+
+    temporary.deleteFile();
+    setFile ({});
 
     if (result.failed())
         showWarning (TRANS ("Failed to open file..."),
-                     TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + temporary.getFullPathName())
+                     TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + projectFile.getFullPathName())
                          + "\n\n" + result.getErrorMessage());
 }

@@ -135,6 +135,7 @@ public:
 private:
     void addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
                             juce::Point<double> position);
+    void requestPlugin (const juce::PluginDescription& description, juce::Point<double> position, bool partOfNewDocument);
     void addCompiledPlugin (const juce::String& fileName);
     bool connectNodes (NodeID source, NodeID destination);
     Node::Ptr placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID);
@@ -159,6 +160,12 @@ private:
     // Bumped whenever the chain is emptied: answers to requests made before
     // then belong to a chain that no longer exists, and are dropped.
     int generation = 0;
+
+    // Answers still to come for the default chain of a new document.
+    int defaultNodesPending = 0;
+
+    // True while a chain loads from a project file (through a temporary file).
+    bool loadingFromProject = false;
 
     juce::KnownPluginList ownKnownPlugins;
 

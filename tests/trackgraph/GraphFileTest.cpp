@@ -482,8 +482,11 @@ TEST_F (ChainTest, LoadsItsElementFromAProjectFile)
     loaded->loadFromProjectFile (projectFile, 1);
     EXPECT_EQ (describe (namesInChainOrder (*loaded)), "Audio Input, Reverb, Audio Output");
     EXPECT_EQ (linksOf (loaded->audioTrack), linksOf (second->audioTrack));
-    EXPECT_EQ (loaded->getLastDocumentOpened(), loaded->getFile());
-    EXPECT_TRUE (loaded->getFile().isAChildOf (QltAssetManager::getTemporaryDirectory()));
+
+    // Loading from a project leaves no temporary file behind, nor among the graph files opened.
+    EXPECT_EQ (loaded->getFile(), juce::File());
+    EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
+    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().findChildFiles (juce::File::findFiles, true).isEmpty());
 
     // A missing element, or one of another track, changes nothing.
     const auto before = ChainSnapshot (*loaded);
@@ -492,6 +495,9 @@ TEST_F (ChainTest, LoadsItsElementFromAProjectFile)
     loaded->loadFromProjectFile (projectFile, 0);
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_TRUE (warnings[0].contains ("Not a valid graph file"));
+    EXPECT_TRUE (warnings[0].contains (projectFile.getFullPathName())) << "the message names the project";
+    EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
+    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().findChildFiles (juce::File::findFiles, true).isEmpty());
     EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
 
     loaded->loadFromProjectFile (scratch.getFolder ("projects").getChildFile ("missing.qltxml"), 1);

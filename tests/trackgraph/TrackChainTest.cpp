@@ -24,6 +24,7 @@ TEST_F (ChainTest, NewChainWithoutCompiledPluginsLinksInputToOutput)
     EXPECT_EQ (chain->getNodePosition (NodeID (9999)), juce::Point<double>());
     EXPECT_EQ ((int) graph.outputNode->properties["TrackID"], 0);
     EXPECT_EQ (chain->getDocumentTitle(), "Unnamed");
+    EXPECT_FALSE (chain->hasChangedSinceSaved());
     EXPECT_TRUE (warnings.isEmpty());
 
     // The track's own buses are stereo, so the chain carries two channels end to end.
@@ -209,6 +210,11 @@ TEST_F (ChainTest, NewChainLoadsTheTwoCompiledPluginsBetweenInputAndOutput)
     auto& graph = chain->audioTrack;
     ASSERT_EQ (graph.getNumNodes(), 4);
 
+    // The answers for the compiled plug-ins come last: the chain still starts
+    // unchanged, and changes from then on count.
+    MessagePump::pumpFor (100);
+    EXPECT_FALSE (chain->hasChangedSinceSaved());
+
     const auto order = chain->getChainOrder();
     ASSERT_EQ (order.size(), 4);
     EXPECT_EQ (order[0], graph.inputNode->nodeID);
@@ -236,4 +242,7 @@ TEST_F (ChainTest, NewChainLoadsTheTwoCompiledPluginsBetweenInputAndOutput)
 
     EXPECT_EQ (uids.joinIntoString (" "), juce::String (order[0].uid) + " " + juce::String (order[3].uid) + " "
                                               + juce::String (order[1].uid) + " " + juce::String (order[2].uid));
+
+    add (*chain, internalType (InternalPluginFormat::reverbIndex));
+    EXPECT_TRUE (chain->hasChangedSinceSaved());
 }
