@@ -4,6 +4,7 @@
 #include "engine/analysis/FrameKind.h"
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
+#include "model/RegularFileInputStream.h"
 
 #include <muParser.h>
 
@@ -114,16 +115,18 @@ double midicsOf (double hz) noexcept
 }
 
 /** The text of a file of the synthesis library; empty when it is missing, not
-    a regular file, or far too large to be a formula. */
+    a regular file (a pipe would never end), or far too large to be a formula. */
 juce::String readSynthesisFile (const juce::String& relativePath)
 {
     constexpr juce::int64 largestFormula = 64 * 1024;
     const auto file = QltAssetManager::getSynthesisLibraryDirectory().getChildFile (relativePath);
 
-    if (! file.existsAsFile() || file.getSize() > largestFormula)
+    auto stream = RegularFileInputStream::open (file);
+
+    if (stream == nullptr || stream->getTotalLength() > largestFormula)
         return {};
 
-    return file.loadFileAsString();
+    return stream->readEntireStreamAsString();
 }
 } // namespace
 

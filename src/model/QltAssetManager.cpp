@@ -1,4 +1,5 @@
 #include "model/QltAssetManager.h"
+#include "model/RegularFileInputStream.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -52,51 +53,97 @@ void QltAssetManager::deleteTemporaryFolder()
 }
 
 //==============================================================================
+bool QltAssetManager::isAbsolute (const juce::String& path)
+{
+    return path.startsWithChar ('/') || path.startsWithChar ('~');
+}
+
 juce::File QltAssetManager::join (const juce::File& folder, const juce::String& relativePath)
 {
-    // An absolute path ("/..." or "~...") stands for itself, whatever the folder.
-    return folder.getChildFile (relativePath);
+    // A path that climbs out of its folder ("../") names nothing here.
+    const auto file = folder.getChildFile (relativePath);
+    return ! isAbsolute (relativePath) && file.isAChildOf (folder) ? file : juce::File();
+}
+
+bool QltAssetManager::isAllowedAbsolutePath (const juce::String& path)
+{
+    if (! isAbsolute (path))
+        return false;
+
+    // A sound in one of the sound folders (as the side bar's trees drag them),
+    // or a sound file the user keeps elsewhere: nothing else, so that a project
+    // file cannot make the program open whatever file it names.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    for (auto& folder : { getFactorySoundsDirectory(), getSynthesisLibraryDirectory(), getRecordedSoundsDirectory(),
+                          getUserSoundsDirectory() })
+        if (file.isAChildOf (folder))
+            return true;
+
+    return getSoundFileExtensions().contains (file.getFileExtension().toLowerCase());
+}
+
+juce::StringArray QltAssetManager::getSoundFileExtensions()
+{
+    return { ".wav", ".wave", ".bwf", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga" };
+}
+
+juce::Array<juce::File> QltAssetManager::getCandidateFiles (const AssetReference& asset, bool forOpening)
+{
+    juce::Array<juce::File> files;
+    const auto location = asset.location;
+
+    // Location 0 with an absolute path stands for that file, whatever folder.
+    if (location == Absolute && isAbsolute (asset.path))
+    {
+        if (isAllowedAbsolutePath (asset.path))
+            files.add (juce::File::getCurrentWorkingDirectory().getChildFile (asset.path));
+
+        return files;
+    }
+
+    const auto addIn = [&] (const juce::File& folder)
+    {
+        if (const auto file = join (folder, asset.path); file != juce::File())
+            files.add (file);
+    };
+
+    if (isOneOf (location, { Absolute, FactorySounds }) || (! forOpening && location == SynthesisLib))
+        addIn (getFactorySoundsDirectory());
+
+    if (! forOpening && isOneOf (location, { Absolute, SynthesisLib }))
+        addIn (getSynthesisLibraryDirectory());
+
+    if (isOneOf (location, { Absolute, RecordedSounds }))
+        addIn (getRecordedSoundsDirectory());
+
+    if (isOneOf (location, { Absolute, UserSounds }))
+        addIn (getUserSoundsDirectory());
+
+    return files;
+}
+
+juce::File QltAssetManager::getFileFor (const AssetReference& asset)
+{
+    for (const auto& file : getCandidateFiles (asset, false))
+        if (RegularFileInputStream::isRegularFile (file))
+            return file;
+
+    return {};
 }
 
 bool QltAssetManager::assetExists (const AssetReference& asset)
 {
-    const auto location = asset.location;
-    const auto existsIn = [&asset] (const juce::File& folder) { return join (folder, asset.path).existsAsFile(); };
-
-    return (isOneOf (location, { Absolute, FactorySounds, SynthesisLib }) && existsIn (getFactorySoundsDirectory()))
-        || (isOneOf (location, { Absolute, SynthesisLib }) && existsIn (getSynthesisLibraryDirectory()))
-        || (isOneOf (location, { Absolute, RecordedSounds }) && existsIn (getRecordedSoundsDirectory()))
-        || (isOneOf (location, { Absolute, UserSounds }) && existsIn (getUserSoundsDirectory()));
+    return getFileFor (asset) != juce::File();
 }
 
 std::unique_ptr<juce::InputStream> QltAssetManager::createInputStream (const AssetReference& asset)
 {
-    const auto location = asset.location;
-
-    if (isOneOf (location, { Absolute, FactorySounds }))
-    {
-        const auto file = join (getFactorySoundsDirectory(), asset.path);
-
-        if (file.existsAsFile())
-            if (auto stream = file.createInputStream())
-                return stream;
-    }
-
-    if (isOneOf (location, { Absolute, RecordedSounds }))
-    {
-        const auto file = join (getRecordedSoundsDirectory(), asset.path);
-
-        if (file.existsAsFile())
-            return file.createInputStream();
-    }
-
-    if (isOneOf (location, { Absolute, UserSounds }))
-    {
-        const auto file = join (getUserSoundsDirectory(), asset.path);
-
-        if (file.existsAsFile())
-            return file.createInputStream();
-    }
+    // The first folder holding a regular file of that name answers; one that
+    // cannot be read there is not looked for further.
+    for (const auto& file : getCandidateFiles (asset, true))
+        if (RegularFileInputStream::isRegularFile (file))
+            return RegularFileInputStream::open (file);
 
     return nullptr;
 }

@@ -52,11 +52,25 @@ public:
 
     //==============================================================================
     /** True when the asset is a regular file in one of the folders searched for
-        its location. */
+        its location.
+
+        A relative path is looked for only inside the folders: one that climbs
+        out of them ("../") names nothing. An absolute path names a file only
+        for location 0, and only a file inside one of the sound folders or a
+        sound file by its extension (see getSoundFileExtensions()) anywhere
+        else. Only regular files count: never a folder, a device or a pipe. */
     static bool assetExists (const AssetReference& asset);
 
-    /** Opens the asset's file (factory, recorded or user sounds), or null. */
+    /** The regular file that answers assetExists(), or a default File. */
+    static juce::File getFileFor (const AssetReference& asset);
+
+    /** Opens the asset's file (factory, recorded or user sounds; the same
+        rules as assetExists()), or null. The stream is a RegularFileInputStream. */
     static std::unique_ptr<juce::InputStream> createInputStream (const AssetReference& asset);
+
+    /** The extensions of the sound files that an absolute path may name
+        outside the sound folders, with their dots, in lower case. */
+    static juce::StringArray getSoundFileExtensions();
 
     /** An audio reader for the asset (owned by the caller), or null when the file
         is missing or no registered format reads it. */
@@ -94,7 +108,10 @@ public:
     static juce::String getPrefix (int location);
 
 private:
+    static bool isAbsolute (const juce::String& path);
     static juce::File join (const juce::File& folder, const juce::String& relativePath);
+    static bool isAllowedAbsolutePath (const juce::String& path);
+    static juce::Array<juce::File> getCandidateFiles (const AssetReference& asset, bool forOpening);
 
     JUCE_DECLARE_NON_COPYABLE (QltAssetManager)
 };

@@ -1,4 +1,5 @@
 #include "model/SafeXmlReader.h"
+#include "model/RegularFileInputStream.h"
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ const char* skipPast (const char* text, const char* terminator)
 }
 } // namespace
 
-int SafeXmlReader::measureDepth (const juce::String& text)
+int SafeXmlReader::measureDepth (const juce::String& text, int stopBeyond)
 {
     const char* p = text.toRawUTF8();
     int depth = 0, deepest = 0;
@@ -74,6 +75,9 @@ int SafeXmlReader::measureDepth (const juce::String& text)
             // An empty element sits one level below the open ones as well.
             deepest = std::max (deepest, depth + 1);
 
+            if (deepest > stopBeyond)
+                return deepest;
+
             if (previous != '/')
                 ++depth;
         }
@@ -84,7 +88,7 @@ int SafeXmlReader::measureDepth (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseText (const juce::String& text, juce::String& error)
 {
-    const int depth = measureDepth (text);
+    const int depth = measureDepth (text, maxDepth);
 
     if (depth < 0)
     {
@@ -121,22 +125,22 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file, 
         return {};
     }
 
-    if (file.getSize() > maxFileSize)
+    auto stream = RegularFileInputStream::open (file);
+
+    if (stream == nullptr)
+    {
+        error = TRANS ("The file cannot be read.");
+        return {};
+    }
+
+    if (stream->getTotalLength() > maxFileSize)
     {
         error = TRANS ("The file is too large.");
         return {};
     }
 
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-    {
-        error = TRANS ("The file cannot be read.") + " " + stream.getStatus().getErrorMessage();
-        return {};
-    }
-
     // Decodes a byte-order mark the way the framework's own file reading does.
-    const auto text = stream.readEntireStreamAsString();
+    const auto text = stream->readEntireStreamAsString();
 
     if (text.trim().isEmpty())
     {

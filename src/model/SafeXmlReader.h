@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <memory>
 
 /**
@@ -13,8 +14,10 @@
     call stack per level of nesting, so a hand-made file could pull in other
     files or exhaust the stack. Our formats never use a declaration and nest
     only a few levels, so this reader refuses files that are too large, carry a
-    document type declaration, or nest deeper than maxDepth, before parsing
-    them from text (with no way to reach other files).
+    document type declaration, or nest deeper than maxDepth (found out as soon
+    as that depth is reached), before parsing them from text (with no way to
+    reach other files). It opens regular files only: a device or a pipe chosen
+    by mistake is refused rather than read without end.
 */
 class SafeXmlReader
 {
@@ -30,6 +33,8 @@ public:
 
     /** How deeply the elements of the text nest; -1 when the text carries a
         document type declaration. Comments, character data sections,
-        processing instructions and quoted attribute values are skipped. */
-    static int measureDepth (const juce::String& text);
+        processing instructions and quoted attribute values are skipped. The
+        measure stops as soon as the depth passes stopBeyond, whatever follows,
+        and returns the depth reached then. */
+    static int measureDepth (const juce::String& text, int stopBeyond = std::numeric_limits<int>::max());
 };

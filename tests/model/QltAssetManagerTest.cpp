@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -153,6 +157,50 @@ TEST_F (AssetFolders, FoldersAreNotAssetsAndAbsolutePathsStandForThemselves)
     write (scratch.getHome().getChildFile ("h.wav"), "home");
     EXPECT_TRUE (QltAssetManager::assetExists ({ "~/h.wav", QltAssetManager::Absolute }));
     EXPECT_FALSE (QltAssetManager::assetExists ({ "~/missing.wav", QltAssetManager::UserSounds }));
+}
+
+TEST_F (AssetFolders, PathsFromAFileReachOnlyRegularSoundFilesOfTheirFolders)
+{
+    const auto user = QltAssetManager::getUserSoundsDirectory();
+    write (user.getChildFile ("a.wav"), "sound");
+    write (user.getChildFile ("sub/b.wav"), "sub");
+    write (QltAssetManager::getUserDocumentsRoot().getChildFile ("secret.wav"), "next to the sounds");
+    const auto notes = write (scratch.getFolder ("elsewhere").getChildFile ("notes.txt"), "private");
+    user.getChildFile ("pipe.wav").deleteFile();
+    ASSERT_EQ (mkfifo (user.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (user.getChildFile ("zero.wav"), true));
+
+    struct Case { const char* what; AssetReference asset; const char* opens; };
+    const Case cases[] = {
+        { "a sound of its folder", { "a.wav", QltAssetManager::UserSounds }, "sound" },
+        { "a detour that stays inside", { "sub/../sub/b.wav", QltAssetManager::UserSounds }, "sub" },
+        { "climbing out of the folder", { "../secret.wav", QltAssetManager::UserSounds }, "<none>" },
+        { "climbing out from location 0", { "sub/../../secret.wav", QltAssetManager::Absolute }, "<none>" },
+        { "an absolute path for a named location", { user.getChildFile ("a.wav").getFullPathName(), QltAssetManager::FactorySounds }, "<none>" },
+        { "an absolute path inside a sound folder", { user.getChildFile ("sub/b.wav").getFullPathName(), QltAssetManager::Absolute }, "sub" },
+        { "an absolute path to a file that is no sound", { notes.getFullPathName(), QltAssetManager::Absolute }, "<none>" },
+        { "a device", { "/dev/zero", QltAssetManager::Absolute }, "<none>" },
+        { "a link to a device", { "zero.wav", QltAssetManager::UserSounds }, "<none>" },
+        { "a pipe (opening it would wait for a writer)", { "pipe.wav", QltAssetManager::UserSounds }, "<none>" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (QltAssetManager::assetExists (c.asset), juce::String (c.opens) != "<none>");
+
+        // Opened on another thread, so that a pipe cannot hold the test: its writer comes to free it.
+        auto opened = std::async (std::launch::async, [&c] { return readAll (QltAssetManager::createInputStream (c.asset)); });
+
+        if (opened.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "opening blocked";
+            const int writer = ::open (user.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            ::close (writer);
+        }
+
+        EXPECT_EQ (opened.get(), c.opens);
+    }
 }
 
 TEST_F (AssetFolders, ReadsTheFourAudioFormats)
