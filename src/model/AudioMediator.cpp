@@ -716,11 +716,8 @@ void AudioMediator::setTrackSetting (const juce::String& name, const juce::var& 
 {
     if (name == IDs::TrackOnOff.toString())
     {
+        // A project where no track was ever selected has track 0 selected.
         auto tracks = getTracksTree();
-
-        if (! tracks.hasProperty (IDs::SelectedTrack))
-            return;
-
         auto track = findNumbered (tracks, IDs::Track, IDs::TrackNumber, (int) tracks[IDs::SelectedTrack]);
 
         if (track.isValid())

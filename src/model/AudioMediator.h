@@ -232,8 +232,9 @@ public:
     /** The "Track" node with that number, or an invalid tree. */
     juce::ValueTree getTrackTree (int trackNumber) const;
 
-    /** "TrackOnOff": sets it on the selected track's node; "TrackNumber": selects
-        the track ("SelectedTrack" of "Tracks"). Without undo; other names: nothing. */
+    /** "TrackOnOff": sets it on the selected track's node (track 0 while none
+        is selected); "TrackNumber": selects the track ("SelectedTrack" of
+        "Tracks"). Without undo; other names: nothing. */
     void setTrackSetting (const juce::String& name, const juce::var& value);
 
     /** Switches a track's sound on or off: "TrackOnOff" on that track's own

@@ -59,7 +59,7 @@ DisplaySettings readDisplaySettings (const juce::ValueTree& node)
 
     const auto style = node[DisplaySettings::pitchStyleKey].toString();
 
-    if (DisplaySettings::isPitchStyle (style))
+    if (style.isNotEmpty())
         settings.pitchStyle = style;
 
     readFlag (node[DisplaySettings::onlyPitchCurvesAreDisplayedKey], settings.onlyPitchCurvesAreDisplayed);

@@ -48,14 +48,21 @@ struct DisplaySettings
 
     /** Whether the text names one of the three pitch styles. */
     static bool isPitchStyle (const juce::String& text);
+
+    /** The style the canvases label pitches in: pitchStyle when it names one
+        of the three, else pitch names. (A project may carry a style this
+        version does not know; the record keeps its text, so saving again
+        keeps it for the version that knows it.) */
+    juce::String getShownPitchStyle() const { return isPitchStyle (pitchStyle) ? pitchStyle : pitchNames; }
 };
 
 /**
     The display settings a project's "DisplaySettings" node holds, over the
     defaults: a key that is missing, empty or not usable keeps its default.
     Grid densities read as whole numbers (a value below 1 is not usable) and
-    are limited to the ranges the settings panel offers; an unknown pitch
-    style keeps the default one. The three grid flags follow "shouldShowGrid".
+    are limited to the ranges the settings panel offers; a pitch style is
+    taken as written, even one this version does not know. The three grid
+    flags follow "shouldShowGrid".
 */
 DisplaySettings readDisplaySettings (const juce::ValueTree& displaySettingsNode);
 

@@ -7,11 +7,10 @@
 #include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
 #include "model/AudioMediator.h"
+#include "model/RegularFileInputStream.h"
 
 #include <cmath>
 #include <limits>
-
-#include <sys/stat.h>
 
 const juce::String Gesture::basicOscillator ("BasicOscillator");
 const juce::String Gesture::resynthFromSample ("ResynthFromSampleV2");
@@ -572,8 +571,13 @@ void Gesture::setAudioMosaic (AudioMosaicPtr sample)
 }
 
 //==============================================================================
-void Gesture::assignToTrack (int track)
+bool Gesture::assignToTrack (int track)
 {
+    auto* player = getSoundsPlayer();
+
+    if (player == nullptr || ! juce::isPositiveAndBelow (track, player->getTracks().size()))
+        return false;
+
     juce::Array<Gesture*> assigned;
 
     if (auto* canvas = getCanvas())
@@ -584,6 +588,8 @@ void Gesture::assignToTrack (int track)
 
     for (auto* gesture : assigned)
         gesture->moveToTrack (track);
+
+    return true;
 }
 
 void Gesture::moveToTrack (int track)
@@ -928,9 +934,7 @@ bool Gesture::findLibrarySound (const juce::String& description, AssetReference&
     const juce::File file (description);
 
     // A regular file only: a pipe or a device would hang the reading of it.
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! RegularFileInputStream::isRegularFile (file))
         return false;
 
     const juce::SharedResourcePointer<QltAssetManager> formats;
@@ -1052,10 +1056,15 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
         {
             const AssetReference sound { getOriginalFile(), getLocationOf (state) };
 
-            // Only a sound that exists replaces the current one.
+            // Only a sound that exists replaces the current one, and an
+            // oscillator only takes a waveform of the synthesis library: any
+            // other file would silence it.
             if (QltAssetManager::assetExists (sound))
             {
-                if (auto* v = getVoice())
+                const bool playable = synthMethod != GestureAudioSource::basicOscillatorMethod
+                                   || GestureAudioSource::waveformFromFile (getOriginalFile()) != GestureAudioSource::Waveform::none;
+
+                if (auto* v = getVoice(); v != nullptr && playable)
                     v->setSynthesis (synthMethod, getOriginalFile());
 
                 if (synthMethod == resynthFromSample)

@@ -124,8 +124,9 @@ public:
     void setAssignedTrack (int track) noexcept { assignedTrack = track; }
 
     /** Moves the voices of the canvas's lasso selection (or of this gesture when
-        that is empty) to the track and writes their "AssignedTrack". */
-    void assignToTrack (int track);
+        that is empty) to the track and writes their "AssignedTrack". A track
+        the player does not have is refused: nothing changes, false. */
+    bool assignToTrack (int track);
 
     /** Moves this gesture's voice alone to the track and writes its "AssignedTrack". */
     void moveToTrack (int track);

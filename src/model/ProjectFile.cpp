@@ -26,19 +26,15 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& mediato
     for (auto* type : { &AudioMediator::displaySettingsType, &AudioMediator::automataSettingsType, &IDs::Tracks })
         settings.getOrCreateChildWithName (*type, nullptr);
 
-    auto gestures = root.getOrCreateChildWithName (AudioMediator::gesturesType, nullptr);
+    root.getOrCreateChildWithName (AudioMediator::gesturesType, nullptr);
 
     auto xml = std::make_unique<juce::XmlElement> (root.getType());
 
     for (int i = 0; i < root.getNumProperties(); ++i)
         xml->setAttribute (root.getPropertyName (i), root.getProperty (root.getPropertyName (i)).toString());
 
-    xml->addChildElement (settings.createXml().release());
-    xml->addChildElement (gestures.createXml().release());
-
     for (const auto& child : root)
-        if (child != settings && child != gestures)
-            xml->addChildElement (child.createXml().release());
+        xml->addChildElement (child.createXml().release());
 
     auto* graphs = xml->createNewChildElement (filterGraphsType);
 

@@ -12,9 +12,9 @@ class ProjectTracks;
 
 /**
     The project file (".qltxml"): the project tree as XML, root "Quilltone",
-    "ProjectSettings" (with "Version" "2.5") first, "Gestures" next, then an
-    element "FilterGraphs" with the plug-in graph of every track in track
-    order; and the automata-settings file (".aqltxml"), whose document element
+    with its children in the tree's order (normally "ProjectSettings", with
+    "Version" "2.5", then "Gestures"), then an element "FilterGraphs" with the
+    plug-in graph of every track in track order; and the automata-settings file (".aqltxml"), whose document element
     carries one attribute per automata setting.
 
     Saving writes a temporary file beside the target and renames it over the
@@ -43,8 +43,8 @@ public:
     //==============================================================================
     /** The document of the open project: sets "Version" and makes sure the
         settings containers and "Gestures" exist (without undo), then writes
-        the tree with "ProjectSettings" and "Gestures" first and the tracks'
-        graphs in "FilterGraphs" last. */
+        the tree's children in their order and the tracks' graphs in
+        "FilterGraphs" last. */
     static std::unique_ptr<juce::XmlElement> createXml (AudioMediator& mediator, ProjectTracks& tracks);
 
     /** Writes the project to the file; the failure says why it could not. */

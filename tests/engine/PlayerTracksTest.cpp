@@ -75,6 +75,49 @@ TEST_F (PlayerTracks, TracksJoinTheMixerAndAVoiceSoundsOnExactlyOneOfThem)
     EXPECT_EQ (player->getTracks().size(), 1);
 }
 
+TEST_F (PlayerTracks, AssigningATrackThatDoesNotExistChangesNothing)
+{
+    addReadyTrack (0);
+    auto* second = addReadyTrack (1);
+    auto* gesture = drawSine();
+    ASSERT_TRUE (gesture->assignToTrack (1));
+    EXPECT_TRUE (second->audioTrack.holdsGestureSource (gesture->getVoice()));
+
+    for (int missing : { 2, -1 })
+    {
+        EXPECT_FALSE (gesture->assignToTrack (missing));
+        EXPECT_TRUE (second->audioTrack.holdsGestureSource (gesture->getVoice()));
+        EXPECT_EQ ((int) gesture->getState()[IDs::AssignedTrack], 1);
+        EXPECT_EQ (gesture->getAssignedTrack(), 1);
+    }
+}
+
+TEST_F (PlayerTracks, AChangeOfSoundThatGivesNoSoundLeavesTheGestureSounding)
+{
+    addReadyTrack (0);
+    auto* gesture = drawSine();
+    ASSERT_GT (renderPeak(), 0.4f);
+
+    // A gesture dragged onto this one, a sound that does not exist, a path out
+    // of the folders, a sound file that is no waveform of an oscillator.
+    const auto factorySound = QltAssetManager::getFactorySoundsDirectory().getChildFile ("Tones/A.wav");
+    factorySound.getParentDirectory().createDirectory();
+    factorySound.replaceWithText ("RIFF");
+
+    for (auto text : { juce::String ("%gesture:3f2a"), juce::String ("%FactorySounds%/missing.wav"),
+                       juce::String ("%UserSounds%/../../x.wav"), factorySound.getFullPathName() })
+    {
+        SCOPED_TRACE (text);
+        gesture->getState().setProperty (IDs::OriginalFile, text, nullptr);
+        EXPECT_GT (renderPeak(), 0.4f);
+        gesture->getState().setProperty (IDs::OriginalFile, "Basic/Sine.txt", nullptr);
+    }
+
+    // Another waveform of the library does change it.
+    gesture->getState().setProperty (IDs::OriginalFile, "Basic/Square.txt", nullptr);
+    EXPECT_EQ (gesture->getVoice()->getWaveform(), GestureAudioSource::Waveform::square);
+}
+
 TEST_F (PlayerTracks, AGoneGestureTakesItsVoiceOutOfEveryTrack)
 {
     auto* track = addReadyTrack (0);

@@ -179,17 +179,21 @@ TEST_F (ParamCurves, TrackNodesAreRegisteredOnceAndFoundByNumber)
     mediator->addTrackTree (1);
     EXPECT_EQ (mediator->getTracksTree().getNumChildren(), 2);
 
-    // The switch writes to the selected track only; without a selection, nowhere.
+    // The switch writes to the selected track only; without a selection, that is track 0.
     mediator->setTrackSetting ("TrackOnOff", false);
-    EXPECT_FALSE (mediator->getTrackTree (0).hasProperty (IDs::TrackOnOff));
+    EXPECT_TRUE (mediator->getTrackTree (0).hasProperty (IDs::TrackOnOff));
+    EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
     EXPECT_FALSE (mediator->getTrackTree (1).hasProperty (IDs::TrackOnOff));
 
     mediator->setTrackSetting ("TrackNumber", 1);
     mediator->setTrackSetting ("TrackOnOff", false);
     mediator->setTrackSetting ("SomethingElse", 7);
     EXPECT_EQ ((int) mediator->getTracksTree()[IDs::SelectedTrack], 1);
-    EXPECT_FALSE (mediator->getTrackTree (0).hasProperty (IDs::TrackOnOff));
+    EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
     EXPECT_FALSE ((bool) mediator->getTrackTree (1)[IDs::TrackOnOff]);
+    mediator->setTrackSetting ("TrackOnOff", true);
+    EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
+    EXPECT_TRUE ((bool) mediator->getTrackTree (1)[IDs::TrackOnOff]);
     EXPECT_FALSE (mediator->getTracksTree().hasProperty ("SomethingElse"));
     EXPECT_FALSE (mediator->getUndoManager().canUndo());
 }

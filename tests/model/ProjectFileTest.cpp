@@ -10,6 +10,9 @@
 #include "trackgraph/AudioTrackGraph.h"
 #include "trackgraph/InternalPluginFormat.h"
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -220,6 +223,25 @@ TEST_F (ProjectFiles, AProjectSavedBeforeAnythingExistedStillLoads)
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
     EXPECT_EQ (mediator->getGestures().size(), 0);
     EXPECT_TRUE (tracks->calls.isEmpty()) << "a current project keeps its tracks";
+
+    // The root's children are written in the tree's order: a project that
+    // gained its gestures before its settings writes them first, and loads whole.
+    mediator->getProjectTree().removeAllChildren (nullptr);
+    drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
+    mediator->setDisplaySetting ("pitchStyle", "PitchMidics");
+    const auto reordered = fileNamed ("gestures first.qltxml");
+    ASSERT_TRUE (mediator->saveProject (reordered).wasOk());
+
+    const auto xmlReordered = juce::parseXML (reordered);
+    ASSERT_NE (xmlReordered, nullptr);
+    juce::StringArray children;
+    for (auto* child : xmlReordered->getChildIterator())
+        children.add (child->getTagName());
+
+    EXPECT_EQ (children.joinIntoString (","), "Gestures,ProjectSettings,FilterGraphs");
+    ASSERT_TRUE (mediator->loadProject (reordered).wasOk());
+    EXPECT_EQ (mediator->getGestures().size(), 1);
+    EXPECT_EQ (mediator->getDisplaySettingsTree()["pitchStyle"].toString(), "PitchMidics");
 }
 
 TEST_F (ProjectFiles, SaveLoadSaveKeepsTheTextAndEverythingInIt)
@@ -506,11 +528,14 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     const auto display = mediator->getLoadedDisplaySettings();
     EXPECT_EQ (display.vertLinesPerSec, 1.0f);
     EXPECT_EQ (display.horizLinesPerOct, 72.0f);
-    EXPECT_EQ (display.pitchStyle, "PitchNames");
     EXPECT_FALSE (display.shouldShowGrid);
     const auto stored = settings().getChildWithName ("DisplaySettings");
     EXPECT_EQ ((int) stored["horizLinesPerOct"], 72);
-    EXPECT_EQ (stored["pitchStyle"].toString(), "PitchNames");
+
+    // A pitch style this version does not know is kept as written, and labels as pitch names.
+    EXPECT_EQ (display.pitchStyle, "Bogus");
+    EXPECT_EQ (display.getShownPitchStyle(), "PitchNames");
+    EXPECT_EQ (stored["pitchStyle"].toString(), "Bogus");
 
     // The curve with points comes back with its points in range; the empty one does not.
     const auto& curves = mediator->getParamEnvelopeEditors().getItems();
@@ -665,10 +690,28 @@ TEST (SafeXmlReading, MeasuresNestingPastCommentsQuotesAndSections)
     EXPECT_EQ (SafeXmlReader::measureDepth ("<a x=\"</a>\"><b></b><b></b></a>"), 2);
     EXPECT_EQ (SafeXmlReader::measureDepth ("<!doctype a><a/>"), -1);
 
+    // Refused for its depth as soon as that passes the limit, whatever follows.
+    const auto deep = juce::String::repeatedString ("<a>", SafeXmlReader::maxDepth + 1);
+    EXPECT_EQ (SafeXmlReader::measureDepth (deep + "<!DOCTYPE a>" + deep, SafeXmlReader::maxDepth), SafeXmlReader::maxDepth + 1);
+
     juce::String error;
     EXPECT_NE (SafeXmlReader::parseText ("<a><b/></a>", error), nullptr);
     EXPECT_EQ (SafeXmlReader::parseText ("<a><b></a>", error), nullptr);
     EXPECT_TRUE (error.isNotEmpty());
+
+    // A pipe chosen as a project is refused at once: reading it would wait for a writer.
+    ScratchFolders scratch;
+    const auto pipe = scratch.getFolder ("pipes").getChildFile ("project.qltxml");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    auto parsed = std::async (std::launch::async, [&pipe] { juce::String e; return SafeXmlReader::parse (pipe, e) == nullptr; });
+
+    if (parsed.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "reading a pipe blocked";
+        ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+    }
+
+    EXPECT_TRUE (parsed.get());
 }
 
 //==============================================================================
