@@ -6,6 +6,7 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
+#include "model/TimeLimits.h"
 #include "trackgraph/AudioTrackGraph.h"
 
 #include <cmath>
@@ -201,13 +202,19 @@ void SoundsPlayer::renderStep (int numSamples)
     renderMidi.clear();
     mixer.processBlock (block, renderMidi);
 
-    // The playhead advances unless it was moved while this step ran: a move wins.
+    // The playhead advances unless it was moved while this step ran: a move
+    // wins. Playback holds at the end of the canvases' time axis.
     const int after = state.load();
 
     if (after == playing || after == exporting)
     {
+        auto next = start + numSamples;
+
+        if (after == playing)
+            next = juce::jmax (start, juce::jmin (next, toSamples (TimeLimits::pieceSeconds, rate)));
+
         auto expected = start;
-        playhead.compare_exchange_strong (expected, start + numSamples);
+        playhead.compare_exchange_strong (expected, next);
     }
 }
 
@@ -349,6 +356,11 @@ void SoundsPlayer::getStartAndEndTimes (double& start, double& end) const
         start = juce::jmin (start, gesture->getCueTime());
         end = juce::jmax (end, gesture->getCueTime() + gesture->getCueLength());
     }
+
+    // Whatever a gesture claims, the piece lies on the canvases' time axis, so
+    // that a rendering of it always ends.
+    start = juce::jlimit (0.0, TimeLimits::pieceSeconds, std::isfinite (start) ? start : 0.0);
+    end = juce::jlimit (start, TimeLimits::pieceSeconds, std::isnan (end) ? start : end);
 }
 
 //==============================================================================

@@ -86,7 +86,8 @@ public:
 
     /** Renders one device block (see the class comment); while exporting, the
         block is silent. A block longer than the prepared size is rendered in
-        pieces of that size, each one a full step of the transport. */
+        pieces of that size, each one a full step of the transport. Playing,
+        the playhead stops at the end of the canvases' time axis (3600 s). */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& region) override;
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
@@ -133,7 +134,8 @@ public:
     void stopTone();
 
     /** The piece's time range from the project's gestures, in seconds: the
-        earliest start and the latest end; both 0 without gestures. */
+        earliest start and the latest end, both within the canvases' 0 ..
+        3600 s; both 0 without gestures. */
     void getStartAndEndTimes (double& start, double& end) const;
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "canvas/ParamEnvelopeEditor.h"
 #include "model/Gesture.h"
 #include "model/Identifiers.h"
+#include "model/TimeLimits.h"
 
 #include <cmath>
 
@@ -122,15 +123,21 @@ void ProjectRepair::repairGesture (juce::ValueTree& gesture, juce::StringArray& 
         repaired = true;
     };
 
+    // Every gesture lies on the canvases' time axis and ends by its end: a
+    // time or length past it would make a rendering run without end.
+    constexpr double end = TimeLimits::pieceSeconds;
+    constexpr double latestStart = end - Gesture::minimumDuration;
     double value = 0.0;
 
     if (gesture.hasProperty (IDs::CueTime))
-        if (! isUsable (gesture[IDs::CueTime], value) || value < 0.0 || value > maxSeconds)
-            set (IDs::CueTime, std::isfinite (value) && value > maxSeconds ? maxSeconds : 0.0);
+        if (! isUsable (gesture[IDs::CueTime], value) || value < 0.0 || value > latestStart)
+            set (IDs::CueTime, std::isfinite (value) && value > latestStart ? latestStart : 0.0);
+
+    const double start = gesture.hasProperty (IDs::CueTime) ? (double) gesture[IDs::CueTime] : 0.0;
 
     if (gesture.hasProperty (IDs::CueLength))
-        if (! isUsable (gesture[IDs::CueLength], value) || value <= 0.0 || value > maxSeconds)
-            set (IDs::CueLength, std::isfinite (value) && value > maxSeconds ? maxSeconds : Gesture::minimumDuration);
+        if (! isUsable (gesture[IDs::CueLength], value) || value <= 0.0 || value > end - start)
+            set (IDs::CueLength, std::isfinite (value) && value > end - start ? end - start : Gesture::minimumDuration);
 
     const bool hasLow = gesture.hasProperty (IDs::MinMidics), hasHigh = gesture.hasProperty (IDs::MaxMidics);
     double low = 0.0, high = 0.0;
@@ -176,10 +183,23 @@ void ProjectRepair::repairGesture (juce::ValueTree& gesture, juce::StringArray& 
         if (auto envelope = gesture.getChildWithName (*type); envelope.isValid())
             repaired = repairEnvelope (envelope, { 0.0, 1.0 }, report) || repaired;
 
-    if (auto drawn = gesture.getChildWithName (IDs::DrawnPitchValues); drawn.getNumChildren() > maxPointsPerEnvelope)
+    if (auto drawn = gesture.getChildWithName (IDs::DrawnPitchValues); drawn.isValid())
     {
-        thinChildren (drawn, maxPointsPerEnvelope);
-        ++report.thinnedEnvelopes;
+        // Their times become the gesture's start and length.
+        for (auto point : drawn)
+        {
+            if (point.hasProperty (IDs::X) && (! isUsable (point[IDs::X], value) || value < 0.0 || value > end))
+            {
+                point.setProperty (IDs::X, std::isfinite (value) ? juce::jlimit (0.0, end, value) : 0.0, nullptr);
+                repaired = true;
+            }
+        }
+
+        if (drawn.getNumChildren() > maxPointsPerEnvelope)
+        {
+            thinChildren (drawn, maxPointsPerEnvelope);
+            ++report.thinnedEnvelopes;
+        }
     }
 
     if (repaired)

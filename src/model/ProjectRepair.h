@@ -35,17 +35,17 @@ public:
         spread evenly over the original ones (first and last included). */
     static constexpr int maxPointsPerEnvelope = 20000;
 
-    /** The latest start and the longest duration a gesture may have, in seconds. */
-    static constexpr double maxSeconds = 1.0e6;
 
     /** Leaves out children that are not "Gesture" nodes and repairs each gesture. */
     static void repairGestures (juce::ValueTree& gestures, Report& report);
 
-    /** One gesture: start time (non-finite or negative: 0), duration
-        (non-finite or not positive: the minimum one), pitch range (non-finite
-        ends rebuilt, reversed ends swapped), a UUID already used by an earlier
-        gesture (a new one), and its "Pitch" and "Amplitude" envelopes (times
-        and values in 0..1). usedUuids collects the UUIDs seen. */
+    /** One gesture: start time (non-finite or negative: 0) and duration
+        (non-finite or not positive: the minimum one) brought inside the
+        canvases' 0 .. 3600 s, so that the gesture ends by then; pitch range
+        (non-finite ends rebuilt, reversed ends swapped), a UUID already used
+        by an earlier gesture (a new one), its "Pitch" and "Amplitude"
+        envelopes (times and values in 0..1), and the times of legacy drawn
+        pitch values (in 0 .. 3600 s). usedUuids collects the UUIDs seen. */
     static void repairGesture (juce::ValueTree& gesture, juce::StringArray& usedUuids, Report& report);
 
     /** The "Pitch" points of every stored parameter curve under "Tracks"

@@ -850,3 +850,54 @@ TEST_F (ProjectWithPlayer, ALegacyProjectLoadsOntoTwoTracksWithEveryGestureOnTra
     EXPECT_EQ (mediator->getTracksTree().getNumChildren(), 2);
     EXPECT_FALSE (mediator->getUndoManager().canUndo());
 }
+
+TEST_F (ProjectWithPlayer, TimesBeyondTheCanvasAreBroughtBackAndNothingPlaysPastItsEnd)
+{
+    addReadyTrack (0);
+    const auto file = scratch.getFolder ("projects").getChildFile ("far.qltxml");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"(<Quilltone><ProjectSettings Version="2.5"><Tracks><Track TrackNumber="0"/></Tracks></ProjectSettings><Gestures>
+    <Gesture UUID="2d8e4d2fa6f54a3a9b7c51a6b0c0b001" DisplayName="far" OriginalLocation="Synth" OriginalFile="Basic/Sine.txt"
+             GestureSynthMethod="BasicOscillator" CueTime="1e308" CueLength="1e308" MinMidics="60" MaxMidics="63"/>
+    <Gesture UUID="2d8e4d2fa6f54a3a9b7c51a6b0c0b002" DisplayName="long" OriginalLocation="Synth" OriginalFile="Basic/Sine.txt"
+             GestureSynthMethod="BasicOscillator" CueTime="3000" CueLength="5000" MinMidics="60" MaxMidics="63"/>
+    <Gesture UUID="2d8e4d2fa6f54a3a9b7c51a6b0c0b003" DisplayName="old" OriginalFile="Basic/Sine.txt" GestureSynthMethod="BasicOscillator">
+      <DrawnPitchValues><point X="0" Y="60"/><point X="1e308" Y="62"/></DrawnPitchValues>
+    </Gesture>
+  </Gestures></Quilltone>)");
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("repaired")) << messages[0];
+
+    const auto& gestures = mediator->getGestures();
+    ASSERT_EQ (gestures.size(), 3);
+    EXPECT_DOUBLE_EQ (gestures[0]->getCueTime(), 3600.0 - Gesture::minimumDuration);
+    EXPECT_NEAR (gestures[0]->getCueLength(), Gesture::minimumDuration, 1.0e-9);
+    EXPECT_DOUBLE_EQ (gestures[1]->getCueLength(), 600.0);
+    EXPECT_DOUBLE_EQ (gestures[2]->getCueLength(), 3600.0);
+
+    // A length set some other way (an edit of the tree) still gives a piece that ends.
+    gestures[1]->getState().setProperty (IDs::CueLength, 1.0e308, nullptr);
+    double start = 0.0, end = 0.0;
+    player->getStartAndEndTimes (start, end);
+    EXPECT_EQ (start, 0.0);
+    EXPECT_EQ (end, 3600.0);
+
+    // Rendered from a second before the end, the file holds that second.
+    const auto rendered = scratch.getFolder ("projects").getChildFile ("far.wav");
+    ASSERT_TRUE (player->exportAudio (rendered, 3599.0f).wasOk());
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (rendered.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_LE (reader->lengthInSamples, 48000 + 512);
+
+    // Playing stops moving at the end of the canvas.
+    player->setPlayheadPosition (3600.0 - 0.005);
+    player->setState (SoundsPlayer::playing);
+    juce::AudioBuffer<float> block (2, 512);
+
+    for (int b = 0; b < 4; ++b)
+        player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+
+    EXPECT_EQ (player->getPlayheadSample(), (juce::int64) 3600 * 48000);
+}
