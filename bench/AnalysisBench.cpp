@@ -5,6 +5,8 @@
 #include "engine/analysis/AudioMosaic.h"
 #include "engine/pitch/PYIN.h"
 
+#include "BenchSetUp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,7 +114,10 @@ static void BM_WholeJobOnAMinuteFile (benchmark::State& state, double analysisRa
             juce::Thread::sleep (1);
 
         if (! mosaic->isAnalysed())
-            state.SkipWithError ("analysis failed");
+        {
+            BenchSetUp::fail (state, "the minute of sound could not be analysed");
+            break;
+        }
     }
 
     reportRealTime (state);
@@ -120,4 +125,7 @@ static void BM_WholeJobOnAMinuteFile (benchmark::State& state, double analysisRa
 BENCHMARK_CAPTURE (BM_WholeJobOnAMinuteFile, at_file_rate, 48000.0)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE (BM_WholeJobOnAMinuteFile, resampled_to_44k1, 44100.0)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    return BenchSetUp::run (argc, argv);
+}

@@ -6,6 +6,8 @@
 #include "automata/AutomataEvents.h"
 #include "automata/ComputedSequence.h"
 
+#include "BenchSetUp.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -27,7 +29,7 @@ void periodicSequence (benchmark::State& state)
     }
 
     if (result.failed() || result.terms.size() != 10000)
-        state.SkipWithError ("the sequence was not computed");
+        BenchSetUp::fail (state, "the sequence was not computed");
 
     state.counters["terms"] = (double) result.terms.size();
     state.counters["terms/s"] = benchmark::Counter ((double) result.terms.size(), benchmark::Counter::kIsIterationInvariantRate);
@@ -51,7 +53,7 @@ void sturmianTiming (benchmark::State& state)
     }
 
     if (result.failed())
-        state.SkipWithError ("the walk failed");
+        BenchSetUp::fail (state, "the walk failed");
 
     state.counters["runs"] = (double) s.howManyElements;
     state.counters["events"] = (double) result.events.size();
@@ -62,4 +64,7 @@ BENCHMARK (periodicSequence)->ArgName ("line")->Arg (1)->Arg (100)->Arg (1000)->
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (sturmianTiming)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    return BenchSetUp::run (argc, argv);
+}

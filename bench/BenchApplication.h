@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchSetUp.h"
 #include "app/AppServices.h"
 
 #include "model/QltAssetManager.h"
@@ -48,10 +49,7 @@ inline int runBenchmarks (int argc, char** argv, BenchApplication*& application)
     BenchApplication app;
     application = &app;
 
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int result = BenchSetUp::run (argc, argv);
     application = nullptr;
-    return 0;
+    return result;
 }

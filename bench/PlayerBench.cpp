@@ -8,6 +8,7 @@
 // Run on one core: taskset -c 0 build/bin/bench_PlayerBench
 
 #include "BenchApplication.h"
+#include "BenchSetUp.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -40,7 +41,7 @@ void pump (int milliseconds)
     project model, each a three-point glide of one second or more. */
 struct Project
 {
-    Project (int numTracks, bool withGain)
+    Project (benchmark::State& benchmarkState, int numTracks, bool withGain) : state (benchmarkState)
     {
         formats.addDefaultFormats();
         formats.addFormat (new InternalPluginFormat());
@@ -65,6 +66,15 @@ struct Project
         }
 
         pump (300);   // the chains receive their plug-ins
+
+        // Input, the two compiled plug-ins, output, and the built-in ones added here.
+        const int expectedNodes = 4 + (withGain ? 1 : 0) + 1;
+
+        for (auto* graph : player->getTracks())
+            if (graph->audioTrack.getNumNodes() != expectedNodes)
+                BenchSetUp::fail (state, "a track's chain holds " + std::to_string (graph->audioTrack.getNumNodes())
+                                             + " plug-ins instead of " + std::to_string (expectedNodes)
+                                             + " (are the compiled plug-ins built?)");
     }
 
     ~Project()
@@ -86,10 +96,14 @@ struct Project
         stroke.add ({ (float) (start + length), pitch() });
         auto* gesture = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
 
-        if (gesture != nullptr)
-            gesture->assignToTrack ((int) (random() % (unsigned) player->getTracks().size()));
+        if (gesture == nullptr)
+            BenchSetUp::fail (state, "no gesture could be drawn (is the synthesis library in "
+                                         + QltAssetManager::getSynthesisLibraryDirectory().getFullPathName().toStdString() + "?)");
+        else if (! gesture->assignToTrack ((int) (random() % (unsigned) player->getTracks().size())))
+            BenchSetUp::fail (state, "a gesture could not be assigned to its track");
     }
 
+    benchmark::State& state;
     juce::AudioDeviceManager devices;
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<AudioMediator> mediator;
@@ -104,7 +118,7 @@ void BlockTime (benchmark::State& state)
     const int numTracks = (int) state.range (1);
     const bool mostlySounding = state.range (2) != 0;
 
-    Project project (numTracks, true);
+    Project project (state, numTracks, true);
     std::mt19937 random (5);
     int sounding = 0;
 
@@ -145,7 +159,7 @@ void BlockTime (benchmark::State& state)
 /** One minute, 50 gestures of 3 to 8 seconds, two tracks with reverb, to WAV. */
 void RenderOneMinuteToWav (benchmark::State& state)
 {
-    Project project (2, false);
+    Project project (state, 2, false);
     std::mt19937 random (9);
 
     for (int g = 0; g < 50; ++g)
@@ -166,7 +180,10 @@ void RenderOneMinuteToWav (benchmark::State& state)
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         if (result.failed())
-            state.SkipWithError (result.getErrorMessage().toRawUTF8());
+        {
+            BenchSetUp::fail (state, result.getErrorMessage().toStdString());
+            break;
+        }
     }
 
     state.counters["piece_s"] = pieceEnd;

@@ -8,6 +8,8 @@
 #include "trackgraph/AudioTrack.h"
 #include "trackgraph/MixTableAudio.h"
 
+#include "BenchSetUp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -213,7 +215,7 @@ void ResynthesisVoices (benchmark::State& state)
 
     if (sample == nullptr || ! sample->isAnalysed())
     {
-        state.SkipWithError ("the sample could not be analysed");
+        BenchSetUp::fail (state, "the sample could not be analysed");
         return;
     }
 
@@ -226,6 +228,13 @@ void ResynthesisVoices (benchmark::State& state)
 void OnePitchedGrain (benchmark::State& state)
 {
     auto sample = getAnalysedSample();
+
+    if (sample == nullptr || ! sample->isAnalysed())
+    {
+        BenchSetUp::fail (state, "the sample could not be analysed");
+        return;
+    }
+
     juce::AudioBuffer<float> grain (2, 7200);
     const double pitch = 57.0 + (double) state.range (0);
     double position = 0.1;
@@ -255,8 +264,5 @@ BENCHMARK (ResynthesisVoices)
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;   // the track graphs need a message manager
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSetUp::run (argc, argv);
 }
