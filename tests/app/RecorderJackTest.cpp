@@ -5,6 +5,8 @@
 #include "JackTone.h"
 #include "SignalMeasures.h"
 
+#include <functional>
+
 namespace
 {
 class RecordingFromTheInput : public RunningApp
@@ -99,4 +101,61 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
     }
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no trimmed copies are left";
+}
+
+TEST_F (RecordingFromTheInput, WhenRecordingCannotStartItSaysWhyAndRecStaysOff)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil, mend;
+        const char* messagePart;
+    };
+
+    const auto folder = QltAssetManager::getRecordedSoundsDirectory();
+    auto* devices = app.getAudioDeviceManager();
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices->getAudioDeviceSetup (setup);
+
+    const Case cases[] = {
+        // A file where the recordings folder should be: nothing can be written there.
+        { "recordings folder unwritable",
+          [&] { folder.deleteRecursively(); folder.replaceWithText ("in the way"); },
+          [&] { folder.deleteFile(); folder.createDirectory(); },
+          "UserRecordedSounds" },
+        { "no audio device",
+          [&] { devices->closeAudioDevice(); },
+          [&] { devices->setAudioDeviceSetup (setup, true); },
+          "No audio device" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.spoil();
+
+        clickToolbar (QltcToolbar::recButton);
+        auto* question = waitForAlert();
+        ASSERT_NE (question, nullptr);
+        const auto asked = question->getDescription();
+        // The question's box goes and the report's comes: click OK without waiting for no box.
+        auto* ok = buttonsOf (*question).getFirst();
+        ASSERT_EQ (ok->getButtonText(), "OK");
+        DesktopInput::moveMouse (ok->getScreenBounds().getCentre());
+        MessagePump::until ([ok] { return ok->isOver(); }, 2000);
+        DesktopInput::click (ok->getScreenBounds().getCentre());
+
+        juce::AlertWindow* alert = nullptr;
+        MessagePump::until ([&] { alert = findAlert(); return alert != nullptr && alert->getDescription() != asked; });
+        ASSERT_NE (alert, nullptr) << "the failure is reported";
+        EXPECT_TRUE (alert->getDescription().contains (c.messagePart)) << alert->getDescription();
+        DesktopInput::takeScreenshot (DesktopInput::screenshotFile (juce::String ("recording-refused-") + c.name));
+        EXPECT_FALSE (content.isRecording());
+        EXPECT_FALSE (recRisLit());
+        ASSERT_TRUE (answer ("OK"));
+
+        c.mend();
+    }
+
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false).isEmpty());
 }

@@ -1,0 +1,86 @@
+#include "RunningApp.h"
+
+namespace
+{
+class ToolbarInTheWindow : public RunningApp
+{
+protected:
+    QltcToolbar& toolbar() { return content.getToolbar(); }
+
+    juce::Point<int> centreOf (QltcToolbar::ButtonId id)
+    {
+        return toolbar().getButton (id).getScreenBounds().getCentre();
+    }
+
+    void clickButton (QltcToolbar::ButtonId id)
+    {
+        ASSERT_TRUE (toolbar().getButton (id).isShowing()) << QltcToolbar::getIdentifier (id);
+        DesktopInput::click (centreOf (id));
+        MessagePump::pumpFor (100);
+    }
+
+    bool lit (QltcToolbar::ButtonId id) { return toolbar().getButton (id).getToggleState(); }
+};
+} // namespace
+
+TEST_F (ToolbarInTheWindow, ThePointerSwitchesPagesAndToolsAndEveryPageIsDrawn)
+{
+    using T = QltcToolbar;
+
+    // Square cells the height of the strip, from both ends of the window's width.
+    const auto strip = toolbar().getBounds();
+    EXPECT_EQ (strip.getWidth(), content.getWidth());
+    EXPECT_EQ (toolbar().getButton (T::stopButton).getBounds(),
+               juce::Rectangle<int> (strip.getWidth() - strip.getHeight(), 0, strip.getHeight(), strip.getHeight()));
+    EXPECT_EQ (toolbar().getButton (T::switchButton).getBounds(), juce::Rectangle<int> (0, 0, strip.getHeight(), strip.getHeight()));
+
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-drawing-page"));
+
+    clickButton (T::drawButton);
+    EXPECT_TRUE (lit (T::drawButton));
+    EXPECT_FALSE (lit (T::selectButton));
+    EXPECT_EQ (getToolMode(), 2);
+
+    clickButton (T::navButton);
+    EXPECT_TRUE (lit (T::navButton));
+    EXPECT_FALSE (lit (T::drawButton));
+    EXPECT_EQ (getToolMode(), 1);
+
+    clickButton (T::switchButton);
+    EXPECT_FALSE (toolbar().isDrawingPageShown());
+    EXPECT_FALSE (content.isSideBarVisible()) << "SWITCH hides the side bar";
+    EXPECT_TRUE (toolbar().getButton (T::openButton).isShowing());
+    EXPECT_FALSE (toolbar().getButton (T::navButton).isShowing());
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-file-page"));
+
+    clickButton (T::switchButton);
+    EXPECT_TRUE (toolbar().isDrawingPageShown());
+    EXPECT_TRUE (lit (T::navButton)) << "the tool stays chosen across pages";
+}
+
+TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
+{
+    using T = QltcToolbar;
+    auto* gesture = addGesture (0.0f, 1.0f, 60.0f);
+    mediator.setSelectedGesture (gesture);
+    MessagePump::pumpFor (600); // the model's undo step closes on its timer
+
+    clickButton (T::clearButton);
+    EXPECT_EQ (mediator.getGestures().size(), 0) << "CLEAR deletes the selected gesture";
+    EXPECT_EQ (findAlert(), nullptr) << "a single click never asks";
+
+    MessagePump::pumpFor (600);
+    clickButton (T::undoButton);
+    EXPECT_EQ (mediator.getGestures().size(), 1);
+    clickButton (T::redoButton);
+    EXPECT_EQ (mediator.getGestures().size(), 0);
+
+    // A double-click on CLEAR asks whether to clear everything.
+    clickButton (T::undoButton);
+    ASSERT_EQ (mediator.getGestures().size(), 1);
+    DesktopInput::doubleClick (centreOf (T::clearButton));
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), TRANS ("Are you sure you want to delete all?"));
+    ASSERT_TRUE (answer ("Cancel"));
+}
