@@ -767,8 +767,6 @@ void Gesture::updateBounds()
                                        std::max (xEnd - xStart + 2 * margin, 0),
                                        std::max (yLow - yHigh + 2 * margin, 0));
 
-    placedWidth = bounds.getWidth();
-
     if (bounds != getBounds())
     {
         setBounds (bounds);
@@ -833,15 +831,15 @@ void Gesture::moveToComponentPosition()
     }
 }
 
-double Gesture::getDurationForWidth() const
+double Gesture::getDurationForWidth (int width) const
 {
     auto* canvas = getCanvas();
 
-    if (canvas == nullptr || canvas->getWidth() < 1 || getWidth() == placedWidth)
+    if (canvas == nullptr || canvas->getWidth() < 1)
         return getCueLength();
 
     const auto view = canvas->getView();
-    const double seconds = (double) (getWidth() - 2 * margin) * (double) view.getSpan() / (double) view.width;
+    const double seconds = (double) (width - 2 * margin) * (double) view.getSpan() / (double) view.width;
 
     // Never shorter than one pixel of the canvas.
     return std::max (seconds, (double) view.getSpan() / (double) view.width);
@@ -1073,6 +1071,16 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
                             setAudioMosaic (sample);
             }
         }
+        else if (property == IDs::AssignedTrack)
+        {
+            // An undone or redone assignment takes the voice along.
+            const int track = state[IDs::AssignedTrack];
+
+            if (track != assignedTrack)
+                if (auto* player = getSoundsPlayer())
+                    if (juce::isPositiveAndBelow (track, player->getTracks().size()))
+                        player->moveVoiceToTrack (voice.get(), player->getTracks()[track]);
+        }
         else if (property == IDs::GestureSynthMethod)
         {
             const auto method = state[IDs::GestureSynthMethod].toString();
@@ -1138,12 +1146,15 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == border.get())
     {
-        // Without the canvas the gesture has no pixel scale and keeps its
-        // duration; a release that changed no width changes nothing.
-        const double length = getDurationForWidth();
+        // The width at the release, whatever was placed since; a release that
+        // changed no width changes nothing.
+        if (border->getWidthAtRelease() != border->getWidthAtPress())
+        {
+            const double length = getDurationForWidth (border->getWidthAtRelease());
 
-        if (length != getCueLength())
-            writeDuration (length);
+            if (length != getCueLength())
+                writeDuration (length);
+        }
 
         return;
     }
@@ -1379,8 +1390,15 @@ Gesture::BroadcastingBorder::BroadcastingBorder (juce::Component* target)
     constrainer.setMinimumWidth (2 * margin + 1);
 }
 
+void Gesture::BroadcastingBorder::mouseDown (const juce::MouseEvent& e)
+{
+    widthAtPress = widthAtRelease = getWidth();
+    juce::ResizableBorderComponent::mouseDown (e);
+}
+
 void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent& e)
 {
     juce::ResizableBorderComponent::mouseUp (e);
+    widthAtRelease = getWidth();
     sendChangeMessage();
 }

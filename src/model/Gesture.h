@@ -200,10 +200,10 @@ public:
     /** Every gesture of this gesture's group out of it (with undo). */
     void breakGroup();
 
-    /** The new duration the resize border's drag stands for: the component's
-        width less its margins, in seconds of the canvas (never zero or
-        negative); the current duration when the width did not change. */
-    double getDurationForWidth() const;
+    /** The duration a component width stands for: the width less its
+        margins, in seconds of the canvas, never less than one pixel's worth;
+        the current duration without a canvas. */
+    double getDurationForWidth (int width) const;
 
     /** The library sound a drag describes: the full path of a regular audio
         file inside the factory, user or recorded sounds folder, as a
@@ -259,10 +259,16 @@ public:
     {
     public:
         explicit BroadcastingBorder (juce::Component* target);
+        void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
+
+        /** The gesture's width when the border was pressed and released last. */
+        int getWidthAtPress() const noexcept { return widthAtPress; }
+        int getWidthAtRelease() const noexcept { return widthAtRelease; }
 
     private:
         juce::ComponentBoundsConstrainer constrainer;
+        int widthAtPress = 0, widthAtRelease = 0;
     };
 
 private:
@@ -329,7 +335,6 @@ private:
     bool ctrlDown = false, duplicateOnDrag = false;
     juce::Point<int> mouseDownPosition, lastDragPosition;
     double minMidicsAtMouseDown = 0.0;
-    int placedWidth = -1;
     juce::GlyphArrangement nameGlyphs;
     juce::String nameLaidOut;
     juce::Rectangle<float> nameArea;
