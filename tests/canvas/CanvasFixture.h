@@ -54,6 +54,64 @@ protected:
 
     int numGestures() const { return mediator->getGestures().size(); }
 
+    //==============================================================================
+    // The mouse, as the framework hands it to a component: positions in the
+    // component's own pixels.
+
+    juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> at, juce::Point<float> pressedAt,
+                                 juce::ModifierKeys mods, bool dragged) const
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &target, &target, now, pressedAt, now, 1, dragged);
+    }
+
+    void press (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        pressed = &target;
+        pressedAt = at;
+        heldMods = mods.withFlags (mods.isAnyMouseButtonDown() ? 0 : juce::ModifierKeys::leftButtonModifier);
+        target.mouseDown (mouseEvent (target, at, at, heldMods, false));
+    }
+
+    void dragTo (juce::Point<float> to)
+    {
+        pressed->mouseDrag (mouseEvent (*pressed, to, pressedAt, heldMods, to != pressedAt));
+    }
+
+    void releaseAt (juce::Point<float> at)
+    {
+        pressed->mouseUp (mouseEvent (*pressed, at, pressedAt, heldMods.withoutMouseButtons(), at != pressedAt));
+    }
+
+    /** A press, drags through the points, and the release at the last one. */
+    void stroke (juce::Component& target, std::initializer_list<juce::Point<float>> points, juce::ModifierKeys mods = {})
+    {
+        press (target, *points.begin(), mods);
+
+        for (auto p : points)
+            dragTo (p);
+
+        releaseAt (*(points.end() - 1));
+    }
+
+    void wheel (juce::Component& target, juce::Point<float> at, float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        target.mouseWheelMove (mouseEvent (target, at, at, {}, false), details);
+    }
+
+    void selectSound (const char* path, QltAssetManager::Location location)
+    {
+        mediator->setSelectedSound ({ path, location });
+    }
+
+    juce::Component* pressed = nullptr;
+    juce::Point<float> pressedAt;
+    juce::ModifierKeys heldMods;
+
     std::unique_ptr<DisplayArea> area;
     DisplayGestures* canvas = nullptr;
     DisplayPluginParam* strip = nullptr;
