@@ -48,7 +48,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
     mixTableWindow->setUsingNativeTitleBar (true);
     mixTableWindow->setSize (1400, 200);
 
-    displayArea = makePlaceholder ("displayArea");
+    displayArea = std::make_unique<DisplayArea>();
     addAndMakeVisible (*displayArea);
 
     sideBar = makePlaceholder ("sideBar");
@@ -87,10 +87,14 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
 
     soundTab = 0;
     showSideBarTab (0);
+
+    mediator.addChangeListener (displayArea.get());
 }
 
 MainContentComponent::~MainContentComponent()
 {
+    mediator.removeChangeListener (displayArea.get());
+
     // Whatever sounds through the device goes quiet before anything it uses
     // is destroyed: a recorder is a device callback of its own.
     stopEverythingThatSounds();
@@ -386,14 +390,14 @@ bool MainContentComponent::isSideBarVisible() const
 void MainContentComponent::play()
 {
     stopRecording();
-    player.setPlayheadPosition (0.0);   // the drawing area's start time once it exists
+    player.setPlayheadPosition (displayArea->getPlayheadStartTime());
     player.setState (SoundsPlayer::playing);
 }
 
 void MainContentComponent::stop()
 {
     stopRecording();
-    player.stop (0);                    // the drawing area's start time, in whole seconds, once it exists
+    player.stop ((int) displayArea->getPlayheadStartTime());
 }
 
 void MainContentComponent::startRecording()

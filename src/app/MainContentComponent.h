@@ -90,7 +90,7 @@ public:
     //==============================================================================
     // Views (null until their classes exist)
 
-    DisplayArea* getDisplayArea() const noexcept { return nullptr; }
+    DisplayArea* getDisplayArea() const noexcept { return displayArea.get(); }
     SettingsGUI* getSettingsGUI() const noexcept { return nullptr; }
     AutomataSettingsView* getAutomataSettingsView() const noexcept { return automataView.get(); }
     MixTableWindow* getMixTableWindow() const noexcept { return mixTableWindow.get(); }
@@ -208,7 +208,7 @@ private:
     SoundsPlayer& player;
     std::unique_ptr<QltcToolbar> toolbar;
     juce::File recordingFile;
-    std::unique_ptr<juce::Component> displayArea;               // DisplayArea
+    std::unique_ptr<DisplayArea> displayArea;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
     std::unique_ptr<juce::Component> settingsGUI;               // SettingsGUI, a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
