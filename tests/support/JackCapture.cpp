@@ -1,5 +1,7 @@
 #include "JackCapture.h"
 
+#include <cerrno>
+
 #include <jack/jack.h>
 
 JackCapture::JackCapture (int capacitySamples) : capacity (capacitySamples)
@@ -33,7 +35,12 @@ JackCapture::~JackCapture()
 
 bool JackCapture::connect (const juce::String& sourcePort, int channel)
 {
-    return client != nullptr && jack_connect (client, sourcePort.toRawUTF8(), jack_port_name (ports[channel])) == 0;
+    if (client == nullptr)
+        return false;
+
+    // A connection made already (by an earlier try) holds.
+    const int result = jack_connect (client, sourcePort.toRawUTF8(), jack_port_name (ports[channel]));
+    return result == 0 || result == EEXIST;
 }
 
 bool JackCapture::connectOutputsOf (const juce::String& clientName)

@@ -320,7 +320,7 @@ juce::Image ProgramUnderTest::takeScreenshot (const juce::File& pngFile)
 bool ProgramUnderTest::connectOutputsTo (JackCapture& capture, int timeoutMs)
 {
     // The framework's JACK client is "JUCEJack"; its ports appear once the
-    // program has opened its device.
-    return pollUntil ([&] { return capture.outputPortsOf ("JUCEJack").size() >= 2; }, timeoutMs)
-        && capture.connectOutputsOf ("JUCEJack");
+    // program has opened its device, and may go and come again while the
+    // program settles on its device: try until a connection holds.
+    return pollUntil ([&] { return capture.connectOutputsOf ("JUCEJack"); }, timeoutMs);
 }
