@@ -1,5 +1,7 @@
 #include "RunningApp.h"
 
+#include "canvas/DisplayArea.h"
+
 namespace
 {
 class ToolbarInTheWindow : public RunningApp
@@ -34,8 +36,6 @@ TEST_F (ToolbarInTheWindow, ThePointerSwitchesPagesAndToolsAndEveryPageIsDrawn)
                juce::Rectangle<int> (strip.getWidth() - strip.getHeight(), 0, strip.getHeight(), strip.getHeight()));
     EXPECT_EQ (toolbar().getButton (T::switchButton).getBounds(), juce::Rectangle<int> (0, 0, strip.getHeight(), strip.getHeight()));
 
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-drawing-page"));
-
     clickButton (T::drawButton);
     EXPECT_TRUE (lit (T::drawButton));
     EXPECT_FALSE (lit (T::selectButton));
@@ -56,6 +56,7 @@ TEST_F (ToolbarInTheWindow, ThePointerSwitchesPagesAndToolsAndEveryPageIsDrawn)
     clickButton (T::switchButton);
     EXPECT_TRUE (toolbar().isDrawingPageShown());
     EXPECT_TRUE (lit (T::navButton)) << "the tool stays chosen across pages";
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-drawing-page"));
 }
 
 TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
@@ -83,4 +84,34 @@ TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), TRANS ("Are you sure you want to delete all?"));
     ASSERT_TRUE (answer ("Cancel"));
+}
+
+TEST_F (ToolbarInTheWindow, DoubleClickOnStopRewindsAndResetFitsTheViewToThePiece)
+{
+    using T = QltcToolbar;
+    auto* area = content.getDisplayArea();
+    ASSERT_NE (area, nullptr);
+    // Somewhere later in the piece, playing from 12 s (no device needed: the transport says so).
+    area->setVisibleRectangle ({ 40.0f, 50.0f, 10.0f, 12.0f });
+    area->setPlayheadStartTime (12.0f);
+    addGesture (0.0f, 30.0f, 60.0f);
+    clickButton (T::playButton);
+    ASSERT_TRUE (player.isPlaying());
+
+    // A single click stops and leaves the start where it was.
+    clickButton (T::stopButton);
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_DOUBLE_EQ (area->getPlayheadStartTime(), 12.0);
+
+    DesktopInput::doubleClick (centreOf (T::stopButton));
+    MessagePump::pumpFor (200);
+    EXPECT_DOUBLE_EQ (area->getPlayheadStartTime(), 0.0);
+    EXPECT_FLOAT_EQ (area->getRealBounds().getX(), 0.0f) << "the view is rewound";
+    EXPECT_FLOAT_EQ (area->getRealBounds().getWidth(), 10.0f) << "keeping its span";
+
+    clickButton (T::resetButton);
+    const auto fitted = area->getRealBounds();
+    EXPECT_LE (fitted.getX(), 0.0f);
+    EXPECT_GE (fitted.getRight(), 30.0f) << "the whole gesture is in view";
+    EXPECT_LT (fitted.getWidth(), 60.0f);
 }
