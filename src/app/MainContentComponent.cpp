@@ -2,12 +2,12 @@
 
 #include "app/AppCommands.h"
 #include "app/AudioRecorder.h"
+#include "app/HelpPages.h"
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
 #include "app/SideBar.h"
 #include "app/QuilltoneApp.h"
 #include "automata/AutomataLaunch.h"
-#include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
 #include "canvas/DisplayPluginParam.h"
 #include "engine/SoundsPlayer.h"
@@ -29,11 +29,12 @@ std::unique_ptr<juce::Component> makePlaceholder (const juce::String& name)
 }
 } // namespace
 
-MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formatManager,
+MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats,
                                             AudioMediator& projectModel, SoundsPlayer& soundsPlayer)
     : juce::AudioAppComponent (devices),
       mediator (projectModel),
       player (soundsPlayer),
+      formatManager (formats),
       automataWindow ("Automaton Settings", juce::Colours::grey, juce::DocumentWindow::closeButton, true),
       languageWindow ("Language Settings", juce::Colours::grey, juce::DocumentWindow::closeButton,
                       [] (const juce::String& name) {
@@ -44,14 +45,16 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
     setWantsKeyboardFocus (true);
 
     // The plug-in tracks window makes the project's two tracks and shows itself.
-    mixTableWindow = new MixTableWindow (formatManager, deviceManager);
+    mixTableWindow = new MixTableWindow (formats, deviceManager);
     mixTableWindow->setUsingNativeTitleBar (true);
     mixTableWindow->setSize (1400, 200);
 
     displayArea = std::make_unique<DisplayArea>();
     addAndMakeVisible (*displayArea);
 
-    sideBar = makePlaceholder ("sideBar");
+    static const DisplaySettings defaultDisplaySettings;
+    sideBar = std::make_unique<SideBar> (mediator, deviceManager,
+                                         getDisplaySettings() != nullptr ? *getDisplaySettings() : defaultDisplaySettings);
     addAndMakeVisible (*sideBar);
 
     settingsGUI = makePlaceholder ("settingsGUI");
@@ -61,6 +64,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
 
     toolbar = std::make_unique<QltcToolbar> (*this, &player);
     addAndMakeVisible (*toolbar);
+
+    dialogWindows = std::make_unique<FileDialogs::Windows> (*this, fileBrowserLookAndFeel);
+    fileDialogs = std::make_unique<FileDialogs> (mediator, player, currentProjectFile, *dialogWindows);
+    fileDialogs->writeAutomataSettings = [this] (const juce::File& file) { return automataView->saveSettings (file); };
 
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         showSettingsWindow (true);
@@ -349,11 +356,7 @@ void MainContentComponent::clearProject()
 
 bool MainContentComponent::saveProject()
 {
-    if (currentProjectFile.existsAsFile())
-        return mediator.saveProject (currentProjectFile).wasOk();
-
-    saveProjectDialog();
-    return ! mediator.hasUnsavedChanges();
+    return fileDialogs->saveProject();
 }
 
 //==============================================================================
@@ -363,9 +366,9 @@ void MainContentComponent::showSideBarTab (int tab)
         soundTab = tab;
 
     showSettingsWindow (false);
-    sideBar->setVisible (true);
     repaint();
-    // The side bar's tabbed component selects the tab (soundTab for -1) once it exists.
+    sideBar->setVisible (true);
+    sideBar->getTabs().setCurrentTabIndex (tab == -1 ? soundTab : tab, true);
     resized();
 }
 
@@ -377,8 +380,7 @@ void MainContentComponent::closeSideBar()
 
 void MainContentComponent::updateSideBarTabNames()
 {
-    // The side bar's tabs take TRANS ("Sounds"), TRANS ("Synthesis"),
-    // TRANS ("Recordings"), TRANS ("Gestures") and "X" once it exists.
+    sideBar->updateTabNames();
 }
 
 bool MainContentComponent::isSideBarVisible() const
@@ -471,9 +473,8 @@ void MainContentComponent::endRecording (bool tellUser)
 
     dropRecorder();
 
-    if (sideBar != nullptr && outcome.kind != TakeOutcome::discarded)
-        if (auto* bar = dynamic_cast<SideBar*> (sideBar.get()))
-            bar->refreshRecordings (recordingFile);
+    if (outcome.kind != TakeOutcome::discarded)
+        sideBar->refreshRecordings (recordingFile);
 
     sendChangeMessage();
 
@@ -505,7 +506,7 @@ void MainContentComponent::dropRecorder()
 
 void MainContentComponent::stopSideBarPreview()
 {
-    // The side bar's preview transport stops and drops its source once the side bar exists.
+    sideBar->stopPreview();
 }
 
 void MainContentComponent::stopEverythingThatSounds()
@@ -519,11 +520,44 @@ void MainContentComponent::stopEverythingThatSounds()
 //==============================================================================
 void MainContentComponent::showSettingsWindow (bool create)
 {
-    juce::ignoreUnused (create);   // the settings window holds the display settings panel once both exist
+    if (settingsWindow == nullptr && create)
+    {
+        const auto background = getDisplaySettings() != nullptr ? getDisplaySettings()->colour2 : juce::Colour (12, 12, 12);
+        auto* properties = getApplicationProperties();
+        settingsGUI->setVisible (true);
+
+        // The window asks to be deleted from its own close button: it goes
+        // once that call has returned.
+        settingsWindow = std::make_unique<SettingsGUIWindow> (*settingsGUI, background,
+                                                              properties != nullptr ? properties->getUserSettings() : nullptr,
+                                                              [this] {
+                                                                  juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainContentComponent> (this)] {
+                                                                      if (safeThis != nullptr)
+                                                                          safeThis->settingsWindow = nullptr;
+                                                                  });
+                                                              });
+    }
+
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (true);
 }
 
 void MainContentComponent::showPluginListWindow()
 {
+    if (pluginListWindow == nullptr)
+    {
+        auto* properties = getApplicationProperties();
+        pluginListWindow = std::make_unique<AvailablePluginListWindow> (formatManager, player.getKnownPluginList(),
+                                                                        properties != nullptr ? properties->getUserSettings() : nullptr,
+                                                                        [this] {
+                                                                            juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainContentComponent> (this)] {
+                                                                                if (safeThis != nullptr)
+                                                                                    safeThis->pluginListWindow = nullptr;
+                                                                            });
+                                                                        });
+    }
+
+    pluginListWindow->toFront (true);
 }
 
 void MainContentComponent::showAutomataSettings (bool nativeTitleBar)
@@ -551,10 +585,37 @@ void MainContentComponent::showLanguageSettings (bool nativeTitleBar)
 
 void MainContentComponent::showHelp()
 {
+    showPage (HelpPages::getAddress (HelpPages::Page::help));
 }
 
 void MainContentComponent::showAbout()
 {
+    showPage (HelpPages::getAddress (HelpPages::Page::about));
+}
+
+void MainContentComponent::showPage (const juce::String& address)
+{
+    // The embedded view cannot show under Wayland: the desktop's opener does.
+    if (HelpPages::isWaylandSession())
+    {
+        HelpPages::openOutside (address);
+        return;
+    }
+
+    sideBar->setVisible (false);
+    resized();
+    showSettingsWindow (false);
+
+    if (webBrowser == nullptr)
+    {
+        webBrowser = std::make_unique<juce::WebBrowserComponent> (juce::WebBrowserComponent::Options {});
+        addChildComponent (*webBrowser);
+    }
+
+    resized();
+    webBrowser->setVisible (true);
+    webBrowser->toFront (true);
+    webBrowser->goToURL (address);
 }
 
 void MainContentComponent::closeWebBrowser()
@@ -606,24 +667,8 @@ void MainContentComponent::launchAutomata()
 }
 
 //==============================================================================
-void MainContentComponent::loadProjectDialog()
-{
-}
-
-void MainContentComponent::saveProjectDialog()
-{
-}
-
-void MainContentComponent::exportAudioDialog()
-{
-    // Playback stops whether or not a file is then chosen.
-    player.stop (0);
-}
-
-void MainContentComponent::openAutomataSettingsDialog()
-{
-}
-
-void MainContentComponent::saveAutomataSettings()
-{
-}
+void MainContentComponent::loadProjectDialog()          { fileDialogs->loadProjectDialog(); }
+void MainContentComponent::saveProjectDialog()          { fileDialogs->saveProjectDialog(); }
+void MainContentComponent::exportAudioDialog()          { fileDialogs->exportAudioDialog(); }
+void MainContentComponent::openAutomataSettingsDialog() { fileDialogs->openAutomataSettingsDialog(); }
+void MainContentComponent::saveAutomataSettings()       { fileDialogs->saveAutomataSettingsDialog(); }

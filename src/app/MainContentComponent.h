@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/AvailablePluginListWindow.h"
 #include "app/FileBrowserLookAndFeel.h"
-#include "app/QltcToolbar.h"
+#include "app/FileDialogs.h"
 #include "app/LanguageSettingsWindow.h"
+#include "app/QltcToolbar.h"
+#include "app/SettingsGUIWindow.h"
 #include "app/SettingsWindow.h"
+#include "app/SideBar.h"
 #include "automata/AutomataSettingsData.h"
 #include "automata/AutomataSettingsView.h"
+#include "canvas/DisplayArea.h"
 #include "pluginhost/MixTableWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -15,7 +20,6 @@
 
 class AudioMediator;
 class SoundsPlayer;
-class DisplayArea;
 class SettingsGUI;
 class AudioRecorder;
 class RecordingThumbnail;
@@ -28,8 +32,8 @@ class RecordingThumbnail;
     the menus, the keys and the toolbar act (the player's play commands come
     next in the chain).
 
-    Views that are not built yet are held as empty components in their place,
-    under the member names their classes will take.
+    The display settings panel is not built yet: an empty component holds its
+    place, under the member name its class will take.
 
     Threads: prepareToPlay, releaseResources and getNextAudioBlock run on the
     audio device's thread and only forward to the player (or clear the block
@@ -88,10 +92,11 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     //==============================================================================
-    // Views (null until their classes exist)
+    // Views (the display settings panel is null until its class exists)
 
     DisplayArea* getDisplayArea() const noexcept { return displayArea.get(); }
     SettingsGUI* getSettingsGUI() const noexcept { return nullptr; }
+    SideBar* getSideBar() const noexcept { return sideBar.get(); }
     AutomataSettingsView* getAutomataSettingsView() const noexcept { return automataView.get(); }
     MixTableWindow* getMixTableWindow() const noexcept { return mixTableWindow.get(); }
 
@@ -111,6 +116,8 @@ public:
     /** Saves to the current project file when it exists, else asks for a file.
         Returns true when the project was written. */
     bool saveProject();
+
+    FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
     //==============================================================================
     // Side bar
@@ -165,6 +172,10 @@ public:
     void showAbout() override;
     void closeWebBrowser() override;
 
+    juce::DocumentWindow* getSettingsWindow() const noexcept { return settingsWindow.get(); }
+    juce::DocumentWindow* getPluginListWindow() const noexcept { return pluginListWindow.get(); }
+    juce::WebBrowserComponent* getWebBrowser() const noexcept { return webBrowser.get(); }
+
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
 
@@ -194,6 +205,7 @@ public:
 
 private:
     void chooseAndOpenAudio();
+    void showPage (const juce::String& address);
     void beginRecording();
     void endRecording (bool tellUser);
     void dropRecorder();
@@ -202,10 +214,11 @@ private:
 
     Backend backend = Backend::none;
 
-    std::unique_ptr<juce::DocumentWindow> pluginListWindow;     // AvailablePluginListWindow, made on first use
-    std::unique_ptr<juce::DocumentWindow> settingsWindow;       // SettingsGUIWindow, made on first use
+    std::unique_ptr<AvailablePluginListWindow> pluginListWindow;    // made on first use
+    std::unique_ptr<SettingsGUIWindow> settingsWindow;              // made on first use
     AudioMediator& mediator;
     SoundsPlayer& player;
+    juce::AudioPluginFormatManager& formatManager;
     std::unique_ptr<QltcToolbar> toolbar;
     juce::File recordingFile;
     std::unique_ptr<DisplayArea> displayArea;
@@ -213,7 +226,7 @@ private:
     std::unique_ptr<juce::Component> settingsGUI;               // SettingsGUI, a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
     std::unique_ptr<AudioRecorder> recorder;                    // only while recording
-    std::unique_ptr<juce::Component> sideBar;                   // SideBar
+    std::unique_ptr<SideBar> sideBar;
     int soundTab = 0;
     FileBrowserLookAndFeel fileBrowserLookAndFeel;
     std::unique_ptr<AutomataSettingsView> automataView;
@@ -222,6 +235,8 @@ private:
     LanguageSettingsWindow languageWindow;
     MixTableWindow::Ptr mixTableWindow;
     juce::File currentProjectFile;
+    std::unique_ptr<FileDialogs::Windows> dialogWindows;
+    std::unique_ptr<FileDialogs> fileDialogs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -191,8 +191,6 @@ TEST_F (RunningApp, CommandsReachTheirActions)
               addGesture (2.0f, 3.0f, 62.0f);
           },
           [this, projectFile] { EXPECT_EQ (gesturesInFile (projectFile), 2); EXPECT_FALSE (mediator.hasUnsavedChanges()); } },
-        { AppCommands::renderProject, [this] { player.setState (SoundsPlayer::playing); },
-          [this] { EXPECT_EQ (player.getState(), SoundsPlayer::stopped); } },
         { SoundsPlayer::playCommand, {}, [this] { EXPECT_TRUE (player.isPlaying()); } },
         { SoundsPlayer::stopCommand, [this] { player.setState (SoundsPlayer::playing); },
           [this] { EXPECT_EQ (player.getState(), SoundsPlayer::stopped); } },
@@ -223,6 +221,71 @@ TEST_F (RunningApp, CommandsReachTheirActions)
         EXPECT_TRUE (invoke (c.id));
         c.check();
     }
+}
+
+TEST_F (RunningApp, FileCommandsOpenTheirDialogs)
+{
+    struct Case
+    {
+        juce::CommandID id;
+        const char* title;
+    };
+
+    // Save without a current project file asks for one, as Save As does.
+    const Case cases[] {
+        { AppCommands::openProject, "Open Quilltone Project..." },
+        { AppCommands::saveProject, "Save Quilltone Project..." },
+        { AppCommands::saveProjectAs, "Save Quilltone Project..." },
+        { AppCommands::renderProject, "Export Audio..." },
+        { AppCommands::openAutomataSettings, "Open Automata Settings..." },
+        { AppCommands::saveAutomataSettings, "Save Automata Settings..." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        player.setState (SoundsPlayer::playing);
+        ModalAnswer cancel ("Cancel");
+        EXPECT_TRUE (invoke (c.id));
+        EXPECT_TRUE (cancel.answered);
+        EXPECT_EQ (cancel.title, c.title);
+
+        // Rendering stops the playback first, even when the dialog is cancelled.
+        EXPECT_EQ (player.isPlaying(), c.id != AppCommands::renderProject);
+    }
+
+    EXPECT_EQ (content.getCurrentProjectFile(), juce::File());
+}
+
+TEST_F (RunningApp, WindowCommandsShowTheirWindows)
+{
+    invoke (AppCommands::showSettings);
+    auto* settings = content.getSettingsWindow();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (settings->isShowing());
+    invoke (AppCommands::showSettings);
+    EXPECT_EQ (content.getSettingsWindow(), settings) << "a second Settings brings the same window forward";
+
+    invoke (AppCommands::showPluginList);
+    ASSERT_NE (content.getPluginListWindow(), nullptr);
+    EXPECT_TRUE (content.getPluginListWindow()->isShowing());
+
+    auto* tracks = content.getMixTableWindow();
+    ASSERT_NE (tracks, nullptr);
+    tracks->setVisible (false);
+    invoke (AppCommands::showPluginTracks);
+    EXPECT_TRUE (tracks->isShowing());
+    EXPECT_EQ (getMixTableWindow(), tracks);
+
+    // Help shows its page in place of the drawing area, without the side bar.
+    invoke (AppCommands::showHelp);
+    ASSERT_NE (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (content.getWebBrowser()->isVisible());
+    EXPECT_EQ (content.getWebBrowser()->getBounds(), content.getDisplayArea()->getBounds());
+    EXPECT_FALSE (content.isSideBarVisible());
+    auto* browser = content.getWebBrowser();
+    invoke (AppCommands::showAbout);
+    EXPECT_EQ (content.getWebBrowser(), browser) << "one web view, reused";
 }
 
 TEST_F (RunningApp, CopyAndPasteAreGreyedAndDoNothing)
@@ -329,7 +392,9 @@ TEST_F (RunningApp, NewProjectEmptiesTheProjectAndForgetsItsFile)
     EXPECT_FALSE (mediator.hasUnsavedChanges());
 
     // Save now asks for a name: the last project's file keeps its gestures.
+    ModalAnswer cancel ("Cancel");
     invoke (AppCommands::saveProject);
+    EXPECT_EQ (cancel.title, "Save Quilltone Project...");
     EXPECT_EQ (gesturesInFile (projectFile), 2);
 }
 
@@ -370,15 +435,19 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
         const char* language;
         const char* menuNames;
         const char* fileMenu;
+        const char* sideBarTabs;
     };
 
     const Case cases[] {
         { "French", "Fichier|Édition|Lecture|Affichage|Aide|Réglages|Plug-ins|Automates",
-          "Nouveau projet... [ctrl + N]|---|Ouvrir un projet... [ctrl + O]|Enregistrer [ctrl + S]|Enregistrer le projet sous... [ctrl + shift + S]|Exporter le projet... [ctrl + R]" },
+          "Nouveau projet... [ctrl + N]|---|Ouvrir un projet... [ctrl + O]|Enregistrer [ctrl + S]|Enregistrer le projet sous... [ctrl + shift + S]|Exporter le projet... [ctrl + R]",
+          "Sons|Synthèse|Enregistrements|Gestes|X" },
         { "Greek", "Αρχείο|Επεξεργασία|Αναπαραγωγή|Προβολή|Βοήθεια|Ρυθμίσεις|Πρόσθετα|Αυτόματα",
-          "Νέο έργο... [ctrl + N]|---|Άνοιγμα έργου... [ctrl + O]|Αποθήκευση [ctrl + S]|Αποθήκευση έργου ως... [ctrl + shift + S]|Εξαγωγή έργου... [ctrl + R]" },
+          "Νέο έργο... [ctrl + N]|---|Άνοιγμα έργου... [ctrl + O]|Αποθήκευση [ctrl + S]|Αποθήκευση έργου ως... [ctrl + shift + S]|Εξαγωγή έργου... [ctrl + R]",
+          "Ήχοι|Σύνθεση|Ηχογραφήσεις|Χειρονομίες|X" },
         { "English", "File|Edit|Play|View|Help|Settings|Plugins|Automata",
-          "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]" },
+          "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]",
+          "Sounds|Synthesis|Recordings|Gestures|X" },
     };
 
     for (auto& c : cases)
@@ -388,6 +457,7 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
         EXPECT_EQ (app.getLanguage(), c.language);
         EXPECT_EQ (names(), juce::String (juce::CharPointer_UTF8 (c.menuNames)));
         EXPECT_EQ (fileMenu(), juce::String (juce::CharPointer_UTF8 (c.fileMenu)));
+        EXPECT_EQ (content.getSideBar()->getTabs().getTabNames().joinIntoString ("|"), juce::String (juce::CharPointer_UTF8 (c.sideBarTabs)));
 
         juce::ApplicationCommandInfo info (AppCommands::quit);
         content.getCommandInfo (AppCommands::quit, info);

@@ -151,6 +151,55 @@ protected:
         return MessagePump::until ([] { return findAlert() == nullptr; });
     }
 
+    /** Answers the next modal dialog (a file chooser, a question) that a
+        command opens and runs a modal loop for: while the loop runs, clicks
+        the dialog's button with that text with the pointer, and notes the
+        dialog's title. */
+    class ModalAnswer : private juce::Timer
+    {
+    public:
+        explicit ModalAnswer (juce::String textOfButton) : buttonText (std::move (textOfButton)) { startTimer (50); }
+
+        juce::String title;
+        bool answered = false;
+
+    private:
+        void timerCallback() override
+        {
+            auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+            if (modal == nullptr || ! modal->isShowing())
+                return;
+
+            if (auto* button = findButton (*modal))
+            {
+                stopTimer();
+                answered = true;
+                title = modal->getName();
+                const auto centre = button->getScreenBounds().getCentre();
+                DesktopInput::moveMouse (centre);
+                DesktopInput::click (centre);
+            }
+        }
+
+        juce::Button* findButton (juce::Component& parent) const
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    if (button->getButtonText() == buttonText && button->isShowing())
+                        return button;
+
+                if (auto* found = findButton (*child))
+                    return found;
+            }
+
+            return nullptr;
+        }
+
+        juce::String buttonText;
+    };
+
     static bool quitRequested()
     {
         return juce::MessageManager::getInstance()->hasStopMessageBeenSent();

@@ -206,7 +206,8 @@ bool ProgramUnderTest::waitForWindow (int timeoutMs)
     if (! (pollUntil ([this] { return ! isRunning() || findMainWindow(); }, timeoutMs, 100) && findMainWindow()))
         return false;
 
-    // Mapped is not yet drawn: wait for the first picture (more than one colour).
+    // Mapped is not yet drawn: wait for the first picture of its top strip
+    // (the menu bar), which shows more than one colour once it is painted.
     pollUntil ([this] {
         const auto image = takeScreenshot();
 
@@ -215,8 +216,8 @@ bool ProgramUnderTest::waitForWindow (int timeoutMs)
 
         const auto first = image.getPixelAt (0, 0);
 
-        for (int y = 0; y < image.getHeight(); y += 7)
-            for (int x = 0; x < image.getWidth(); x += 7)
+        for (int y = 0; y < juce::jmin (24, image.getHeight()); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
                 if (image.getPixelAt (x, y) != first)
                     return true;
 
