@@ -769,6 +769,11 @@ void AudioMediator::tellUserAboutFile (const juce::String& title, const juce::St
 
 juce::Result AudioMediator::saveProject (const juce::File& file)
 {
+    // An automata setting may still be on its way through the panel's
+    // asynchronous mirror into the project.
+    if (auto* automata = getAutomataSettingsView())
+        automata->flushSettings();
+
     const auto result = ProjectFile::save (*this, getProjectTracks(), file);
 
     if (result.failed())

@@ -303,18 +303,29 @@ TEST_F (AutomataPanel, SettingsFilesKeepTheirOrderAndGainWhatTheyLack)
     EXPECT_EQ (juce::parseXML (second)->getStringAttribute ("Suite"), "5 5");
 }
 
-TEST_F (AutomataPanel, SaveCatchesAnEditStillOnItsWay)
+TEST_F (AutomataPanel, SavesCatchAnEditStillOnItsWay)
 {
+    // No message loop runs between the edit and the save.
     panel->setSuite ("9 9 9");
     const auto target = file ("edited.aqltxml");
-    ASSERT_TRUE (panel->saveSettings (target).wasOk());   // no message loop in between
+    ASSERT_TRUE (panel->saveSettings (target).wasOk());
     EXPECT_EQ (juce::parseXML (target)->getStringAttribute ("Suite"), "9 9 9");
+
+    panel->setSuite ("8 8");
+    const auto project = file ("edited.qltxml");
+    ASSERT_TRUE (mediator->saveProject (project).wasOk());
+    const auto xml = juce::parseXML (project);
+    ASSERT_NE (xml, nullptr);
+    const auto* settings = xml->getChildByName ("ProjectSettings");
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (settings->getChildByName ("AutomataSettings"), nullptr);
+    EXPECT_EQ (settings->getChildByName ("AutomataSettings")->getStringAttribute ("Suite"), "8 8");
 }
 
 TEST_F (AutomataPanel, ALoadedProjectHandsItsSettingsToThePanel)
 {
-    mediator->setAutomataSetting ("Suite", "2 4 6");
-    mediator->setAutomataSetting ("HowManyElements", 12);
+    panel->setSuite ("2 4 6");
+    panel->setHowManyElements ("12");
     const auto projectFile = file ("project.qltxml");
     ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
 
