@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -250,21 +251,65 @@ juce::String AudioMediator::makeUniqueDisplayName (const juce::String& name) con
     if (dash > 0 && name.substring (dash + 1).getIntValue() > 0)
         base = name.substring (0, dash);
 
-    std::set<juce::String> used;
+    // The names taken for this base are kept between calls and only the
+    // gestures added since are read: an automaton launches thousands of
+    // gestures, each named here. Any other change (another base, a rename,
+    // a gesture gone from the list) reads them all again. Only the suffixes
+    // up to the number of gestures can be the first free one.
+    auto& index = nameIndex;
+    const auto numGestures = gestures.size();
+    const bool stillValid = index.base == base && index.version == namesVersion && index.scanned <= numGestures
+                            && (index.scanned == 0 || gestures[index.scanned - 1] == index.lastScanned);
 
-    for (auto* gesture : gestures)
-        used.insert (gesture->getDisplayName());
+    if (! stillValid)
+        index = { base, {}, 0, nullptr, namesVersion };
 
-    if (used.count (base) == 0)
+    index.taken.resize ((size_t) numGestures + 2, false);
+    const auto prefix = base + "-";
+    const auto prefixBytes = prefix.getNumBytesAsUTF8();
+
+    for (int i = index.scanned; i < numGestures; ++i)
+    {
+        const auto& value = gestures.getUnchecked (i)->getStateReference().getProperty (IDs::DisplayName);
+
+        if (! value.isString())
+            continue;
+
+        const auto other = value.toString();   // shares the text, copies nothing
+        const auto* text = other.toRawUTF8();
+
+        if (base == other)
+        {
+            index.taken[0] = true;
+            continue;
+        }
+
+        if (std::strncmp (text, prefix.toRawUTF8(), prefixBytes) != 0)
+            continue;
+
+        // The exact form a suffix is written in: "-01" is not "-1".
+        const auto* digits = text + prefixBytes;
+        std::int64_t k = 0;
+        int count = 0;
+
+        for (; count < 10 && digits[count] >= '0' && digits[count] <= '9'; ++count)
+            k = k * 10 + (digits[count] - '0');
+
+        if (count > 0 && digits[count] == 0 && digits[0] != '0' && k < (std::int64_t) index.taken.size())
+            index.taken[(size_t) k] = true;
+    }
+
+    index.scanned = numGestures;
+    index.lastScanned = numGestures > 0 ? gestures.getLast() : nullptr;
+
+    if (! index.taken[0])
         return base;
 
-    for (int suffix = 1;; ++suffix)
-    {
-        const auto candidate = base + "-" + juce::String (suffix);
+    size_t suffix = 1;
+    while (index.taken[suffix])
+        ++suffix;
 
-        if (used.count (candidate) == 0)
-            return candidate;
-    }
+    return prefix + juce::String ((int) suffix);
 }
 
 int AudioMediator::getFirstUnusedGroup() const
@@ -447,10 +492,14 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     if (! Gesture::isGestureState (child))
         return;
 
+    // Compared as numbers, not as texts: a launch of the automata adds
+    // thousands of gestures, each one checked against all the others.
     const auto uuidText = Gesture::getUuidOf (child);
+    const juce::Uuid uuid (uuidText);
+    const bool comparable = uuid.toString() == uuidText;
 
     for (auto* gesture : gestures)
-        if (gesture->getState() == child || gesture->getUuid().toString() == uuidText)
+        if (gesture->getStateReference() == child || (comparable && gesture->getUuid() == uuid))
             return;
 
     auto* gesture = new Gesture (child);
@@ -505,6 +554,9 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     noteChangeOf (node);
+
+    if (property == IDs::DisplayName)
+        ++namesVersion;
 
     // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // parameter canvas and the open generic window of that plug-in follow it.

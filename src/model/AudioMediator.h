@@ -305,6 +305,19 @@ public:
     void timerCallback() override;
 
 private:
+    /** The display names taken for one base, read once (see makeUniqueDisplayName). */
+    struct NameIndex
+    {
+        juce::String base;
+        std::vector<bool> taken;   // [0]: the base itself; [k]: base + "-" + k
+        int scanned = 0;
+        const Gesture* lastScanned = nullptr;
+        std::uint64_t version = 0;
+    };
+
+    mutable NameIndex nameIndex;
+    std::uint64_t namesVersion = 0;   // counts renames
+
     juce::ValueTree getSettingsChild (const juce::Identifier& type);
     ParamEnvelopeEditor* appendCurve (std::unique_ptr<ParamEnvelopeEditor> curve);
     void showCurveOnCanvas (ParamEnvelopeEditor* curve);

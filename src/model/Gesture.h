@@ -72,6 +72,7 @@ public:
 
     //==============================================================================
     juce::ValueTree getState() const { return state; }
+    const juce::ValueTree& getStateReference() const noexcept { return state; }
     juce::Uuid getUuid() const { return uuid; }
 
     juce::String getDisplayName() const;

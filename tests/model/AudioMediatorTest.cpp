@@ -121,6 +121,19 @@ TEST_F (ProjectModel, DisplayNamesStayUnique)
 
         EXPECT_EQ (mediator->makeUniqueDisplayName (c.asked), juce::String (c.expected)) << c.asked;
     }
+
+    // The names taken are remembered between calls; renames and removals since are seen.
+    mediator->clearGestures();
+
+    for (int i = 0; i < 4; ++i)
+        drawSine ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } });
+
+    EXPECT_EQ (mediator->makeUniqueDisplayName ("Sine"), "Sine-4");
+    mediator->getGestures()[3]->setDisplayName ("Sine-4");
+    EXPECT_EQ (mediator->makeUniqueDisplayName ("Sine"), "Sine-3");
+    mediator->setSelectedGesture (mediator->getGestures()[1]);
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (mediator->makeUniqueDisplayName ("Sine-9"), "Sine-1");
 }
 
 TEST_F (ProjectModel, GroupsTakeTheFirstFreeNumberAndTheirColours)
