@@ -75,34 +75,52 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
     // Typed rows reach the settings and the project; a bad number is marked and kept out.
     typeInto (View::suite, "2 3");
     typeInto (View::valueConstraint, "abc");
-    typeInto (View::howManyElements, "7");
+    typeInto (View::howManyElements, "12");
+    typeInto (View::startTime, "1");
+    typeInto (View::eventDuration, "1");
     EXPECT_EQ (mediator.getAutomataSettingsTree()["Suite"].toString(), "2 3");
-    EXPECT_EQ ((int) mediator.getAutomataSettingsTree()["HowManyElements"], 7);
+    EXPECT_EQ ((int) mediator.getAutomataSettingsTree()["HowManyElements"], 12);
     EXPECT_TRUE (panel.getEditor (View::valueConstraint)->isMarkedInvalid());
     EXPECT_FLOAT_EQ (panel.getSettings().valueConstraint, 2.0f);
     screenshot ("automata-window-marked-row", automataWindow.getScreenBounds());
 
-    // The suite type chosen from its box with the keyboard.
-    clickOn (*panel.getComboBox (View::suiteType));
-    pressKeys ("Down Return");
-    MessagePump::pumpFor (200);
-    EXPECT_EQ (panel.getSuiteType(), "PERIODIC");
-    clickOn (*panel.getComboBox (View::suiteType));
-    pressKeys ("Up Return");
-    MessagePump::pumpFor (200);
-    EXPECT_EQ (panel.getSuiteType(), "FINITE");
+    // The suite type chosen from its box with the keyboard, there and back and there.
+    for (auto [keys, expected] : { std::pair { "Down Return", "PERIODIC" }, std::pair { "Up Return", "FINITE" },
+                                   std::pair { "Down Return", "PERIODIC" } })
+    {
+        clickOn (*panel.getComboBox (View::suiteType));
+        pressKeys (keys);
+        MessagePump::pumpFor (200);
+        EXPECT_EQ (panel.getSuiteType(), expected);
+    }
 
-    // Line 1 of 2 3 is 5: two notes, 60 and 65, in the first free group.
+    // Line 1 of 2 3 is 5 5 ...: twelve notes a second apart, climbing by 5
+    // from 60 and turning down at the highest pitch, in the first free group.
     mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
     clickOn (panel.getLaunchButton());
-    ASSERT_TRUE (MessagePump::until ([this] { return mediator.getGestures().size() == 2; }));
-    EXPECT_NEAR (mediator.getGestures()[1]->getPitchAt (0.5), 65.0, 1e-4);
-    EXPECT_EQ (mediator.getGestures()[0]->getGroup(), 1);
-    EXPECT_EQ (mediator.getGestures()[1]->getGroup(), 1);
+    ASSERT_TRUE (MessagePump::until ([this] { return mediator.getGestures().size() == 12; }));
+    const auto& gestures = mediator.getGestures();
+    EXPECT_NEAR (gestures[1]->getPitchAt (0.5), 65.0, 1e-4);
+    EXPECT_NEAR (gestures[7]->getPitchAt (0.5), 95.0, 1e-4);
+    EXPECT_NEAR (gestures[8]->getPitchAt (0.5), 2.0 * PitchLimits::highestMidics - 100.0, 1e-3);
+    EXPECT_NEAR (gestures[11]->getCueTime(), 12.0, 1e-5);
+
+    for (auto* g : gestures)
+        EXPECT_EQ (g->getGroup(), 1);
+
     EXPECT_EQ (findAlert(), nullptr);
 
-    if (auto* area = content.getDisplayArea())
-        screenshot ("automata-launch-canvas", area->getScreenBounds());
+    // The new group on the drawing area, with the automata window out of the way.
+    automataWindow.setVisible (false);
+    auto* area = content.getDisplayArea();
+    ASSERT_NE (area, nullptr);
+
+    // Under the test display the area a hidden window leaves is not redrawn
+    // by itself (seen also after two seconds): ask for it.
+    area->repaint();
+    MessagePump::pumpFor (500);
+    EXPECT_TRUE (gestures[0]->isShowing()) << "the gestures are on the canvas";
+    screenshot ("automata-launch-canvas", area->getScreenBounds());
 }
 
 TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
