@@ -410,3 +410,21 @@ TEST_F (AutomataPanel, ALaunchThatCannotRunTellsWhyAndAddsNothing)
     EXPECT_EQ (mediator->getGestures().size(), 0);
     EXPECT_EQ (mediator->getFirstUnusedGroup(), 1);
 }
+
+TEST_F (AutomataPanel, LaysOutSeventeenRowsOfHalvesAndWholes)
+{
+    panel->setSize (400, 400);
+    const int rowHeight = 400 / 17;
+
+    EXPECT_EQ (panel->getLabel (View::operationType).getBounds(), juce::Rectangle<int> (0, 0, 200, rowHeight));
+    EXPECT_EQ (panel->getComboBox (View::suiteType)->getBounds().getTopLeft(), juce::Point<int> (200, rowHeight));
+    EXPECT_EQ (panel->getEditor (View::suite)->getWidth(), 400);
+
+    for (auto s : { View::valueConstraint, View::eventDuration, View::highestPitchOutput })
+        EXPECT_EQ (panel->getEditor (s)->getWidth(), 200);
+
+    EXPECT_EQ (panel->getEditor (View::highestPitchOutput)->getX(), 200);
+    EXPECT_EQ (panel->getLaunchButton().getWidth(), 400);
+    EXPECT_GE (panel->getLaunchButton().getY(), 16 * rowHeight) << "the seventeenth row";
+    EXPECT_LE (panel->getLaunchButton().getBottom(), 400);
+}

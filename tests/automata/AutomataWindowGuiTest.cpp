@@ -81,6 +81,16 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
     EXPECT_EQ (mediator.getAutomataSettingsTree()["Suite"].toString(), "2 3");
     EXPECT_EQ ((int) mediator.getAutomataSettingsTree()["HowManyElements"], 12);
     EXPECT_TRUE (panel.getEditor (View::valueConstraint)->isMarkedInvalid());
+
+    // A click beside the rows takes the focus, which commits what was typed.
+    auto& column = *panel.getEditor (View::columnConstraint);
+    clickOn (column);
+    pressKeys ("ctrl+a");
+    DesktopInput::typeText ("4");
+    MessagePump::pumpFor (150);
+    EXPECT_EQ ((int) panel.getSettings().columnConstraint, 0) << "typing alone commits nothing";
+    clickOn (panel.getLabel (View::columnConstraint));
+    EXPECT_EQ ((int) panel.getSettings().columnConstraint, 4);
     EXPECT_FLOAT_EQ (panel.getSettings().valueConstraint, 2.0f);
     screenshot ("automata-window-marked-row", automataWindow.getScreenBounds());
 
