@@ -73,6 +73,10 @@ AudioMediator::~AudioMediator()
     // sample it fills can go.
     selectedGesture = nullptr;
     deleteAllGestures();
+
+    // A sample kept by someone else must not report to a mediator that is gone.
+    for (juce::HashMap<juce::String, AudioMosaicPtr>::Iterator i (sampleCache); i.next();)
+        i.getValue()->removeChangeListener (&sampleProblems);
 }
 
 //==============================================================================
@@ -121,7 +125,7 @@ Gesture* AudioMediator::createGestureFromDrawing (const AssetReference& sound, c
     const bool hasPoint = std::any_of (points.begin(), points.end(), [] (auto p)
                                        { return std::isfinite (p.x) && std::isfinite (p.y); });
 
-    if (! hasPoint)
+    if (! hasPoint || ! confirmSoundCanBeUsed (sound))
         return nullptr;
 
     if (auto* player = getSoundsPlayer())
@@ -141,6 +145,9 @@ Gesture* AudioMediator::createGestureFromDrawing (const AssetReference& sound, c
 
 Gesture* AudioMediator::createGestureFromSound (const AssetReference& sound, float startTime)
 {
+    if (! confirmSoundCanBeUsed (sound))
+        return nullptr;
+
     auto* gesture = new Gesture (getAudioMosaic (QltAssetManager::makeAssetPath (sound)), (double) startTime);
     appendGesture (gesture);
     return gesture;
@@ -167,8 +174,72 @@ AudioMediator::AudioMosaicPtr AudioMediator::getAudioMosaic (const juce::String&
     const double rate = getSoundsPlayer() != nullptr ? getSoundsPlayer()->getSampleRate() : 0.0;
 
     AudioMosaicPtr sample (new AudioMosaic (assetPath, reader, threadPool, rate));
+    sampleProblems.watch (*sample);
     sampleCache.set (assetPath, sample);
     return sample;
+}
+
+juce::Result AudioMediator::checkSound (const AssetReference& sound)
+{
+    const auto file = QltAssetManager::getFileFor (sound);
+    const auto name = file != juce::File() ? file.getFullPathName() : sound.path;
+
+    if (file == juce::File())
+        return juce::Result::fail (TRANS ("The sound FLNM could not be found.").replace ("FLNM", name));
+
+    // Synthesis files are formulas the voice reads, not sounds.
+    if (sound.location == QltAssetManager::SynthesisLib)
+        return juce::Result::ok();
+
+    const auto assetPath = QltAssetManager::makeAssetPath (sound);
+
+    if (sampleCache.contains (assetPath))
+    {
+        if (auto& sample = sampleCache.getReference (assetPath); sample->hasFailed())
+            return juce::Result::fail (sample->getReadProblem());
+
+        return juce::Result::ok();
+    }
+
+    if (std::unique_ptr<juce::AudioFormatReader> (assetManager->createReaderFor (sound)) == nullptr)
+        return juce::Result::fail (TRANS ("The sound FLNM could not be read: the file holds no sound this program can use.")
+                                       .replace ("FLNM", name));
+
+    return juce::Result::ok();
+}
+
+bool AudioMediator::confirmSoundCanBeUsed (const AssetReference& sound)
+{
+    const auto result = checkSound (sound);
+
+    if (result.failed())
+        showMessage (TRANS ("The sound could not be read"), result.getErrorMessage());
+
+    return result.wasOk();
+}
+
+void AudioMediator::SampleProblemReporter::watch (AudioMosaic& sample)
+{
+    sample.addChangeListener (this);
+
+    // An analysis that ended before anyone listened sent its message to no one.
+    report (sample);
+}
+
+void AudioMediator::SampleProblemReporter::report (AudioMosaic& sample)
+{
+    if (! (sample.hasFailed() || sample.isPartlyRead()) || reported.contains (sample.getPath()))
+        return;
+
+    reported.add (sample.getPath());
+    mediator.showMessage (sample.hasFailed() ? TRANS ("The sound could not be read") : TRANS ("The sound was read in part"),
+                          sample.getReadProblem());
+}
+
+void AudioMediator::SampleProblemReporter::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (auto* sample = dynamic_cast<AudioMosaic*> (source))
+        report (*sample);
 }
 
 //==============================================================================

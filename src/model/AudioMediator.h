@@ -96,15 +96,29 @@ public:
     /** A gesture from a pen stroke ((time in seconds, pitch in midics) points, in
         drawing order): an oscillator gesture for a synthesis-library sound, else
         a resynthesis gesture over the sound's shared analysed sample. Returns the
-        new gesture (owned here), or null when the sound does not exist or the
-        stroke has no point. The caller puts it on the canvas. */
+        new gesture (owned here), or null when the sound does not exist, cannot
+        be read (the user is told, see confirmSoundCanBeUsed()) or the stroke
+        has no point. The caller puts it on the canvas. */
     Gesture* createGestureFromDrawing (const AssetReference& sound, const juce::Array<juce::Point<float>>& points);
 
-    /** A gesture that plays a whole sound from a start time. */
+    /** A gesture that plays a whole sound from a start time; null, with the
+        user told, when the sound cannot be used (confirmSoundCanBeUsed()). */
     Gesture* createGestureFromSound (const AssetReference& sound, float startTime);
 
-    /** The shared analysed sample of a sound, created and analysed on first demand. */
+    /** The shared analysed sample of a sound, created and analysed on first
+        demand. When its analysis ends failed, or with less than the file's
+        header promised, the user is told (showMessage), naming the file. */
     AudioMosaicPtr getAudioMosaic (const juce::String& assetPath);
+
+    /** Whether a sound can be used: it exists and, unless it is a file of the
+        synthesis library, holds sound (neither a sample of it that failed nor
+        a file that reads as nothing). A failure says why, naming the file. */
+    juce::Result checkSound (const AssetReference& sound);
+
+    /** checkSound(), telling the user (showMessage) when the sound cannot be
+        used. The side bar's preview and the drops on gestures ask this before
+        they use a sound; the gesture operations above ask it themselves. */
+    bool confirmSoundCanBeUsed (const AssetReference& sound);
 
     /** The number of analysed samples in the cache. */
     int getNumCachedSamples() const noexcept { return sampleCache.size(); }
@@ -332,6 +346,25 @@ private:
 
     juce::SharedResourcePointer<QltAssetManager> assetManager;
     juce::HashMap<juce::String, AudioMosaicPtr> sampleCache { 101 };
+
+    /** Tells the user about a sample whose analysis ended failed or with part of its file. */
+    struct SampleProblemReporter : juce::ChangeListener
+    {
+        explicit SampleProblemReporter (AudioMediator& m) : mediator (m) {}
+
+        /** Starts watching a new sample (whose analysis may have ended already). */
+        void watch (AudioMosaic& sample);
+
+        /** Tells the user once per sample, when its analysis ended failed or in part. */
+        void report (AudioMosaic& sample);
+
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+        AudioMediator& mediator;
+        juce::StringArray reported;
+    };
+
+    SampleProblemReporter sampleProblems { *this };
     juce::ThreadPool threadPool;
     juce::OwnedArray<Gesture> gestures;
     juce::ListenerList<GestureDeletionListener> deletionListeners;

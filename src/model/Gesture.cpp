@@ -1163,8 +1163,8 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
         writeEnvelope (amplitudeEnvelope, IDs::Amplitude);
     else if (source == pitchEditor.get())
         writeEnvelope (pitchEnvelope, IDs::Pitch);
-    else if (audioMosaic == nullptr || source != audioMosaic.get())
-        return;
+    else if (audioMosaic == nullptr || source != audioMosaic.get() || ! audioMosaic->isAnalysed())
+        return;   // a sample that failed gives nothing to build from: the gesture stays as it is
 
     refreshFromSample();
 }
@@ -1375,8 +1375,11 @@ void Gesture::itemDropped (const SourceDetails& details)
 {
     dragHovering = false;
     AssetReference sound;
+    auto* mediator = getAudioMediator();
 
-    if (findLibrarySound (details.description.toString(), sound))
+    // A sound that cannot be read is refused, and the user told why.
+    if (findLibrarySound (details.description.toString(), sound)
+        && (mediator == nullptr || mediator->confirmSoundCanBeUsed (sound)))
         setSound (sound);
 
     repaint();

@@ -1,4 +1,5 @@
 #include "model/QltAssetManager.h"
+#include "model/DeliveredSound.h"
 #include "model/RegularFileInputStream.h"
 
 #include <cstdlib>
@@ -150,10 +151,19 @@ std::unique_ptr<juce::InputStream> QltAssetManager::createInputStream (const Ass
 
 juce::AudioFormatReader* QltAssetManager::createReaderFor (const AssetReference& asset)
 {
-    if (auto stream = createInputStream (asset))
-        return createReaderFor (std::move (stream));
+    auto stream = createInputStream (asset);
 
-    return nullptr;
+    if (stream == nullptr)
+        return nullptr;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (createReaderFor (std::move (stream)));
+
+    // A file whose header reads but which holds no sound (a header alone, a
+    // cut or damaged file) is no more use than one no format reads.
+    if (reader == nullptr || ! DeliveredSound::holdsSound (*reader))
+        return nullptr;
+
+    return reader.release();
 }
 
 //==============================================================================

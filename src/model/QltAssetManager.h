@@ -73,7 +73,8 @@ public:
     static juce::StringArray getSoundFileExtensions();
 
     /** An audio reader for the asset (owned by the caller), or null when the file
-        is missing or no registered format reads it. */
+        is missing, no registered format reads it, or it holds no sound at all
+        (see DeliveredSound). Its input is the asset's RegularFileInputStream. */
     juce::AudioFormatReader* createReaderFor (const AssetReference& asset);
     using juce::AudioFormatManager::createReaderFor;
 

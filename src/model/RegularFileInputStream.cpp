@@ -66,15 +66,17 @@ int RegularFileInputStream::read (void* destination, int maxBytesToRead)
         position += got;
     }
 
-    if (done < maxBytesToRead)
-    {
-        ++shortReads;
-
-        if (done == 0)
-            ++emptyReads;
-    }
+    if (done == 0)
+        askedPastItsEnd = true;
 
     return done;
+}
+
+bool RegularFileInputStream::isExhausted()
+{
+    const bool exhausted = position >= totalLength;
+    askedPastItsEnd = askedPastItsEnd || exhausted;
+    return exhausted;
 }
 
 bool RegularFileInputStream::setPosition (juce::int64 newPosition)

@@ -11,9 +11,10 @@
     and what it opens is checked again once open, so a file swapped for
     something else in between is refused too.
 
-    It also tells how the reading went: whether a reader asked for bytes past
-    the end of the file, which is how a sound file whose header promises more
-    than the file holds shows that its data has run out.
+    It also tells whether a reader wanted more than the file holds: a read
+    that found no byte left, or a question whether the stream is exhausted
+    answered yes. That is how a sound file whose header promises more than the
+    file holds shows that its data has run out.
 
     One thread at a time uses a stream.
 */
@@ -29,17 +30,15 @@ public:
     ~RegularFileInputStream() override;
 
     juce::int64 getTotalLength() override { return totalLength; }
-    bool isExhausted() override { return position >= totalLength; }
+    bool isExhausted() override;
     int read (void* destination, int maxBytesToRead) override;
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64 newPosition) override;
 
-    /** How many reads came back with fewer bytes than they asked for since
-        the last call to forgetShortReads(), and how many of those found no
-        byte at all. */
-    int getShortReads() const noexcept { return shortReads; }
-    int getEmptyReads() const noexcept { return emptyReads; }
-    void forgetShortReads() noexcept { shortReads = emptyReads = 0; }
+    /** Whether, since the last call to forget(), a read found no byte left
+        or the stream was asked whether it is exhausted while it was. */
+    bool wasAskedPastItsEnd() const noexcept { return askedPastItsEnd; }
+    void forgetAskingPastItsEnd() noexcept { askedPastItsEnd = false; }
 
 private:
     RegularFileInputStream (int fileDescriptor, juce::int64 length);
@@ -47,7 +46,7 @@ private:
     int fd;
     juce::int64 totalLength;
     juce::int64 position = 0;
-    int shortReads = 0, emptyReads = 0;
+    bool askedPastItsEnd = false;
 
     JUCE_DECLARE_NON_COPYABLE (RegularFileInputStream)
 };

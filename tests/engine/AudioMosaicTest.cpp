@@ -1,10 +1,14 @@
 #include "engine/analysis/AudioMosaic.h"
+#include "model/AssetReference.h"
+#include "model/DeliveredSound.h"
+#include "model/QltAssetManager.h"
 #include "AnalysisTestSignals.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace AnalysisTestSignals;
@@ -297,8 +301,8 @@ TEST_F (AnalysedSample, OnsetsMarkClicksAndNoteStarts)
 TEST_F (AnalysedSample, ShortSoundsGiveTheirFramesAndOneSilentSegment)
 {
     struct Case { int fileSamples; int frames; };
-    // An empty file still gives one zero sample; a file at the player's rate one sample more.
-    const Case cases[] = { { 0, 2 }, { 1023, 2 }, { 1024, 3 } };
+    // A file at the player's rate gives one sample more.
+    const Case cases[] = { { 1, 2 }, { 1023, 2 }, { 1024, 3 } };
 
     for (auto& c : cases)
     {
@@ -319,12 +323,17 @@ TEST_F (AnalysedSample, ShortSoundsGiveTheirFramesAndOneSilentSegment)
         EXPECT_NEAR (range.getEnd(), midicsOf (50.0) + 1.5, 1.0e-9);
     }
 
-    auto empty = analyse (write ("empty.wav", { silence (0) }, 48000.0));
-    const auto& points = empty->getPitchEnvelope().getPoints();
+    auto single = analyse (write ("single.wav", { silence (1) }, 48000.0));
+    const auto& points = single->getPitchEnvelope().getPoints();
     ASSERT_GE (points.size(), 2);
     EXPECT_EQ (points.getFirst().x, 0);
     EXPECT_EQ (points.getLast().x, 1024);
     EXPECT_DOUBLE_EQ (points.getFirst().y, 50.0);
+
+    // A file without a single sample holds nothing to analyse.
+    auto empty = analyse (write ("empty.wav", { silence (0) }, 48000.0));
+    EXPECT_TRUE (empty->hasFailed());
+    EXPECT_TRUE (empty->getReadProblem().isNotEmpty());
 }
 
 TEST_F (AnalysedSample, WithoutAPlayerRateAnalysesAtFortyEightKilohertz)
@@ -348,13 +357,6 @@ TEST_F (AnalysedSample, CorruptAndUnreadableFilesFail)
     auto garbage = folder.getChildFile ("garbage.wav");
     garbage.replaceWithText ("RIFF this is not a sound at all");
 
-    // A real file cut short in the middle of its data.
-    auto whole = write ("whole.wav", { sine (440.0, 48000.0, 48000) }, 48000.0);
-    juce::MemoryBlock bytes;
-    whole.loadFileAsData (bytes);
-    auto truncated = folder.getChildFile ("truncated.wav");
-    truncated.replaceWithData (bytes.getData(), bytes.getSize() / 3);
-
     struct Case { const char* name; std::function<std::unique_ptr<juce::AudioFormatReader>()> reader; };
     const Case cases[] = {
         { "no reader", [] { return nullptr; } },
@@ -366,27 +368,29 @@ TEST_F (AnalysedSample, CorruptAndUnreadableFilesFail)
         { "more than memory holds", [&] { return std::make_unique<TestReader> (8000.0, (juce::int64) 1 << 30, 64); } },
     };
 
+    // One pool thread, held until the listener is in place.
+    juce::ThreadPool single (1);
+
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/bad.wav", c.reader().release(), pool, 48000.0);
+        juce::WaitableEvent listening;
+        single.addJob ([&listening] { listening.wait (10000); });
+        AudioMosaic::Ptr mosaic = new AudioMosaic ("%*%/bad.wav", c.reader().release(), single, 48000.0);
         MessageCounter messages;
         mosaic->addChangeListener (&messages);
+        listening.signal();
         ASSERT_TRUE (MessagePump::until ([&] { return finished (*mosaic) && ! mosaic->isJobPending(); }, analysisTimeoutMs));
         MessagePump::pumpFor (20);
 
         EXPECT_EQ (mosaic->getState(), AudioMosaic::failed);
         EXPECT_FALSE (mosaic->isAnalysed());
-        EXPECT_EQ (messages.count, 0);
+        EXPECT_EQ (messages.count, 1) << "the failure is told once";
         EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), 0);
         EXPECT_TRUE (mosaic->getSegments().isEmpty());
         EXPECT_EQ (mosaic->getSegmentIndexAt (0.5f), -1);
         mosaic->removeChangeListener (&messages);
     }
-
-    // A truncated file either fails or gives what it holds; it never ends the program.
-    auto mosaic = analyse (open (truncated));
-    EXPECT_TRUE (finished (*mosaic));
 }
 
 TEST_F (AnalysedSample, NonFiniteSamplesOfADamagedFileAreSilenced)
@@ -577,5 +581,209 @@ TEST_F (AnalysedSample, StereoGrainsResampleEachChannel)
 
         for (int i = 0; i < 4800; ++i)
             ASSERT_NEAR (grain.getSample (1, i), -0.5f * grain.getSample (0, i), 1.0e-5f) << pitch << " at " << i;
+    }
+}
+
+namespace
+{
+/** A whole sound file in memory, as a format writes it. */
+juce::MemoryBlock encode (juce::AudioFormat& format, const std::vector<float>& sound, double rate, int bits, int quality = 0)
+{
+    juce::MemoryBlock bytes;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, 1, bits, {}, quality));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release();   // the writer owns it
+    const float* channels[] = { sound.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) sound.size());
+    writer.reset();
+    return bytes;
+}
+
+juce::uint32 readLE32 (const juce::MemoryBlock& b, size_t at) { return juce::ByteOrder::littleEndianInt (static_cast<const char*> (b.getData()) + at); }
+juce::uint32 readBE32 (const juce::MemoryBlock& b, size_t at) { return juce::ByteOrder::bigEndianInt (static_cast<const char*> (b.getData()) + at); }
+
+void writeLE32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
+}
+
+void writeBE32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + (size_t) i] = (char) ((v >> (24 - 8 * i)) & 0xff);
+}
+
+/** The offset of a chunk's header in a RIFF (little-endian) or IFF (big-endian) file. */
+size_t chunkOffset (const juce::MemoryBlock& b, const char* tag, bool bigEndian)
+{
+    for (size_t at = 12; at + 8 <= b.getSize();)
+    {
+        if (std::memcmp (static_cast<const char*> (b.getData()) + at, tag, 4) == 0)
+            return at;
+
+        const auto size = bigEndian ? readBE32 (b, at + 4) : readLE32 (b, at + 4);
+        at += 8 + size + (size & 1);
+    }
+
+    ADD_FAILURE() << "no chunk " << tag;
+    return 0;
+}
+
+/** Where a FLAC file's audio frames begin, after its last metadata block. */
+size_t flacAudioStart (const juce::MemoryBlock& b)
+{
+    for (size_t at = 4; at + 4 <= b.getSize();)
+    {
+        const auto header = (juce::uint8) b[at];
+        at += 4 + ((readBE32 (b, at) & 0xffffff));
+
+        if ((header & 0x80) != 0)
+            return at;
+    }
+
+    return b.getSize();
+}
+
+/** Where an Ogg Vorbis file's first page of sound begins, after its header pages. */
+size_t oggAudioStart (const juce::MemoryBlock& b)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (b.getData());
+
+    for (size_t at = 0; at + 27 <= b.getSize();)
+    {
+        juce::uint64 granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | bytes[at + 6 + (size_t) i];
+
+        const int segments = bytes[at + 26];
+        size_t length = 27 + (size_t) segments;
+        for (int s = 0; s < segments; ++s)
+            length += bytes[at + 27 + (size_t) s];
+
+        if (granule != 0)
+            return at;
+
+        at += length;
+    }
+
+    return b.getSize();
+}
+
+juce::MemoryBlock cut (const juce::MemoryBlock& b, size_t length) { return { b.getData(), juce::jmin (length, b.getSize()) }; }
+} // namespace
+
+TEST_F (AnalysedSample, DamagedFilesAreAnalysedForWhatTheyHoldOrRefused)
+{
+    // One second of 440 Hz at 48 kHz in each format, then copies of it damaged
+    // as files cut short or broken on a disk are.
+    const auto tone = sine (440.0, 48000.0, 48000, 0.5f);
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+    juce::FlacAudioFormat flacFormat;
+    juce::OggVorbisAudioFormat oggFormat;
+    const auto wav = encode (wavFormat, tone, 48000.0, 16);
+    const auto aiff = encode (aiffFormat, tone, 48000.0, 16);
+    const auto flac = encode (flacFormat, tone, 48000.0, 16);
+    const auto ogg = encode (oggFormat, tone, 48000.0, 16, 4);
+    ASSERT_TRUE (wav.getSize() > 0 && aiff.getSize() > 0 && flac.getSize() > 0 && ogg.getSize() > 0);
+
+    const auto wavData = chunkOffset (wav, "data", false) + 8;
+    const auto aiffSound = chunkOffset (aiff, "SSND", true) + 16;
+    const auto flacAudio = flacAudioStart (flac);
+    const auto oggAudio = oggAudioStart (ogg);
+
+    auto withLE32 = [] (juce::MemoryBlock b, size_t at, juce::uint32 v) { writeLE32 (b, at, v); return b; };
+    auto withBE32 = [] (juce::MemoryBlock b, size_t at, juce::uint32 v) { writeBE32 (b, at, v); return b; };
+
+    // What a cut FLAC file really holds: its frames counted one by one, as
+    // the framework does for a file whose header gives no length.
+    auto flacFramesIn = [] (juce::MemoryBlock b)
+    {
+        b[8 + 13] = (char) (b[8 + 13] & 0xf0);
+        for (size_t i = 14; i < 18; ++i)
+            b[8 + i] = 0;
+
+        std::unique_ptr<juce::AudioFormatReader> r (juce::FlacAudioFormat().createReaderFor (new juce::MemoryInputStream (b, true), true));
+        return r != nullptr ? (int) r->lengthInSamples : -1;
+    };
+
+    constexpr int refused = -1;
+
+    enum Told { quiet, told, either };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int frames;         // what the file really holds, or refused
+        int tolerance;
+        Told problem = quiet;   // whether the user hears that it was read in part
+        bool mayBeRefused = false;
+    };
+
+    const Case cases[] = {
+        { "whole.wav", wav, 48000, 0 },
+        { "header only.wav", cut (wav, wavData), refused, 0 },
+        { "cut in the middle.wav", cut (wav, wavData + 48000), 24000, DeliveredSound::blockLength, told },
+        { "no data chunk.wav", cut (wav, wavData - 8), refused, 0 },
+        { "absurd fmt chunk size.wav", withLE32 (wav, chunkOffset (wav, "fmt ", false) + 4, 0x7ffffff0), refused, 0 },
+        { "data chunk claiming more than the file.wav", withLE32 (wav, wavData - 4, 0x7ffffff0), 48000, DeliveredSound::blockLength, told },
+
+        { "whole.aif", aiff, 48000, 0 },
+        { "header only.aif", cut (aiff, aiffSound), refused, 0 },
+        { "cut in the middle.aif", cut (aiff, aiffSound + 48000), 24000, DeliveredSound::blockLength, told },
+        { "sound chunk claiming more than the file.aif", withBE32 (aiff, aiffSound - 12, 0x7ffffff0), 48000, DeliveredSound::blockLength },
+
+        { "whole.flac", flac, 48000, 0 },
+        { "metadata only.flac", cut (flac, flacAudio), refused, 0 },
+        { "cut in the middle.flac", cut (flac, flacAudio + (flac.getSize() - flacAudio) / 2),
+          flacFramesIn (cut (flac, flacAudio + (flac.getSize() - flacAudio) / 2)), DeliveredSound::blockLength, told },
+        { "metadata block claiming more than the file.flac", withBE32 (flac, 4, (readBE32 (flac, 4) & 0xff000000) | 0xffffff), refused, 0 },
+
+        { "whole.ogg", ogg, 48000, 0 },
+        { "metadata only.ogg", cut (ogg, oggAudio), refused, 0 },
+        // The framework finds no length in a cut Ogg Vorbis file: refused, or read for what it holds.
+        { "cut in the middle.ogg", cut (ogg, oggAudio + (ogg.getSize() - oggAudio) / 2), 24000, 4800, either, true },
+    };
+
+    const auto folder = QltAssetManager::getUserSoundsDirectory().getChildFile ("damaged");
+    folder.createDirectory();
+    QltAssetManager manager;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (c.frames, -2);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
+
+        const AssetReference sound { juce::String ("damaged/") + c.name, QltAssetManager::UserSounds };
+        auto mosaic = analyse (std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (sound)), 48000.0,
+                               QltAssetManager::makeAssetPath (sound));
+
+        if (c.frames == refused || (c.mayBeRefused && mosaic->hasFailed()))
+        {
+            EXPECT_EQ (mosaic->getState(), AudioMosaic::failed);
+            EXPECT_TRUE (mosaic->getReadProblem().contains (file.getFullPathName())) << mosaic->getReadProblem();
+            continue;
+        }
+
+        ASSERT_TRUE (mosaic->isAnalysed());
+        EXPECT_LE (std::abs (mosaic->getLengthInSamples() - c.frames), (juce::int64) c.tolerance)
+            << mosaic->getLengthInSamples() << " frames";
+        EXPECT_NEAR (mosaic->getLengthInSeconds(), (double) mosaic->getLengthInSamples() / 48000.0, 1.0e-9);
+        EXPECT_EQ (mosaic->getAnalysedBuffer().getNumSamples(), (int) mosaic->getLengthInSamples() + 1);
+
+        // Said only when the file held less than its header promised.
+        if (c.problem != either)
+        {
+            EXPECT_EQ (mosaic->isPartlyRead(), c.problem == told);
+            EXPECT_EQ (mosaic->getReadProblem().contains (file.getFullPathName()), c.problem == told) << mosaic->getReadProblem();
+        }
     }
 }

@@ -404,3 +404,65 @@ TEST_F (ProjectModel, VoicesGoToThePlayerAndLeaveWithTheirGestures)
     mediator.reset();
     TestApplication::get().player = nullptr;
 }
+
+TEST_F (ProjectModel, SoundsThatCannotBeReadAreRefusedAndThoseReadInPartSaySo)
+{
+    juce::StringArray told;
+    mediator->showMessage = [&told] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
+
+    // A one-second sound, then a copy holding only its header and one cut after its first half second.
+    const auto folder = QltAssetManager::getFactorySoundsDirectory().getChildFile ("Tones");
+    juce::MemoryBlock whole;
+    folder.getChildFile ("A440.wav").loadFileAsData (whole);
+    const auto dataStart = (size_t) whole.getSize() - 44100 * 2;
+    folder.getChildFile ("Header.wav").replaceWithData (whole.getData(), dataStart);
+    folder.getChildFile ("Half.wav").replaceWithData (whole.getData(), dataStart + 22050 * 2);
+
+    const AssetReference header { "Tones/Header.wav", QltAssetManager::FactorySounds };
+    const AssetReference half { "Tones/Half.wav", QltAssetManager::FactorySounds };
+    const auto headerFile = folder.getChildFile ("Header.wav").getFullPathName();
+    const auto treeBefore = mediator->getProjectTree().toXmlString();
+
+    // Refused, whatever asks for it, naming the file; the project stays as it was.
+    EXPECT_TRUE (mediator->checkSound (header).failed());
+    EXPECT_TRUE (mediator->checkSound (header).getErrorMessage().contains (headerFile));
+    EXPECT_EQ (mediator->createGestureFromSound (header, 1.0f), nullptr);
+    EXPECT_EQ (mediator->createGestureFromDrawing (header, stroke ({ { 0.0f, 60.0f }, { 1.0f, 61.0f } })), nullptr);
+    EXPECT_FALSE (mediator->confirmSoundCanBeUsed (header));
+    ASSERT_EQ (told.size(), 3);
+
+    for (auto& message : told)
+        EXPECT_TRUE (message.contains (headerFile)) << message;
+
+    EXPECT_EQ (mediator->getProjectTree().toXmlString(), treeBefore);
+    EXPECT_FALSE (mediator->getUndoManager().canUndo());
+    EXPECT_EQ (mediator->getNumCachedSamples(), 0);
+
+    // Dropped on a gesture, it is refused too.
+    auto* gesture = drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
+    ASSERT_NE (gesture, nullptr);
+    gesture->itemDropped ({ juce::var (headerFile), nullptr, {} });
+    EXPECT_EQ (gesture->getOriginalFile(), "Basic/Sine.txt");
+    EXPECT_EQ (told.size(), 4);
+
+    // Half a second is there: the gesture plays that half second, and the user hears why.
+    told.clear();
+    EXPECT_TRUE (mediator->checkSound (half).wasOk());
+    auto* partial = mediator->createGestureFromSound (half, 2.0f);
+    ASSERT_NE (partial, nullptr);
+    ASSERT_TRUE (waitForAnalysis (partial->getAudioMosaic()));
+    MessagePump::until ([&] { return ! told.isEmpty(); });
+
+    EXPECT_NEAR (partial->getCueLength(), 0.5, 1024.0 / 44100.0);
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains (folder.getChildFile ("Half.wav").getFullPathName())) << told[0];
+
+    // A whole sound says nothing.
+    told.clear();
+    auto* tone = mediator->createGestureFromSound ({ "Tones/A440.wav", QltAssetManager::FactorySounds }, 4.0f);
+    ASSERT_NE (tone, nullptr);
+    ASSERT_TRUE (waitForAnalysis (tone->getAudioMosaic()));
+    MessagePump::pumpFor (50);
+    EXPECT_NEAR (tone->getCueLength(), 1.0, 1.0e-9);
+    EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("\n");
+}

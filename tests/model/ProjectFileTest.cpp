@@ -491,11 +491,6 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
 </Quilltone>)");
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (50);
-
-    ASSERT_EQ (messages.size(), 1);
-    EXPECT_TRUE (messages[0].contains ("left out")) << messages[0];
-    EXPECT_TRUE (messages[0].contains ("thinned")) << messages[0];
 
     // The foreign node is gone; the gestures remain, each usable (one has lost its sound file).
     const auto& gestures = mediator->getGestures();
@@ -503,6 +498,14 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 4);
     ASSERT_NE (gestures[3]->getAudioMosaic(), nullptr);
     EXPECT_TRUE (MessagePump::until ([&] { return gestures[3]->getAudioMosaic()->hasFailed(); }));
+    MessagePump::pumpFor (50);
+
+    // What was repaired, and the sound that is gone, naming it.
+    ASSERT_EQ (messages.size(), 2);
+    const auto told = messages.joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("left out")) << told;
+    EXPECT_TRUE (told.contains ("thinned")) << told;
+    EXPECT_TRUE (told.contains ("Tones/gone.wav")) << told;
 
     auto* first = gestures[0];
     EXPECT_EQ (first->getCueTime(), 0.0);

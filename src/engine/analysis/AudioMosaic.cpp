@@ -1,5 +1,6 @@
 #include "engine/analysis/AudioMosaic.h"
 #include "engine/analysis/AudioMosaicJob.h"
+#include "model/QltAssetManager.h"
 
 #include <cmath>
 
@@ -225,7 +226,8 @@ AudioMosaic::AudioMosaic (const juce::String& assetPath, juce::AudioFormatReader
 {
     if (reader != nullptr)
     {
-        lengthInSamples = reader->lengthInSamples;
+        claimedLength = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+        lengthInSamples = claimedLength;
         fileSampleRate = reader->sampleRate;
         numChannels = (int) reader->numChannels;
     }
@@ -252,7 +254,25 @@ bool AudioMosaic::isJobPending() const
 
 double AudioMosaic::getLengthInSeconds() const noexcept
 {
-    return fileSampleRate > 0.0 ? (double) lengthInSamples / fileSampleRate : 0.0;
+    return fileSampleRate > 0.0 ? (double) getLengthInSamples() / fileSampleRate : 0.0;
+}
+
+juce::String AudioMosaic::getReadProblem() const
+{
+    const auto sound = QltAssetManager::parseAssetPath (path);
+    const auto file = QltAssetManager::getFileFor (sound);
+    const auto name = file != juce::File() ? file.getFullPathName() : sound.path;
+
+    if (hasFailed())
+        return (file == juce::File() ? TRANS ("The sound FLNM could not be found.")
+                                     : TRANS ("The sound FLNM could not be read: the file holds no sound this program can use."))
+            .replace ("FLNM", name);
+
+    if (isPartlyRead())
+        return TRANS ("Only the first SSS seconds of the sound FLNM could be read: the rest of the file is missing or damaged.")
+            .replace ("SSS", juce::String (getLengthInSeconds(), 2)).replace ("FLNM", name);
+
+    return {};
 }
 
 int AudioMosaic::getAnalysedIndexAt (double position) const noexcept

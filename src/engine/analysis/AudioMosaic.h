@@ -28,8 +28,15 @@ struct AudioMosaicJobLink;
     nothing else until it is true (the state is stored after every other write).
     A change message is sent when the analysis has finished; none on failure.
 
-    getPath(), getLengthInSamples(), getFileSampleRate(), getSampleRate() and
-    getNumChannels() are fixed by the constructor and may be read at any time.
+    getPath(), getFileSampleRate(), getSampleRate() and getNumChannels() are
+    fixed by the constructor and may be read at any time. getLengthInSamples()
+    is the length the file's header claims until the sound has been read, and
+    from then on the length of what the file really held.
+
+    A file that holds no sound at all ends in the failed state; one that holds
+    less than its header claims is analysed for what it holds. Either way
+    getReadProblem() says so, naming the file, and a change message is sent
+    when the analysis ends, failed or not.
 */
 class AudioMosaic : public juce::ReferenceCountedObject,
                     public juce::ChangeBroadcaster
@@ -44,7 +51,7 @@ public:
         loading = 1,
         loaded = 2,     ///< the analysed buffer is filled
         analysed = 3,   ///< every member final
-        failed = 4      ///< no reader, an unreadable or corrupt file, or not enough memory
+        failed = 4      ///< no reader, a file that holds no sound, or not enough memory
     };
 
     /** The analysis rate used when the player has no rate yet. */
@@ -142,8 +149,8 @@ public:
     ~AudioMosaic() override;
 
     const juce::String& getPath() const noexcept        { return path; }
-    /** Length of the sound in the file's own samples. */
-    juce::int64 getLengthInSamples() const noexcept     { return lengthInSamples; }
+    /** Length of the sound in the file's own samples (see the class comment). */
+    juce::int64 getLengthInSamples() const noexcept     { return lengthInSamples.load(); }
     /** Length in seconds at the file's own rate; 0 when that rate is not above 0. */
     double getLengthInSeconds() const noexcept;
     double getFileSampleRate() const noexcept           { return fileSampleRate; }
@@ -154,6 +161,13 @@ public:
     int getState() const noexcept                       { return state.load(); }
     bool isAnalysed() const noexcept                    { return state.load() == analysed; }
     bool hasFailed() const noexcept                     { return state.load() == failed; }
+
+    /** Analysed from a file that held less than its header claimed. */
+    bool isPartlyRead() const noexcept                  { return isAnalysed() && getLengthInSamples() < claimedLength; }
+
+    /** For the user, naming the sound's file: why it could not be read (failed),
+        or how much of it could be (partly read); empty otherwise. */
+    juce::String getReadProblem() const;
 
     /** True while the analysis job exists: queued or running on its pool. */
     bool isJobPending() const;
@@ -219,7 +233,8 @@ private:
     bool clearGrainIfOutOfRange (juce::AudioBuffer<float>& grain, double sourceFrequency) const noexcept;
 
     juce::String path;
-    juce::int64 lengthInSamples = 0;
+    std::atomic<juce::int64> lengthInSamples { 0 };
+    juce::int64 claimedLength = 0;
     double fileSampleRate = 0.0;
     double sampleRate = fallbackSampleRate;
     int numChannels = 0;

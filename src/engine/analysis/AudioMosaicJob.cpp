@@ -1,13 +1,13 @@
 #include "engine/analysis/AudioMosaicJob.h"
 #include "engine/analysis/AudioFeatures.h"
 #include "engine/analysis/AudioMosaic.h"
+#include "model/DeliveredSound.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-constexpr int readChunk = 1 << 16;
 constexpr int resampleChunk = 1 << 16;
 constexpr int framesBetweenStopChecks = 64;
 
@@ -68,6 +68,7 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
 
                 mosaic->analysedBuffer.setSize (0, 0);
                 state.exchange (AudioMosaic::failed);
+                mosaic->sendChangeMessage();
                 return jobHasFinished;
             }
 
@@ -111,6 +112,7 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
         abandonAnalysis();
         mosaic->analysedBuffer.setSize (0, 0);
         state.exchange (AudioMosaic::failed);
+        mosaic->sendChangeMessage();
         return jobHasFinished;
     }
 }
@@ -131,52 +133,36 @@ bool AudioMosaicJob::loadSample()
     const auto channels = mosaic->numChannels;
     const auto fileRate = mosaic->fileSampleRate;
     const auto rate = mosaic->sampleRate;
-    const auto fileLength = reader->lengthInSamples;
 
     // A corrupt header can claim anything: no channels, no rate, absurd lengths.
-    if (channels <= 0 || fileLength < 0 || fileLength >= std::numeric_limits<int>::max()
-        || ! (std::isfinite (fileRate) && fileRate > 0.0))
+    if (channels <= 0 || ! (std::isfinite (fileRate) && fileRate > 0.0))
         return false;
 
-    const int n = (int) fileLength;
     const double ratio = fileRate / rate;
+
+    // Refuse a sound that would take more than half the machine's memory
+    // rather than have the system run out of it part-way. The header's length
+    // is not trusted for this: the sound is read for what it really holds.
+    const auto memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
+    const auto mostFrames = memoryBytes > 0.0 ? (juce::int64) (memoryBytes * 0.5 / peakBytesFor (1.0, 1.0 / ratio, channels))
+                                              : std::numeric_limits<juce::int64>::max();
+
+    juce::AudioBuffer<float> fileAudio;
+    const auto delivered = DeliveredSound::read (*reader, fileAudio, juce::jmin (reader->lengthInSamples, mostFrames + 1),
+                                                 [this] { return stopRequested(); });
+
+    // Stopped, a file that holds no sound, or one too large to analyse.
+    if (delivered <= 0 || delivered > mostFrames)
+        return false;
+
+    const int n = (int) delivered;
     const double analysedLength = (double) n / ratio + 1.0;
 
     if (! (analysedLength < (double) (std::numeric_limits<int>::max() - 2 * hopSize)))
         return false;
 
     const int length = (int) analysedLength;
-
-    // Refuse a sound that would take more than half the machine's memory rather
-    // than have the system run out of it part-way.
-    const auto memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
-    if (memoryBytes > 0.0 && peakBytesFor (n, length, channels) > memoryBytes * 0.5)
-        return false;
-
-    // One extra zero sample at the end, so that reading past the file reads zeros.
-    juce::AudioBuffer<float> fileAudio (channels, n + 1);
-    fileAudio.clear();
-
-    for (int start = 0; start < n; start += readChunk)
-    {
-        if (stopRequested())
-            return false;
-
-        const int count = juce::jmin (readChunk, n - start);
-
-        if (! reader->read (&fileAudio, start, count, start, true, true))
-            return false;
-
-        // A damaged floating-point file can hold NaN or infinite samples: silence them
-        // rather than let them reach the analysis and the voices.
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            auto* samples = fileAudio.getWritePointer (channel, start);
-            for (int i = 0; i < count; ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
-        }
-    }
+    mosaic->lengthInSamples.store (delivered);
 
     auto& analysed = mosaic->analysedBuffer;
     analysed.setSize (channels, length);

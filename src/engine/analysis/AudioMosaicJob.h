@@ -31,8 +31,9 @@ struct AudioMosaicJobLink
     through its work, so that removing it (or destroying
     the pool) ends it within moments: stopped while loading, the sample goes back
     to idle; stopped while analysing, it stays loaded with no segments; a later
-    run starts again from there. A missing reader, an unreadable or corrupt file
-    and a sound too large for memory end in the failed state.
+    run starts again from there. A missing reader, a file that holds no sound
+    and a sound too large for memory end in the failed state, and the sample
+    sends its change message then too.
 */
 class AudioMosaicJob : public juce::ThreadPoolJob
 {
@@ -48,8 +49,10 @@ public:
     //==============================================================================
     // The steps of runJob(), in calling order.
 
-    /** Reads and resamples the sound into the sample's analysed buffer. False on
-        failure and when stopped. */
+    /** Reads what the file really holds (DeliveredSound: the length found
+        becomes the sample's length) and resamples it into the sample's
+        analysed buffer. False when the file holds no sound, on failure and
+        when stopped. */
     bool loadSample();
 
     /** Cuts the analysed buffer into frames of frameLength samples every hopSize,
