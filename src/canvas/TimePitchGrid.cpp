@@ -180,22 +180,23 @@ std::vector<TimePitchGrid::Line> TimePitchGrid::pitchLabels (const CanvasView& v
 std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& view, float linesPerSecond,
                                                              const juce::Font& font)
 {
-    constexpr int narrowest = 38, gap = 4;
+    // The start marker's bar takes the first pixels at the left edge.
+    constexpr int narrowest = 38, gap = 4, leftmost = 4;
     std::vector<Label> labels;
-    int freeFrom = 0;
+    int freeFrom = leftmost;
 
     forEachTimeLine (view, linesPerSecond, [&] (int x, float t)
     {
         // Dense lines leave no room for every label: the ones that fit are
         // read, a pile of overlapping ones would not be.
-        if (std::max (x - 12, 0) < freeFrom)
+        if (std::max (x - 12, leftmost) < freeFrom)
             return;
 
         auto text = timeLabel (t);
         const int width = std::max (narrowest, (int) std::ceil (font.getStringWidthFloat (text)) + 1);
 
         // At the right edge the label moves left to be read whole.
-        const int left = std::max (std::min (x - 12, view.width - width), 0);
+        const int left = std::max (std::min (x - 12, view.width - width), leftmost);
 
         if (left < freeFrom)
             return;

@@ -60,8 +60,8 @@ struct TimePitchGrid
     static std::vector<Line> pitchLabels (const CanvasView& view, const DisplaySettings& settings);
 
     /** The time labels as painted in the font: under their lines, each box at
-        least 38 pixels wide and as wide as its text, none before the left
-        edge; a label that would run into the one before it is left out. */
+        least 38 pixels wide and as wide as its text, none before the 4th
+        pixel (the start marker's bar is there); a label that would run into the one before it is left out. */
     static std::vector<Label> timeLabels (const CanvasView& view, float linesPerSecond, const juce::Font& font);
 
     /** The pitch labels as painted in the font (the frequencies of the lines

@@ -1,5 +1,9 @@
 #include "DesktopInput.h"
+#include "JackCapture.h"
 #include "ProgramUnderTest.h"
+#include "SignalMeasures.h"
+
+#include "app/QltcToolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +58,61 @@ juce::Rectangle<int> findDrawingArea (const juce::Image& window)
 
     return { left, top, window.getWidth() - left, bottom - top + 1 };
 }
+
+/** Starts the program and waits until its main window has taken the screen. */
+void startProgram (ProgramUnderTest& program)
+{
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+
+    for (int i = 0; i < 100 && program.getWindowBounds().getWidth() < 800; ++i)
+        program.settle (100);
+
+    program.settle (500);
+}
+
+/** Where things are in the main window, from where its drawing area is. */
+struct WindowPlaces
+{
+    explicit WindowPlaces (ProgramUnderTest& program)
+        : window (program.takeScreenshot().getBounds()),
+          area (findDrawingArea (program.takeScreenshot())),
+          canvas (area.withTrimmedBottom (250))
+    {
+        // The toolbar takes an eleventh of the main content, which fills the
+        // window under the menu bar, and the drawing area the rest.
+        toolbarHeight = (int) std::lround ((double) (window.getHeight() - area.getY()) * 1.1) / 11;
+        toolbarTop = area.getY() - toolbarHeight;
+    }
+
+    juce::Point<int> button (QltcToolbar::ButtonId id) const
+    {
+        return QltcToolbar::computeLayout (window.getWidth(), toolbarHeight)[(size_t) id].getCentre().translated (0, toolbarTop);
+    }
+
+    /** A row of the side bar's library tree, the first being its top folder. */
+    juce::Point<int> treeRow (int row) const
+    {
+        return { 100, area.getY() + 44 + 22 * row };
+    }
+
+    juce::Rectangle<int> window, area, canvas;
+    int toolbarHeight = 0, toolbarTop = 0;
+};
+
+/** The pitch in midics of a height on the gesture canvas of a new project,
+    which shows the whole pitch range from 50 Hz to 2000 Hz. */
+double midicsAtHeight (const juce::Rectangle<int>& canvas, int y)
+{
+    constexpr double lowest = 31.349958, highest = 95.213097;
+    return highest - (highest - lowest) * (double) (y - canvas.getY()) / (double) canvas.getHeight();
+}
 } // namespace
 
 TEST (CanvasProgram, TheDrawingAreaShowsItsGridWithTimeAndPitchLabels)
 {
     ProgramUnderTest program;
-    ASSERT_TRUE (program.start());
-    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-
-    // The main window takes the screen once it is shown.
-    for (int i = 0; i < 100 && program.getWindowBounds().getWidth() < 800; ++i)
-        program.settle (100);
-
-    program.settle (500);
+    startProgram (program);
 
     const auto window = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-grid"));
     ASSERT_TRUE (window.isValid());
@@ -108,4 +154,101 @@ TEST (CanvasProgram, TheDrawingAreaShowsItsGridWithTimeAndPitchLabels)
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
+{
+    ProgramUnderTest program;
+    startProgram (program);
+
+    JackCapture capture (48000 * 30);
+    ASSERT_TRUE (program.connectOutputsTo (capture));
+
+    const WindowPlaces places (program);
+    const auto canvas = places.canvas;
+    ASSERT_GT (canvas.getHeight(), 200) << canvas.toString();
+
+    // The sine of the synthesis library ("Basic": Expr, Saw, Sine, Square),
+    // chosen in the side bar.
+    program.pressKeys ("ctrl+2");
+    program.settle (500);
+    program.click (places.treeRow (3));
+    program.settle (300);
+
+    // The pen, from the toolbar.
+    program.click (places.button (QltcToolbar::drawButton));
+    program.settle (300);
+
+    // A straight rising stroke over a sixth of the canvas: about 2 s to 6 s
+    // of the new project's 25 s, from a low to a high pitch.
+    const juce::Point<int> from { canvas.getX() + canvas.getWidth() / 12, canvas.getY() + canvas.getHeight() * 3 / 4 };
+    const juce::Point<int> to { canvas.getX() + canvas.getWidth() / 4, canvas.getY() + canvas.getHeight() / 3 };
+
+    std::vector<juce::Point<int>> path;
+    for (int i = 0; i <= 40; ++i)
+        path.push_back (from + (to - from) * i / 40);
+
+    program.drag (path);
+    program.settle (500);
+
+    const auto drawn = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-drawn-gesture"));
+
+    // The curve stands where it was drawn: bright pixels along the stroke.
+    for (int i : { 5, 20, 35 })
+    {
+        const auto p = path[(size_t) i];
+        bool nearCurve = false;
+
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                nearCurve = nearCurve || isLabel (drawn.getPixelAt (p.x + dx, p.y + dy));
+
+        EXPECT_TRUE (nearCurve) << "the drawn curve at " << p.toString();
+    }
+
+    // Play from the start marker at 0 s, until the gesture has ended.
+    const int playFrom = capture.getNumRecorded();
+    program.click (places.button (QltcToolbar::playButton));
+    const double gestureEnd = 25.0 * (double) (to.x - canvas.getX()) / (double) canvas.getWidth();
+    program.settle ((int) (1000.0 * (gestureEnd + 1.0)));
+    program.click (places.button (QltcToolbar::stopButton));
+
+    const auto sound = capture.copyFrom (playFrom);
+    const auto sounding = SignalMeasures::soundingStretch (sound, 0, 0.01f);
+    ASSERT_GT (sounding.getLength(), (int) (2.0 * capture.getSampleRate())) << "the gesture sounds for seconds";
+
+    // Its pitch rises through the drawn pitches, in the order drawn.
+    double previous = 0.0;
+
+    for (double along : { 0.15, 0.5, 0.85 })
+    {
+        const int centre = sounding.getStart() + (int) (along * sounding.getLength());
+        const int window = (int) (0.1 * capture.getSampleRate());
+        const double hertz = SignalMeasures::frequency (sound, 0, capture.getSampleRate(), centre - window / 2, window);
+        const double midics = 69.0 + 12.0 * std::log2 (hertz / 440.0);
+        const int y = from.y + (int) std::lround (along * (double) (to.y - from.y));
+
+        EXPECT_NEAR (midics, midicsAtHeight (canvas, y), 0.5) << "at " << along << " of the gesture";
+        EXPECT_GT (midics, previous);
+        previous = midics;
+    }
+
+    // With the select tool the pointer over the gesture lights it up, and the
+    // right button opens its menu.
+    program.click (places.button (QltcToolbar::selectButton));
+    const juce::Point<int> inside { from.x + 12, to.y + 4 };   // inside its frame, away from the curve
+    const auto before = program.takeScreenshot().getPixelAt (inside.x, inside.y);
+    program.moveMouse (inside.translated (1, 1));
+    program.moveMouse (inside);
+    program.settle (500);
+    const auto lit = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-hovered-gesture")).getPixelAt (inside.x, inside.y);
+    EXPECT_GT (lit.getBrightness(), before.getBrightness() + 0.1f) << before.toString() << " " << lit.toString();
+
+    const auto windows = program.getVisibleWindowTitles().size();
+    program.click (inside, 3);
+    program.settle (500);
+    EXPECT_GT (program.getVisibleWindowTitles().size(), windows) << "the gesture's menu opened";
+    program.takeScreenshot (DesktopInput::screenshotFile ("canvas-gesture-menu"));
+    program.pressKeys ("Escape");
+    program.settle (300);
 }
