@@ -217,12 +217,10 @@ void ProjectFile::applyToViews (AudioMediator& mediator, const Contents& content
     if (auto* area = getDisplayArea())
         area->setDisplaySettings (contents.displaySettings);
 
-    // The drawing area and the display settings panel take the loaded display
-    // settings (DisplayArea::setDisplaySettings, SettingsGUI::setDisplaySettings)
-    // once they exist; each is reached through its accessor and skipped while
-    // that returns null. Until then the loaded values stay in the project tree
-    // and in the mediator's record (AudioMediator::getLoadedDisplaySettings),
-    // where those views find them when they are created.
+    // The display settings panel takes them too (SettingsGUI::setDisplaySettings)
+    // once it exists; until then the loaded values stay in the project tree and
+    // in the mediator's record (AudioMediator::getLoadedDisplaySettings), where
+    // the panel finds them when it is created.
 
     // The automata panel takes the loaded "AutomataSettings" node as its
     // settings tree: from now on its changes are mirrored there.

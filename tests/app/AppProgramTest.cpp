@@ -39,6 +39,65 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
                  || program.getHome().getChildFile ("QuilltoneDocuments/ProjectFiles").isDirectory());
 }
 
+TEST (Program, ADrawnGesturePlaysAtOnePitchAndQuittingAsksAboutIt)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+
+    JackCapture capture;
+    ASSERT_TRUE (program.connectOutputsTo (capture));
+
+    // The sine of the synthesis library as the pen's sound, then a level
+    // stroke from the left end of the drawing area (positions in the window:
+    // the side bar's tabs and tree, the toolbar's pen, the canvas).
+    program.click ({ 90, 107 });
+    program.settle();
+    program.click ({ 100, 203 });
+    program.settle();
+    program.click ({ 237, 58 });
+    program.settle();
+    program.drag ({ { 340, 288 }, { 360, 288 }, { 380, 288 }, { 400, 288 }, { 420, 288 }, { 440, 288 }, { 460, 288 } });
+    program.settle();
+    program.takeScreenshot (DesktopInput::screenshotFile ("program-drawn-gesture"));
+
+    // Space plays from the start: the stroke sounds, at one pitch from end to end.
+    const int from = capture.getNumRecorded();
+    program.pressKeys ("space");
+    const double rate = capture.getSampleRate();
+
+    for (int i = 0; i < 300 && capture.getNumRecorded() < from + (int) (3.0 * rate); ++i)
+        program.settle (20);
+
+    const auto recorded = capture.copyFrom (from);
+    const auto sounding = SignalMeasures::soundingStretch (recorded, 0, 0.02f);
+    ASSERT_GE (sounding.getStart(), 0) << "the drawn gesture reached the program's JACK outputs";
+    ASSERT_GT (sounding.getLength(), (int) (0.5 * rate));
+
+    const int quarter = sounding.getLength() / 4;
+    const double early = SignalMeasures::frequency (recorded, 0, rate, sounding.getStart() + quarter / 2, quarter);
+    const double late = SignalMeasures::frequency (recorded, 0, rate, sounding.getStart() + 2 * quarter + quarter / 2, quarter);
+    EXPECT_GT (early, 50.0);
+    EXPECT_LT (early, 2000.0);
+    EXPECT_NEAR (late, early, early * 0.005) << "a level stroke holds its pitch";
+
+    // Ctrl+Q asks about the drawn, unsaved gesture; Discard quits cleanly.
+    program.pressKeys ("ctrl+q");
+    const auto question = program.waitForWindowTitled ("Quit Quilltone");
+    ASSERT_NE (question, 0u) << "quitting with unsaved work asks first";
+    program.takeScreenshot (DesktopInput::screenshotFile ("program-quit-question"));
+
+    // Save, Discard and Cancel stand side by side along the box's bottom: Discard in the middle.
+    const auto box = DesktopInput::getWindowBounds (question);
+    const juce::Point<int> discard { box.getCentreX(), box.getBottom() - 38 };
+    DesktopInput::moveMouse (discard);
+    program.settle (100);
+    DesktopInput::click (discard);
+
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+    EXPECT_FALSE (program.getTemporaryFolder().getChildFile ("Quilltone").exists());
+}
+
 TEST (Program, StartsOnAlsaWhenNoJackServerRuns)
 {
     ProgramUnderTest::Options options;
