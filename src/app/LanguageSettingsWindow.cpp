@@ -36,8 +36,11 @@ juce::String LanguageSettingsWindow::getLanguageName (int choice)
 
 juce::StringArray LanguageSettingsWindow::getShownChoices()
 {
-    return { "English", juce::CharPointer_UTF8 ("Fran\xc3\xa7" "ais"),
-             juce::CharPointer_UTF8 ("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xae") };
+    juce::StringArray choices;
+    choices.add ("English");
+    choices.add (juce::String::fromUTF8 ("Fran\xc3\xa7" "ais"));
+    choices.add (juce::String::fromUTF8 ("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xae"));
+    return choices;
 }
 
 void LanguageSettingsWindow::valueChanged (juce::Value& value)

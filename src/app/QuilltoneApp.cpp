@@ -118,9 +118,12 @@ void QuilltoneApp::anotherInstanceStarted (const juce::String& commandLine)
     if (mainWindow == nullptr)
         return;
 
+    // A file that cannot be loaded leaves the open project and its file as they
+    // were, so that the next Save cannot write over the file that failed.
     const auto path = commandLine.unquoted().trim();
-    mainWindow->getMainContent()->setCurrentProjectFile (path);
-    mediator->loadProject (juce::File (path));
+
+    if (mediator->loadProject (juce::File (path)).wasOk())
+        mainWindow->getMainContent()->setCurrentProjectFile (path);
 }
 
 //==============================================================================

@@ -41,6 +41,22 @@ juce::StringArray describeMenu (juce::MenuBarModel& model, int index)
     return lines;
 }
 
+/** The first component of that class among a component's descendants. */
+template <typename ComponentClass>
+ComponentClass* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentClass*> (child))
+            return found;
+
+        if (auto* found = findChild<ComponentClass> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
 /** Opens a top-level menu with the pointer, as a user does, and leaves a
     screenshot of it for a developer to look at. */
 void openFileMenuAndTakeScreenshot (QuilltoneApp::MainWindow& window, const juce::String& shotName)
@@ -356,6 +372,25 @@ TEST_F (RunningApp, QuitSavesToTheCurrentFileWhenAskedTo)
     EXPECT_EQ (gesturesInFile (projectFile), 2);
 }
 
+TEST_F (RunningApp, AnotherInstanceOpensItsProjectButKeepsTheFileOfAFailedOne)
+{
+    addGesture (0.0f, 1.0f, 60.0f);
+    const auto good = saveAsCurrentProject ("good.qltxml");
+    const auto broken = good.getSiblingFile ("broken.qltxml");
+    ASSERT_TRUE (broken.replaceWithText ("<Quilltone><not closed"));
+    mediator.showMessage = [] (const juce::String&, const juce::String&) {};
+
+    app.anotherInstanceStarted ("\"" + broken.getFullPathName() + "\"");
+    EXPECT_EQ (content.getCurrentProjectFile(), good) << "Save must not write over the file that failed to open";
+    EXPECT_EQ (mediator.getGestures().size(), 1);
+
+    mediator.clearGestures();
+    app.anotherInstanceStarted (good.getFullPathName());
+    EXPECT_EQ (content.getCurrentProjectFile(), good);
+    EXPECT_EQ (mediator.getGestures().size(), 1);
+    EXPECT_EQ (window.getName(), "Quilltone : good.qltxml");
+}
+
 TEST_F (RunningApp, QuitEndsAtOnceWhenNothingChanged)
 {
     const auto projectFile = QltAssetManager::getProjectFilesDirectory().getChildFile ("saved.qltxml");
@@ -444,7 +479,7 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
           "Sons|Synthèse|Enregistrements|Gestes|X" },
         { "Greek", "Αρχείο|Επεξεργασία|Αναπαραγωγή|Προβολή|Βοήθεια|Ρυθμίσεις|Πρόσθετα|Αυτόματα",
           "Νέο έργο... [ctrl + N]|---|Άνοιγμα έργου... [ctrl + O]|Αποθήκευση [ctrl + S]|Αποθήκευση έργου ως... [ctrl + shift + S]|Εξαγωγή έργου... [ctrl + R]",
-          "Ήχοι|Σύνθεση|Ηχογραφήσεις|Χειρονομίες|X" },
+          "Ήχοι|Σύνθεση|Εγγραφές|Χειρονομίες|X" },
         { "English", "File|Edit|Play|View|Help|Settings|Plugins|Automata",
           "New Project... [ctrl + N]|---|Open Project... [ctrl + O]|Save [ctrl + S]|Save Project As... [ctrl + shift + S]|Render Project... [ctrl + R]",
           "Sounds|Synthesis|Recordings|Gestures|X" },
@@ -464,13 +499,25 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
         EXPECT_EQ (info.categoryName, "file") << "categories stay as they are";
 
         if (juce::String (c.language) != "English")
+        {
+            MessagePump::pumpFor (200);
+            DesktopInput::takeScreenshot (DesktopInput::screenshotFile (juce::String ("window-") + c.language));
             openFileMenuAndTakeScreenshot (window, juce::String ("menu-file-") + c.language);
+        }
     }
 
     // The language window passes its choice on; names match exactly.
+    invoke (AppCommands::showLanguageSettings);
     content.getLanguageWindow().getLanguageValue() = 2;
-    MessagePump::pumpFor (100);
+    MessagePump::pumpFor (300);
     EXPECT_EQ (app.getLanguage(), "Greek");
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("language-window-greek"));
+
+    // Each language is named in its own script, whatever the interface's language.
+    auto* choice = findChild<juce::ComboBox> (content.getLanguageWindow());
+    ASSERT_NE (choice, nullptr);
+    EXPECT_EQ (choice->getText(), juce::String (juce::CharPointer_UTF8 ("Ελληνική")));
+    EXPECT_EQ (LanguageSettingsWindow::getShownChoices().joinIntoString ("|"), juce::String (juce::CharPointer_UTF8 ("English|Français|Ελληνική")));
     app.setLanguage ("english");
     EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), juce::String (juce::CharPointer_UTF8 ("Αρχείο")));
 
