@@ -57,8 +57,9 @@ ParamEnvelopeEditor::ParamEnvelopeEditor (const PluginParamCurveID& id, int inte
     createEditor();
 }
 
-ParamEnvelopeEditor::ParamEnvelopeEditor (const PluginParamCurveID& id, const juce::ValueTree& curvePoints)
-    : ParamEnvelopeEditor (id, 1)
+ParamEnvelopeEditor::ParamEnvelopeEditor (const PluginParamCurveID& id, const juce::ValueTree& curvePoints,
+                                          int interpolation)
+    : ParamEnvelopeEditor (id, interpolation)
 {
     curvePointsTree = curvePoints;
     curvePointsTree.addListener (this);

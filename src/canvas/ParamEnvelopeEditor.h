@@ -53,8 +53,10 @@ public:
 
     /** A stored curve: takes the "PluginParamCurvePoints" node itself as its
         tree, listens to it and reads its points from the node's "Pitch" child.
-        Stored curves interpolate linearly. The curve is editable. */
-    ParamEnvelopeEditor (const PluginParamCurveID& id, const juce::ValueTree& curvePoints);
+        It runs between its points as it did when it was drawn: interpolation
+        is the parameter's (0 step, 1 linear, 2 cubic). The curve is editable. */
+    ParamEnvelopeEditor (const PluginParamCurveID& id, const juce::ValueTree& curvePoints,
+                         int interpolation = 1);
 
     ~ParamEnvelopeEditor() override;
 

@@ -6,6 +6,7 @@
 #include "canvas/DisplayGestures.h"
 #include "canvas/DisplayPluginParam.h"
 #include "canvas/ParamEnvelopeEditor.h"
+#include "model/CurveInterpolation.h"
 #include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
 #include "model/PlayerTrackChains.h"
@@ -653,10 +654,11 @@ ParamEnvelopeEditor* AudioMediator::addParamEnvelopeEditor (const PluginParamCur
     return curve;
 }
 
-ParamEnvelopeEditor* AudioMediator::addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints)
+ParamEnvelopeEditor* AudioMediator::addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints,
+                                                                    int interpolation)
 {
     const juce::ScopedLock sl (curveLock);
-    return appendCurve (std::make_unique<ParamEnvelopeEditor> (id, curvePoints));
+    return appendCurve (std::make_unique<ParamEnvelopeEditor> (id, curvePoints, interpolation));
 }
 
 ParamEnvelopeEditor* AudioMediator::appendCurve (std::unique_ptr<ParamEnvelopeEditor> newCurve)
@@ -771,6 +773,11 @@ void AudioMediator::setParamCurveState (const PluginParamCurveID& id, bool edita
     else if (curve == nullptr)
     {
         addParamEnvelopeEditor (id, interpolation, value);
+
+        // The stored points come back through the same interpolation.
+        if (parameter.isValid())
+            parameter.setProperty (IDs::Interpolation, CurveInterpolation::toStored (interpolation), nullptr);
+
         setFlag (IDs::PluginParamIsEditableByCurve, true);
         setFlag (IDs::PluginParamCurveIsVisible, true);
     }

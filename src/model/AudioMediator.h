@@ -202,15 +202,18 @@ public:
     /** Switches the parameter's curve on or off (editable), or shows or hides
         it (visible), writing the curve flags ("PluginParamIsEditableByCurve",
         "PluginParamCurveIsVisible": 2 yes, 1 no) without undo. A new curve is
-        flat at value with the given interpolation (0 step, 1 linear, 2 cubic). */
+        flat at value with the given interpolation (0 step, 1 linear, 2 cubic),
+        which the parameter's node keeps ("Interpolation") for the next load. */
     void setParamCurveState (const PluginParamCurveID& id, bool editable, bool visible, int interpolation, float value);
 
     /** A new flat curve, appended, shown and selected. No change message. */
     ParamEnvelopeEditor* addParamEnvelopeEditor (const PluginParamCurveID& id, int interpolation, float value);
 
-    /** A stored curve from its "PluginParamCurvePoints" node, appended, shown
+    /** A stored curve from its "PluginParamCurvePoints" node, with the
+        parameter's interpolation (0 step, 1 linear, 2 cubic), appended, shown
         and selected. No change message. */
-    ParamEnvelopeEditor* addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints);
+    ParamEnvelopeEditor* addParamEnvelopeEditorFromTree (const PluginParamCurveID& id, const juce::ValueTree& curvePoints,
+                                                         int interpolation = 1);
 
     /** Deletes the first curve with that ID (its stored points stay in the
         tree); the selection is cleared when it was selected. No change message. */

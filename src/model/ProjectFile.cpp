@@ -7,6 +7,7 @@
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/CurveInterpolation.h"
 #include "model/ProjectTracks.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/AudioTrackGraph.h"
@@ -180,7 +181,8 @@ void ProjectFile::restoreCurves (AudioMediator& mediator)
 
                 // A hand-made file may name one parameter twice: one curve drives it.
                 if (mediator.indexOfParamEnvelopeEditor (id) < 0)
-                    mediator.addParamEnvelopeEditorFromTree (id, curvePoints);
+                    mediator.addParamEnvelopeEditorFromTree (id, curvePoints,
+                                                             CurveInterpolation::fromStored (parameter[IDs::Interpolation]));
             }
         }
     }

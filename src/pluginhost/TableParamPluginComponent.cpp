@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "model/AudioMediator.h"
+#include "model/CurveInterpolation.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTracks.h"
 #include "trackgraph/AudioTrackGraph.h"
@@ -163,7 +164,7 @@ void TableParamPluginComponent::curveFlagChanged (int rowIndex, int columnId, in
     else
         visible = flagId == 2;
 
-    const auto interpolation = juce::jmax (0, juce::StringArray ({ "discrete", "linear", "smooth" }).indexOf (row[IDs::Interpolation].toString()));
+    const auto interpolation = CurveInterpolation::fromStored (row[IDs::Interpolation]);
     auto* parameter = node->getProcessor()->getParameters()[index];
     const float value = parameter != nullptr ? parameter->getValue() : (float) row[IDs::PluginParamValue];
 

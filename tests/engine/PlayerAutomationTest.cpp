@@ -1,7 +1,9 @@
 #include "AllocationCounter.h"
 #include "PlayerFixture.h"
 
+#include "canvas/EnvelopeEditor.h"
 #include "canvas/ParamEnvelopeEditor.h"
+#include "model/Identifiers.h"
 #include "trackgraph/GainProcessor.h"
 #include "trackgraph/InternalPlugin.h"
 
@@ -184,4 +186,99 @@ TEST_F (PlayerAutomation, BlocksWithCurvesAndTheTestToneAllocateNothing)
     }
 
     EXPECT_EQ (gain->get(), 0.5f);
+}
+
+TEST_F (PlayerAutomation, CurveValuesOutsideZeroToOneReachThePlugInClamped)
+{
+    drawTone();
+    player->setState (Player::playing);
+
+    // Points as a hand-edited file or another writer of the curve's node may
+    // leave them, read back into the curve without the loader's repair.
+    const std::pair<double, float> cases[] = { { 1.7, 1.0f }, { -0.4, 0.0f }, { 0.35, 0.35f } };
+
+    auto* curve = mediator->addParamEnvelopeEditor (gainCurve(), 1, 0.5f);
+    auto pitch = curve->getCurvePointsTree().getChildWithName (IDs::Pitch);
+    ASSERT_EQ (pitch.getNumChildren(), 2);
+
+    for (auto [stored, applied] : cases)
+    {
+        for (auto point : pitch)
+            point.setProperty (IDs::value, stored, nullptr);
+
+        EXPECT_DOUBLE_EQ (curve->getEnvelope().getPoints()[0].y, stored) << "the curve reads what is stored";
+
+        player->stop (0);
+        player->setState (Player::playing);
+        render (1);
+        EXPECT_NEAR (gain->get(), applied, 1.0e-6f) << stored;
+        EXPECT_NEAR (curve->getValueAt (10.0), applied, 1.0e-6) << stored;
+    }
+}
+
+TEST_F (PlayerAutomation, TheAudioThreadReadsACurveWhileItsPointsAreDragged)
+{
+    drawTone();
+    auto* curve = mediator->addParamEnvelopeEditor (gainCurve(), 2, 0.5f);
+    auto& editor = curve->getEditor();
+
+    // 1000 s over the editor's 400 pixels inside its margins: the first point
+    // sits at the left margin, an added point in the middle.
+    curve->setBounds (0, 0, 4 * 3600 / 10 + 20, 220);
+    curve->getEnvelope().addPoint (1800.0, 0.5);
+    const float middleX = editor.timeToX (1800.0);
+
+    player->setState (Player::playing);
+    std::atomic<bool> outOfRange { false };
+    RenderingThread audio (*player, blockSize, [this, &outOfRange] (juce::AudioBuffer<float>& block) {
+        player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+
+        // Every block leaves a value inside the parameter's range.
+        if (! (gain->get() >= 0.0f && gain->get() <= 1.0f))
+            outOfRange = true;
+
+        // Loop the piece's first seconds, so the curve is read throughout.
+        if (player->getPlayheadPosition() > 2.0)
+            player->setPlayheadPosition (0.0);
+    });
+
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto eventAt = [&] (juce::Point<float> at, juce::ModifierKeys mods) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (mouse, at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now,
+                                 { middleX, editor.valueToY (0.5) }, now, 1, false);
+    };
+
+    double lastDragged = 0.5;
+
+    for (int stroke = 0; stroke < 8; ++stroke)
+    {
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto point = curve->getEnvelope().getPoints()[1];
+        editor.mouseDown (eventAt ({ editor.timeToX (point.x), editor.valueToY (point.y) }, left));
+
+        for (int step = 0; step <= 30; ++step)
+        {
+            lastDragged = 0.5 + 0.5 * std::sin (step * 0.3 + stroke);
+            editor.mouseDrag (eventAt ({ middleX + (float) (step % 7), editor.valueToY (lastDragged) }, left));
+
+            // The curve stores each step from the message loop, as it would between mouse events.
+            if (step % 3 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        editor.mouseUp (eventAt ({ middleX, editor.valueToY (lastDragged) }, {}));
+        MessagePump::pumpFor (5);
+    }
+
+    EXPECT_TRUE (MessagePump::until ([&] { return audio.getNumBlocks() > 50; }));
+    audio.stop();
+    EXPECT_FALSE (outOfRange.load());
+
+    // The drags moved the middle point and the tree holds what the curve holds.
+    EXPECT_EQ (curve->getEnvelope().size(), 3);
+    EXPECT_NEAR (curve->getEnvelope().getPoints()[1].y, lastDragged, 0.01);
+    const auto stored = curve->getCurvePointsTree().getChildWithName (IDs::Pitch);
+    ASSERT_EQ (stored.getNumChildren(), 3);
+    EXPECT_DOUBLE_EQ ((double) stored.getChild (1)[IDs::value], curve->getEnvelope().getPoints()[1].y);
 }

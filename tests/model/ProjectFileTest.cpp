@@ -1,8 +1,10 @@
 #include "ChangeCounter.h"
 #include "ModelFixture.h"
 
+#include "canvas/EnvelopeEditor.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
+#include "model/CurveInterpolation.h"
 #include "model/DisplaySettings.h"
 #include "model/ProjectFile.h"
 #include "model/ProjectTracks.h"
@@ -903,4 +905,119 @@ TEST_F (ProjectWithPlayer, TimesBeyondTheCanvasAreBroughtBackAndNothingPlaysPast
         player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
 
     EXPECT_EQ (player->getPlayheadSample(), (juce::int64) 3600 * 48000);
+}
+
+namespace
+{
+/** The piece rendered to a WAV file and read back (left channel). */
+std::vector<float> renderPiece (SoundsPlayer& player, const juce::File& file)
+{
+    std::vector<float> samples;
+
+    if (! player.exportAudio (file, 0.0f).wasOk())
+        return samples;
+
+    const juce::SharedResourcePointer<QltAssetManager> audioFormats;
+    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats->createReaderFor (file));
+
+    if (reader == nullptr)
+        return samples;
+
+    juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    samples.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+    return samples;
+}
+} // namespace
+
+TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
+{
+    auto* track = addReadyTrack (0);
+    addReadyTrack (1);
+
+    const auto gainType = InternalPluginFormat().getAllTypes()[(size_t) InternalPluginFormat::gainIndex];
+    track->addPlugin (gainType, { 200.0, 0.0 });
+    ASSERT_TRUE (MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 3; }));
+
+    AudioTrackGraph::Node* gain = nullptr;
+
+    for (auto* node : track->audioTrack.getNodes())
+        if (node->getProcessor()->getName() == gainType.name)
+            gain = node;
+
+    ASSERT_NE (gain, nullptr);
+    juce::ValueTree block (IDs::PluginBlock);
+    block.setProperty (IDs::NodeUniqueID, (int) gain->nodeID.uid, nullptr);
+    juce::ValueTree parameter (IDs::PluginParameter);
+    parameter.setProperty (IDs::parameterID, 0, nullptr);
+    parameter.setProperty (IDs::PluginParamName, "Gain", nullptr);
+    parameter.setProperty (IDs::Interpolation, "linear", nullptr);
+    block.appendChild (parameter, nullptr);
+    mediator->getTrackTree (0).appendChild (block, nullptr);
+
+    const PluginParamCurveID id ("Gain PlugIn Gain", 0, (int) gain->nodeID.uid, 0);
+    const auto folder = scratch.getFolder ("projects");
+
+    // Between these points a step, a line and a cubic all give different gains.
+    const std::pair<double, double> points[] = { { 0.0, 1.0 }, { 0.4, 0.2 }, { 0.9, 0.9 }, { 1.2, 0.3 }, { 3600.0, 0.3 } };
+
+    for (int kind : { CurveInterpolation::step, CurveInterpolation::cubic })
+    {
+        SCOPED_TRACE (kind);
+        mediator->setParamCurveState (id, true, true, kind, 1.0f);
+        auto* curve = mediator->findParamEnvelopeEditor (id);
+        ASSERT_NE (curve, nullptr);
+
+        curve->getEnvelope().clear();
+
+        for (auto [time, value] : points)
+            curve->getEnvelope().addPoint (time, value);
+
+        curve->getEditor().sendChangeMessage();
+        MessagePump::pumpFor (30);
+
+        // A fresh voice, as the reloaded project will have.
+        mediator->clearGestures();
+        drawSine ({ { 0.0f, 69.0f }, { 1.5f, 69.0f } })->assignToTrack (0);
+
+        const auto before = renderPiece (*player, folder.getChildFile ("before.wav"));
+        ASSERT_GT (before.size(), 48000u);
+
+        const auto file = folder.getChildFile ("curve.qltxml");
+        ASSERT_TRUE (mediator->saveProject (file).wasOk());
+        ASSERT_TRUE (mediator->loadProject (file).wasOk());
+        MessagePump::pumpFor (50);
+
+        auto* reloaded = mediator->findParamEnvelopeEditor (id);
+        ASSERT_NE (reloaded, nullptr);
+        EXPECT_EQ (reloaded->getEnvelope().getInterpolation(), kind);
+
+        const auto after = renderPiece (*player, folder.getChildFile ("after.wav"));
+        ASSERT_EQ (after.size(), before.size());
+
+        for (size_t i = 0; i < before.size(); ++i)
+            ASSERT_NEAR (after[i], before[i], 1.0e-6f) << "sample " << i;
+
+        mediator->setParamCurveState (id, false, false, kind, 0.0f);
+    }
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
+
+TEST_F (ProjectWithPlayer, CurveInterpolationIsStoredByName)
+{
+    using namespace CurveInterpolation;
+
+    const std::pair<juce::var, int> stored[] = {
+        { "discrete", step }, { "linear", linear }, { "smooth", cubic }, { " smooth ", cubic },
+        { 0, step }, { "2", cubic }, { 7, linear }, { -1, linear }, { "cubic", linear }, { {}, linear }, { "1.5", linear },
+    };
+
+    for (auto& [value, kind] : stored)
+        EXPECT_EQ (fromStored (value), kind) << value.toString();
+
+    for (int kind : { step, linear, cubic })
+        EXPECT_EQ (fromStored (toStored (kind)), kind);
+
+    EXPECT_EQ (toStored (9), "linear");
 }
