@@ -125,22 +125,33 @@ juce::Rectangle<float> CanvasView::zoomAbout (juce::Rectangle<float> r, juce::Po
     return { std::min (a.x, b.x), std::min (a.y, b.y), std::abs (b.x - a.x), std::abs (b.y - a.y) };
 }
 
-juce::Rectangle<float> CanvasView::pannedPitchView (juce::Point<float> anchor, juce::Point<float> pointer) const noexcept
+juce::Rectangle<float> CanvasView::pannedWithin (juce::Point<float> anchor, juce::Point<float> pointer,
+                                                 float lowestY, float highestY) const noexcept
 {
     if (width <= 0 || height <= 0 || ! (getSpan() > 0.0f) || ! (realBounds.getHeight() > 0.0f))
         return realBounds;
 
     const auto under = pixelToReal (pointer);
     const float dt = anchor.x - under.x;
-    const float dm = anchor.y - under.y;
+    const float dy = anchor.y - under.y;
 
-    if (dt == 0.0f && dm == 0.0f)
+    if (dt == 0.0f && dy == 0.0f)
         return realBounds;
 
     const float start = std::min (timeAxisEnd - getSpan(), std::max (getStart() + dt, 0.0f));
-    const float lowest = atLeast (std::min (getLowest() + dm, highestMidics - realBounds.getHeight()), lowestMidics);
+    const float lowest = atLeast (std::min (getLowest() + dy, highestY - realBounds.getHeight()), lowestY);
 
     return realBounds.withPosition (start, lowest);
+}
+
+juce::Rectangle<float> CanvasView::pannedPitchView (juce::Point<float> anchor, juce::Point<float> pointer) const noexcept
+{
+    return pannedWithin (anchor, pointer, lowestMidics, highestMidics);
+}
+
+juce::Rectangle<float> CanvasView::pannedValueView (juce::Point<float> anchor, juce::Point<float> pointer) const noexcept
+{
+    return pannedWithin (anchor, pointer, 0.0f, 1.0f);
 }
 
 juce::Rectangle<float> CanvasView::pannedInTime (float anchorTime, float pointerX) const noexcept

@@ -97,6 +97,17 @@ struct CanvasView
         same view when the canvas or the view has no size or nothing moves. */
     juce::Rectangle<float> pannedPitchView (juce::Point<float> anchor, juce::Point<float> pointer) const noexcept;
 
+    /** The parameter strip's form of pannedPitchView: anchor is (seconds,
+        value), and the lowest value stays within [0, 1] and at most 1 − the
+        value span. */
+    juce::Rectangle<float> pannedValueView (juce::Point<float> anchor, juce::Point<float> pointer) const noexcept;
+
+    /** The view moved so that anchor (seconds, value) lies under the pointer
+        (pixels): start kept in [0, 3600 − span], lowest value at most
+        highestY minus the value span and at least lowestY. */
+    juce::Rectangle<float> pannedWithin (juce::Point<float> anchor, juce::Point<float> pointer,
+                                         float lowestY, float highestY) const noexcept;
+
     /** The view moved in time only, so that anchorTime lies under pixel x:
         start kept in [0, 3600 − span]. */
     juce::Rectangle<float> pannedInTime (float anchorTime, float pointerX) const noexcept;

@@ -436,7 +436,8 @@ std::vector<Gesture*> AudioMediator::duplicateGroupAt (int group, juce::Point<fl
             earliest = member;
 
     const double timeOffset = (double) dropPoint.x - earliest->getCueTime();
-    const double pitchOffset = (double) dropPoint.y - earliest->getCentreMidics();
+    // A drop that names no pitch (below 0, as from the parameter strip) keeps the pitches.
+    const double pitchOffset = dropPoint.y >= 0.0f ? (double) dropPoint.y - earliest->getCentreMidics() : 0.0;
 
     for (auto* member : members)
     {

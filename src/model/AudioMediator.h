@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AudioMosaic;
@@ -92,6 +93,10 @@ public:
     bool shouldIgnoreNextClick() const noexcept { return ignoreNextClick; }
     void setIgnoreNextClick (bool shouldIgnore) noexcept { ignoreNextClick = shouldIgnore; }
 
+    /** What a canvas's press asks first: true when the press is to be ignored,
+        which uses up the flag. */
+    bool takeIgnoredClick() noexcept { return std::exchange (ignoreNextClick, false); }
+
     //==============================================================================
     /** A gesture from a pen stroke ((time in seconds, pitch in midics) points, in
         drawing order): an oscillator gesture for a synthesis-library sound, else
@@ -148,7 +153,8 @@ public:
     juce::Array<Gesture*> getGesturesInGroup (int group) const;
 
     /** Copies a whole group into a new group so that its earliest member starts at
-        the drop time and the pitches move by (drop pitch − that member's centre). */
+        the drop time and the pitches move by (drop pitch − that member's centre);
+        a drop pitch below 0 keeps the pitches. */
     std::vector<Gesture*> duplicateGroupAt (int group, juce::Point<float> dropPoint);
 
     /** Recomputes the largest number of gestures that sound at one time (never

@@ -5,6 +5,7 @@
 #include "automata/AutomataSettingsView.h"
 #include "canvas/DisplayArea.h"
 #include "canvas/ParamEnvelopeEditor.h"
+#include "canvas/SettingsGUI.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/CurveInterpolation.h"
@@ -216,13 +217,15 @@ void ProjectFile::replaceWithDefaultTracks (AudioMediator& mediator, ProjectTrac
 
 void ProjectFile::applyToViews (AudioMediator& mediator, const Contents& contents)
 {
+    // The drawing area (with both canvases) and the display settings panel
+    // take the loaded display settings; either may not exist yet, and then the
+    // loaded values stay in the project tree and in the mediator's record
+    // (AudioMediator::getLoadedDisplaySettings).
     if (auto* area = getDisplayArea())
         area->setDisplaySettings (contents.displaySettings);
 
-    // The display settings panel takes them too (SettingsGUI::setDisplaySettings)
-    // once it exists; until then the loaded values stay in the project tree and
-    // in the mediator's record (AudioMediator::getLoadedDisplaySettings), where
-    // the panel finds them when it is created.
+    if (auto* panel = getSettingsGUI())
+        panel->setDisplaySettings (contents.displaySettings);
 
     // The automata panel takes the loaded "AutomataSettings" node as its
     // settings tree: from now on its changes are mirrored there.

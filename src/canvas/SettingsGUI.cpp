@@ -1,0 +1,132 @@
+#include "canvas/SettingsGUI.h"
+
+#include "app/AppServices.h"
+#include "canvas/DisplayArea.h"
+#include "model/AudioMediator.h"
+
+SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
+    : deviceSelector (std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256,
+                                                                           true, true, true, false)),
+      horizLinesPerOctValue (12),
+      vertLinesPerSecValue (1),
+      onlyPitchCurvesValue (false),
+      showGridValue (true)
+{
+    // The device selector is where a user picks the audio device when the
+    // program could not open one (the settings window opens by itself then).
+    addAndMakeVisible (*deviceSelector);
+    addAndMakeVisible (concertinaPanel);
+
+    auto panel = std::make_unique<juce::PropertyPanel> ("Project Settings");
+    propertyPanel = panel.get();
+
+    appearanceComponents.add (new juce::ChoicePropertyComponent (onlyPitchCurvesValue, TRANS ("Display on page: "),
+                                                                 { TRANS ("All the graphics"), TRANS ("Only the pitch curves (and no rectangles)") },
+                                                                 { false, true }));
+    onlyPitchCurvesValue.addListener (this);
+    appearanceComponents.add (new juce::BooleanPropertyComponent (showGridValue, TRANS ("Show grid"), TRANS ("Y / N")));
+    showGridValue.addListener (this);
+
+    gridComponents.add (new juce::SliderPropertyComponent (horizLinesPerOctValue, TRANS ("Horiz. lines per octave (default 12)"),
+                                                           DisplaySettings::minLinesPerOct, DisplaySettings::maxLinesPerOct, 1.0));
+    horizLinesPerOctValue.addListener (this);
+    gridComponents.add (new juce::SliderPropertyComponent (vertLinesPerSecValue, TRANS ("Vertical lines per second (default 1)"),
+                                                           DisplaySettings::minLinesPerSec, DisplaySettings::maxLinesPerSec, 1.0));
+    vertLinesPerSecValue.addListener (this);
+
+    pitchStyleChoice = new juce::ChoicePropertyComponent (pitchStyleValue, "Midics / Notes / Freq ",
+                                                          { "Midics", "Note Names", "Frequency" },
+                                                          { DisplaySettings::pitchMidics, DisplaySettings::pitchNames,
+                                                            DisplaySettings::pitchFrequency });
+    pitchStyleValue.addListener (this);
+
+    propertyPanel->addSection (TRANS ("Appearance"), appearanceComponents, true, -1, 0);
+    propertyPanel->addSection (TRANS ("Grid Settings"), gridComponents, true, -1, 0);
+    propertyPanel->addSection ("Pitch Style", { pitchStyleChoice }, true, -1, 0);
+
+    const int contentHeight = propertyPanel->getTotalContentHeight();
+    concertinaPanel.addPanel (-1, panel.release(), true);
+    concertinaPanel.setMaximumPanelSize (propertyPanel, contentHeight);
+}
+
+SettingsGUI::~SettingsGUI()
+{
+    for (auto* value : { &horizLinesPerOctValue, &vertLinesPerSecValue, &pitchStyleValue, &onlyPitchCurvesValue, &showGridValue })
+        value->removeListener (this);
+}
+
+void SettingsGUI::setDisplaySettings (const DisplaySettings& settings)
+{
+    onlyPitchCurvesValue = settings.onlyPitchCurvesAreDisplayed;
+    showGridValue = settings.shouldShowGrid;
+    horizLinesPerOctValue = (int) settings.horizLinesPerOct;
+    vertLinesPerSecValue = (int) settings.vertLinesPerSec;
+    pitchStyleValue = settings.pitchStyle;
+
+    pitchStyleChoice->refresh();
+    repaint();
+}
+
+void SettingsGUI::valueChanged (juce::Value& value)
+{
+    auto* area = getDisplayArea();
+    auto settings = area != nullptr ? area->getDisplaySettings() : DisplaySettings();
+    juce::Identifier key;
+    juce::var stored;
+
+    if (value.refersToSameSourceAs (horizLinesPerOctValue))
+    {
+        settings.horizLinesPerOct = (float) (int) value.getValue();
+        key = DisplaySettings::horizLinesPerOctKey;
+        stored = (int) value.getValue();
+    }
+    else if (value.refersToSameSourceAs (vertLinesPerSecValue))
+    {
+        settings.vertLinesPerSec = (float) (int) value.getValue();
+        key = DisplaySettings::vertLinesPerSecKey;
+        stored = (int) value.getValue();
+    }
+    else if (value.refersToSameSourceAs (showGridValue))
+    {
+        settings.gridFlag1 = settings.gridFlag2 = settings.shouldShowGrid = (bool) value.getValue();
+        key = DisplaySettings::shouldShowGridKey;
+        stored = settings.shouldShowGrid;
+    }
+    else if (value.refersToSameSourceAs (onlyPitchCurvesValue))
+    {
+        settings.onlyPitchCurvesAreDisplayed = (bool) value.getValue();
+        key = DisplaySettings::onlyPitchCurvesAreDisplayedKey;
+        stored = settings.onlyPitchCurvesAreDisplayed;
+    }
+    else if (value.refersToSameSourceAs (pitchStyleValue))
+    {
+        settings.pitchStyle = value.getValue().toString();
+        key = DisplaySettings::pitchStyleKey;
+        stored = settings.pitchStyle;
+    }
+    else
+    {
+        return;
+    }
+
+    // The area hands the record to both canvases and repaints all three.
+    if (area != nullptr)
+        area->setDisplaySettings (settings);
+
+    if (auto* mediator = getAudioMediator())
+        mediator->setDisplaySetting (key.toString(), stored);
+}
+
+void SettingsGUI::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (0.3f));
+}
+
+void SettingsGUI::resized()
+{
+    const int h = getHeight();
+    const int b = juce::jmin (h, (int) (h / 1.5));
+
+    deviceSelector->setBounds (0, h - b, getWidth(), b);
+    concertinaPanel.setBounds (0, 0, getWidth(), h - b);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/DisplaySettings.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/**
+    The display settings panel of the settings window: whether gestures show
+    all their graphics or only their pitch curves, whether the grid is shown,
+    how many grid lines per octave and per second are drawn, and how pitches
+    are labelled; below it the audio device selector.
+
+    Every change goes at once into the drawing area, which hands it to both
+    canvases, so the gesture canvas, the parameter strip and the area keep
+    one grid; and into the project's display settings, which are saved with
+    it. Loading a project puts its settings back here (setDisplaySettings).
+    The drawing area and the project model are reached through the
+    application (getDisplayArea, getAudioMediator); either may be missing.
+
+    Message thread only.
+*/
+class SettingsGUI : public juce::Component,
+                    public juce::Value::Listener
+{
+public:
+    explicit SettingsGUI (juce::AudioDeviceManager& deviceManager);
+    ~SettingsGUI() override;
+
+    /** Shows a record's five stored settings; each one that differs from what
+        the panel shows is applied as if the user had set it. */
+    void setDisplaySettings (const DisplaySettings& settings);
+
+    /** The five settings, as the panel's components edit them. */
+    juce::Value& getOnlyPitchCurvesValue() noexcept { return onlyPitchCurvesValue; }
+    juce::Value& getShowGridValue() noexcept { return showGridValue; }
+    juce::Value& getHorizLinesPerOctValue() noexcept { return horizLinesPerOctValue; }
+    juce::Value& getVertLinesPerSecValue() noexcept { return vertLinesPerSecValue; }
+    juce::Value& getPitchStyleValue() noexcept { return pitchStyleValue; }
+
+    juce::PropertyPanel& getPropertyPanel() noexcept { return *propertyPanel; }
+    juce::AudioDeviceSelectorComponent& getDeviceSelector() noexcept { return *deviceSelector; }
+
+    void valueChanged (juce::Value& value) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
+    juce::ConcertinaPanel concertinaPanel;
+    juce::Array<juce::PropertyComponent*> gridComponents, appearanceComponents;
+    juce::ChoicePropertyComponent* pitchStyleChoice = nullptr;
+    juce::Value horizLinesPerOctValue, vertLinesPerSecValue, pitchStyleValue, onlyPitchCurvesValue, showGridValue;
+    juce::PropertyPanel* propertyPanel = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsGUI)
+};
