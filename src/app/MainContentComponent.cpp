@@ -10,6 +10,7 @@
 #include "automata/AutomataLaunch.h"
 #include "canvas/DisplayGestures.h"
 #include "canvas/DisplayPluginParam.h"
+#include "canvas/SettingsGUI.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -17,17 +18,6 @@
 #include "trackgraph/AudioTrackGraph.h"
 
 #include <iostream>
-
-namespace
-{
-/** An empty component in the place of a view that is not built yet. */
-std::unique_ptr<juce::Component> makePlaceholder (const juce::String& name)
-{
-    auto placeholder = std::make_unique<juce::Component> (name);
-    placeholder->setComponentID (name);
-    return placeholder;
-}
-} // namespace
 
 MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats,
                                             AudioMediator& projectModel, SoundsPlayer& soundsPlayer)
@@ -57,7 +47,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
                                          getDisplaySettings() != nullptr ? *getDisplaySettings() : defaultDisplaySettings);
     addAndMakeVisible (*sideBar);
 
-    settingsGUI = makePlaceholder ("settingsGUI");
+    settingsGUI = std::make_unique<SettingsGUI> (deviceManager);
     addChildComponent (*settingsGUI);
 
     chooseAndOpenAudio();

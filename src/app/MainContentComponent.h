@@ -32,9 +32,6 @@ class RecordingThumbnail;
     the menus, the keys and the toolbar act (the player's play commands come
     next in the chain).
 
-    The display settings panel is not built yet: an empty component holds its
-    place, under the member name its class will take.
-
     Threads: prepareToPlay, releaseResources and getNextAudioBlock run on the
     audio device's thread and only forward to the player (or clear the block
     while the player renders to a file); everything else runs on the message
@@ -92,10 +89,10 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     //==============================================================================
-    // Views (the display settings panel is null until its class exists)
+    // Views
 
     DisplayArea* getDisplayArea() const noexcept { return displayArea.get(); }
-    SettingsGUI* getSettingsGUI() const noexcept { return nullptr; }
+    SettingsGUI* getSettingsGUI() const noexcept { return settingsGUI.get(); }
     SideBar* getSideBar() const noexcept { return sideBar.get(); }
     AutomataSettingsView* getAutomataSettingsView() const noexcept { return automataView.get(); }
     MixTableWindow* getMixTableWindow() const noexcept { return mixTableWindow.get(); }
@@ -223,7 +220,7 @@ private:
     juce::File recordingFile;
     std::unique_ptr<DisplayArea> displayArea;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
-    std::unique_ptr<juce::Component> settingsGUI;               // SettingsGUI, a hidden child the settings window shows
+    std::unique_ptr<SettingsGUI> settingsGUI;                   // a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
     std::unique_ptr<AudioRecorder> recorder;                    // only while recording
     std::unique_ptr<SideBar> sideBar;

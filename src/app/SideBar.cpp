@@ -14,8 +14,7 @@ SideBar::SideBar (AudioMediator& projectModel, juce::AudioDeviceManager& deviceM
       soundsTree (QltAssetManager::FactorySounds, projectModel, settings),
       synthesisTree (QltAssetManager::SynthesisLib, projectModel, settings),
       recordingsTree (QltAssetManager::RecordedSounds, projectModel, settings),
-      // The gesture list takes this place once it exists.
-      gestureList (std::make_unique<juce::Component> ("gestureList")),
+      gestureList (std::make_unique<GestureList> (projectModel, settings)),
       playButton (TRANS ("Play")),
       preview (projectModel, deviceManager)
 {

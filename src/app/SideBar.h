@@ -2,6 +2,7 @@
 
 #include "app/SoundLibsFileTreeView.h"
 #include "app/SoundPreview.h"
+#include "canvas/GestureList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,8 +63,8 @@ public:
     juce::Slider& getVolumeSlider() noexcept { return volumeSlider; }
     SoundPreview& getPreview() noexcept { return preview; }
 
-    /** The component shown on the "Gestures" tab. */
-    juce::Component& getGestureList() noexcept { return *gestureList; }
+    /** The list shown on the "Gestures" tab. */
+    GestureList& getGestureList() noexcept { return *gestureList; }
 
     void resized() override;
 
@@ -74,7 +75,7 @@ private:
     AudioMediator& mediator;
     juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
     SoundLibsFileTreeView soundsTree, synthesisTree, recordingsTree;
-    std::unique_ptr<juce::Component> gestureList;
+    std::unique_ptr<GestureList> gestureList;
     juce::TextButton playButton;
     juce::Slider volumeSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     SoundPreview preview;
