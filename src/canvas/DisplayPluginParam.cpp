@@ -188,8 +188,10 @@ void DisplayPluginParam::paint (juce::Graphics& g)
 
     g.setFont (CanvasFont::getLabelFont());
 
+    // The labels in the gesture canvas's colour: the lines' own dark colour
+    // would leave them unreadable on the strip's background.
     if (displaySettings.gridFlag2)
-        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour4);
+        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour5);
 
     g.setColour (juce::Colours::orange);
     g.drawVerticalLine (view.timeToX (playheadPosition), 0.0f, (float) getHeight());

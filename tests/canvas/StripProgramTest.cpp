@@ -1,0 +1,155 @@
+#include "app/MainContentComponent.h"
+#include "canvas/DisplayArea.h"
+
+#include "DesktopInput.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A window of the program by title, raised above the others; its screen bounds. */
+juce::Rectangle<int> raiseWindow (ProgramUnderTest& program, const juce::String& title)
+{
+    const auto id = program.waitForWindowTitled (title);
+
+    if (id == 0)
+        return {};
+
+    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) id) });
+    program.settle (300);
+    return DesktopInput::getWindowBounds (id);
+}
+
+/** The screen bounds of a popup menu that was not open before, once it is up. */
+juce::Rectangle<int> waitForNewMenu (ProgramUnderTest& program, const std::vector<unsigned long>& before)
+{
+    for (int i = 0; i < 100; ++i, program.settle (50))
+        for (auto window : DesktopInput::findVisibleWindows ("^menu$"))
+            if (std::find (before.begin(), before.end(), window) == before.end())
+                return DesktopInput::getWindowBounds (window);
+
+    return {};
+}
+
+/** Clicks with a button, then picks an item of the menu that opens (0 the
+    first), counting the separators above it. */
+bool clickAndPick (ProgramUnderTest& program, juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0)
+{
+    const auto before = DesktopInput::findVisibleWindows ("^menu$");
+    DesktopInput::moveMouse (screenPosition);
+    program.settle (200);
+    DesktopInput::click (screenPosition, button);
+
+    const auto menu = waitForNewMenu (program, before);
+
+    if (menu.isEmpty())
+        return false;
+
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    int width = 0, height = 0, separatorHeight = 0;
+    look.getIdealPopupMenuItemSize ("Item", false, -1, width, height);
+    look.getIdealPopupMenuItemSize ({}, true, -1, width, separatorHeight);
+
+    const auto at = menu.getPosition() + juce::Point<int> (40, look.getPopupMenuBorderSize() + item * height
+                                                                  + separatorsAbove * separatorHeight + height / 2);
+    DesktopInput::moveMouse (at);
+    program.settle (200);
+    DesktopInput::click (at);
+    program.settle (600);
+    return true;
+}
+
+/** The main window's bounds once it has taken the screen's size (it starts small). */
+juce::Rectangle<int> waitForFullSize (ProgramUnderTest& program)
+{
+    for (int i = 0; i < 100 && program.getWindowBounds().getHeight() < 400; ++i)
+        program.settle (100);
+
+    program.settle (500);
+    return program.getWindowBounds();
+}
+
+/** Where the parameter strip lies on the screen: the bottom of the drawing area. */
+juce::Rectangle<int> stripOnScreen (juce::Rectangle<int> window)
+{
+    const int menuBar = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+    const auto layout = MainContentComponent::computeLayout (window.getWidth(), window.getHeight() - menuBar, true, false);
+    const auto area = layout.drawingArea.translated (window.getX(), window.getY() + menuBar);
+    return area.withTop (area.getBottom() - DisplayArea::parameterStripHeight);
+}
+
+bool isBackground (juce::Colour c)
+{
+    return c.getRed() < 30 && c.getGreen() < 30 && c.getBlue() < 30;
+}
+
+
+/** The rows of a screenshot's rectangle that a horizontal line crosses: at
+    least 90% of the columns are not the strip's background there. */
+std::vector<int> horizontalLines (const juce::Image& image, juce::Rectangle<int> r)
+{
+    std::vector<int> rows;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+    {
+        int drawn = 0, columns = 0;
+
+        for (int x = r.getX(); x < r.getRight(); x += 4, ++columns)
+            drawn += isBackground (image.getPixelAt (x, y)) ? 0 : 1;
+
+        if (drawn * 10 >= columns * 9)
+            rows.push_back (y);
+    }
+
+    return rows;
+}
+} // namespace
+
+TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDrawnOnTheStrip)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    const auto strip = stripOnScreen (waitForFullSize (program));
+
+    // The strip's right button offers the table of curve parameters; asked
+    // twice (beside the table that opens in the screen's middle), one table is open.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (clickAndPick (program, { strip.getRight() - 100, strip.getCentreY() }, 3, 0));
+
+    ASSERT_NE (program.waitForWindowTitled ("Select plugin parameter"), 0u);
+    EXPECT_EQ (DesktopInput::findVisibleWindows ("^Select plugin parameter$").size(), 1u);
+    program.takeScreenshot (DesktopInput::screenshotFile ("strip-parameter-table"));
+    DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) program.waitForWindowTitled ("Select plugin parameter")) });
+
+    // The first track's gain: its block's menu shows all its parameters, and
+    // the sliding toggle of the "Gain" row lets a curve drive it.
+    const auto tracks = raiseWindow (program, "Plugin Tracks");
+    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    ASSERT_TRUE (clickAndPick (program, tracks.getPosition() + juce::Point<int> (170, tracks.getHeight() / 4), 3, 4, 1));
+
+    const auto gain = raiseWindow (program, "Quilltone Gain");
+    ASSERT_FALSE (gain.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    const auto toggle = juce::Point<int> (gain.getRight() - 67, gain.getY() + 46);
+    DesktopInput::moveMouse (toggle);
+    program.settle (200);
+    DesktopInput::click (toggle);
+    program.settle (500);
+
+    // Back to the main window: the flat curve crosses the strip at the gain's value.
+    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) program.getWindow()) });
+    program.settle (800);
+
+    const auto window = program.getWindowBounds();
+    const auto screen = program.takeScreenshot (DesktopInput::screenshotFile ("strip-curve"));
+    ASSERT_TRUE (screen.isValid());
+
+    const auto inside = strip.translated (-window.getX(), -window.getY()).reduced (40, 15).withTrimmedBottom (30);
+    const auto lines = horizontalLines (screen, inside);
+    ASSERT_FALSE (lines.empty()) << "a curve across the strip";
+    EXPECT_LT (lines.front() - inside.getY(), inside.getHeight() / 2) << "in the strip's upper half: the gain sits at 0.83";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
