@@ -66,6 +66,12 @@ void DisplayArea::setPlayheadStartTime (float seconds)
 
 void DisplayArea::updatePlayheadStartTimeDragger()
 {
+    placeStartMarker();
+    repaint();
+}
+
+void DisplayArea::placeStartMarker()
+{
     const double start = realBounds.getX();
     const double end = (double) realBounds.getX() + (double) realBounds.getWidth();
     const bool inView = (double) playheadStartTime >= start - 1.0 && (double) playheadStartTime <= end;
@@ -78,8 +84,6 @@ void DisplayArea::updatePlayheadStartTimeDragger()
                                     PlayheadStartTimeDragger::flagWidth, getHeight());
         startTimeDragger.toFront (false);
     }
-
-    repaint();
 }
 
 void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
@@ -199,11 +203,14 @@ void DisplayArea::timerCallback()
         return;
 
     const auto p = (float) player->getPlayheadPosition();
-    const float start = realBounds.getX(), span = realBounds.getWidth();
+    const auto viewBefore = realBounds;
+    const int lineBefore = getView().timeToX (playheadPosition);
 
     playheadPosition = p;
     displayGestures->setPlayheadPosition (p);
     displayPluginParam->setPlayheadPosition (p);
+
+    const float start = realBounds.getX(), span = realBounds.getWidth();
 
     if (start >= p)
     {
@@ -224,5 +231,18 @@ void DisplayArea::timerCallback()
     if (p >= CanvasView::timeAxisEnd)
         player->stop ((int) playheadStartTime);
 
-    updatePlayheadStartTimeDragger();
+    placeStartMarker();
+
+    // While the view stands still only the playhead line moves: the columns
+    // it leaves and enters are painted again, not the whole piece.
+    if (realBounds == viewBefore)
+    {
+        const int lineNow = getView().timeToX (playheadPosition);
+        repaint (lineBefore - 1, 0, 3, getHeight());
+        repaint (lineNow - 1, 0, 3, getHeight());
+    }
+    else
+    {
+        repaint();
+    }
 }

@@ -112,6 +112,9 @@ public:
 private:
     void setDragOver (bool isOver);
 
+    /** Shows or hides the marker and places it, without painting anything else. */
+    void placeStartMarker();
+
     PlayheadStartTimeDragger startTimeDragger;
     std::unique_ptr<DisplayGestures> displayGestures;
     std::unique_ptr<DisplayPluginParam> displayPluginParam;
