@@ -181,10 +181,13 @@ struct GestureAudioSource::Expression
 
 //==============================================================================
 GestureAudioSource::GestureAudioSource (Gesture* gesture)
-    : gestureRef (gesture)
+    : gestureRef (gesture), madeForGesture (gesture != nullptr)
 {
     if (gesture != nullptr)
+    {
         setSynthesis (gesture->getSynthMethod(), gesture->getOriginalFile());
+        setTimeSpan (gesture->getCueTime(), gesture->getCueLength());
+    }
 }
 
 GestureAudioSource::~GestureAudioSource()
@@ -210,9 +213,23 @@ Gesture* GestureAudioSource::getGesture() const
 
 void GestureAudioSource::setParameters (double newPitch, double newGain, double newPosition) noexcept
 {
-    pitch.store (newPitch);
-    gain.store ((float) newGain);
-    position.store (newPosition);
+    // Each value stands alone: no ordering between them is needed, and a
+    // project's thousands of voices are set on every block.
+    pitch.store (newPitch, std::memory_order_relaxed);
+    gain.store ((float) newGain, std::memory_order_relaxed);
+    position.store (newPosition, std::memory_order_relaxed);
+}
+
+void GestureAudioSource::setSilentAt (double newPosition) noexcept
+{
+    gain.store (0.0f, std::memory_order_relaxed);
+    position.store (newPosition, std::memory_order_relaxed);
+}
+
+void GestureAudioSource::setTimeSpan (double startSeconds, double lengthSeconds) noexcept
+{
+    spanStart.store (startSeconds, std::memory_order_relaxed);
+    spanLength.store (lengthSeconds, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -246,6 +263,13 @@ void GestureAudioSource::setSynthesis (const juce::String& synthMethod, const ju
     if (newMethod == Method::oscillator && newWaveform == Waveform::expression)
         compileExpression (readSynthesisFile (synthesisFile));
 
+    // Sized before the audio thread can take the voice for a resynthesis
+    // one, and in step with a preparation for another rate.
+    const juce::ScopedLock sl (preparationLock);
+
+    if (newMethod == Method::resynthesis && sampleRate > 0.0)
+        sizeResynthesisBuffers();
+
     waveform.store (newWaveform);
     method.store (newMethod);
 }
@@ -273,31 +297,15 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double newS
 
     samplesPerBlockExpected = juce::jlimit (0, longestBlock, samplesPerBlockExpected);
 
+    const juce::ScopedLock sl (preparationLock);
     sampleRate = newSampleRate;
+    preparedBlockSize = samplesPerBlockExpected;
     phaseIncrement = frequency / sampleRate * twoPi;
 
-    const int grainLength = (int) (0.15 * sampleRate);
-    grainBuffer.setSize (2, grainLength, false, false, true);
-
-    const int ringLength = 3 * juce::jmax (samplesPerBlockExpected, grainLength);
-
-    if (ringBuffer.getNumSamples() != ringLength)
-    {
-        ringBuffer.setSize (2, ringLength);
-        ringBuffer.clear();
-        ringReadPosition = 0;
-        ringWritePosition = 0;
-    }
-
-    const int crossfadeLength = (int) (0.05 * sampleRate);
-    crossfadeTable.setSize (2, crossfadeLength);
-
-    for (int i = 0; i < crossfadeLength; ++i)
-    {
-        const float angle = (float) i * 1.5707964f / (float) crossfadeLength;
-        crossfadeTable.setSample (0, i, std::sin (angle));
-        crossfadeTable.setSample (1, i, std::cos (angle));
-    }
+    // Only a resynthesis voice needs the grain buffers: an oscillator voice
+    // stays small, however many a project holds.
+    if (method.load() == Method::resynthesis)
+        sizeResynthesisBuffers();
 
     // Second-order Butterworth high-pass at 50 Hz (bilinear transform).
     const double k = std::tan (juce::MathConstants<double>::pi * 50.0 / sampleRate);
@@ -308,6 +316,39 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double newS
 
     for (auto& filter : highPassFilters)
         filter.setCoefficients (highPass);
+}
+
+void GestureAudioSource::sizeResynthesisBuffers()
+{
+    // A size that stays is left alone: a block may be reading it.
+    const int grainLength = (int) (0.15 * sampleRate);
+
+    if (grainBuffer.getNumSamples() != grainLength)
+        grainBuffer.setSize (2, grainLength, false, false, true);
+
+    const int ringLength = 3 * juce::jmax (preparedBlockSize, grainLength);
+
+    if (ringBuffer.getNumSamples() != ringLength)
+    {
+        ringBuffer.setSize (2, ringLength);
+        ringBuffer.clear();
+        ringReadPosition = 0;
+        ringWritePosition = 0;
+    }
+
+    const int crossfadeLength = (int) (0.05 * sampleRate);
+
+    if (crossfadeTable.getNumSamples() == crossfadeLength)
+        return;
+
+    crossfadeTable.setSize (2, crossfadeLength);
+
+    for (int i = 0; i < crossfadeLength; ++i)
+    {
+        const float angle = (float) i * 1.5707964f / (float) crossfadeLength;
+        crossfadeTable.setSample (0, i, std::sin (angle));
+        crossfadeTable.setSample (1, i, std::cos (angle));
+    }
 }
 
 void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& region)

@@ -71,6 +71,38 @@ public:
         atomically. A position outside 0..1, or not a number, gives silence. */
     void setParameters (double pitch, double gain, double position) noexcept;
 
+    /** Silence until set again: gain 0 at a position (outside 0..1) that
+        says so. Any thread. */
+    void setSilentAt (double position) noexcept;
+
+    /** The gesture's start and length in seconds, which its gesture hands
+        over whenever they change (message thread), so that the player can
+        tell on every block whether the voice sounds without reaching the
+        gesture. */
+    void setTimeSpan (double startSeconds, double lengthSeconds) noexcept;
+    double getSpanStart() const noexcept { return spanStart.load (std::memory_order_relaxed); }
+    double getSpanLength() const noexcept { return spanLength.load (std::memory_order_relaxed); }
+
+    /** Whether the voice was made for a gesture (a voice of none is left alone
+        by the player). */
+    bool isGestureVoice() const noexcept { return madeForGesture; }
+
+    /** Audio thread: true when the next block would be silence (its position
+        lies outside the gesture) and the voice is silent already, so that
+        leaving the block out changes nothing. */
+    bool isQuiet() const noexcept
+    {
+        const double now = position.load (std::memory_order_relaxed);
+        return ! (now >= 0.0 && now <= 1.0) && ! sounding && lastGain == 0.0f;
+    }
+
+    /** Audio thread: starts fetching what the player and the tracks read of
+        a voice on every block, ahead of its turn. */
+    static void prefetch (const GestureAudioSource* voice) noexcept
+    {
+        __builtin_prefetch (&voice->position);
+    }
+
     /** The gesture this voice sounds, or null once it is gone. */
     Gesture* getGesture() const;
 
@@ -130,6 +162,7 @@ private:
     void readRing (const juce::AudioSourceChannelInfo& region, int offset, int numSamples, int numChannels) noexcept;
     int getRingAvailable() const noexcept;
     void renderSilence (const juce::AudioSourceChannelInfo& region) noexcept;
+    void sizeResynthesisBuffers();
     void applyGainStage (float* samples, int numSamples, double position, double lengthInSamples) noexcept;
     double getGestureLengthInSamples() const noexcept;
 
@@ -137,7 +170,22 @@ private:
     void runOscillator (float* out, int numSamples, double targetFrequency, RunFunction&& wave) noexcept;
 
     //==============================================================================
+    // What the player reads and writes for every voice on every block, kept
+    // together: a long piece's many silent voices cost one cache line each.
     juce::WeakReference<Gesture> gestureRef;
+
+    // Written by the voice's driver, read once per block.
+    std::atomic<double> pitch { 60.0 };
+    std::atomic<double> position { -1.0 };
+    std::atomic<float> gain { 1.0f };
+
+    // Audio-thread state, kept from block to block (see also below).
+    float lastGain = 0.0f;
+    bool sounding = false;
+    const bool madeForGesture;
+
+    // The gesture's span, handed over by the gesture.
+    std::atomic<double> spanStart { 0.0 }, spanLength { 0.0 };
 
     // Resynthesis path: the sample held for the message thread, and the same
     // sample as the audio thread reads it, once per block.
@@ -153,10 +201,10 @@ private:
     int sourceLastIndex = 0;
     const AudioMosaic* sourcePitchOf = nullptr;
 
-    // Written by the voice's driver, read once per block.
-    std::atomic<double> pitch { 60.0 };
-    std::atomic<double> position { -1.0 };
-    std::atomic<float> gain { 1.0f };
+    // Serialises preparing with a switch to resynthesis, which sizes the
+    // grain buffers of a voice prepared without them.
+    juce::CriticalSection preparationLock;
+    int preparedBlockSize = 0;
 
     // Written on the message thread, read once per block.
     std::atomic<Method> method { Method::silent };
@@ -168,8 +216,6 @@ private:
     double sampleRate = 0.0;
     double phase = 0.0;
     double phaseIncrement = 0.0;
-    float lastGain = 0.0f;
-    bool sounding = false;
 
     RenderFence fence;
 

@@ -4,9 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 /**
@@ -20,6 +22,16 @@
     after a change, never half-updated. Every change returns only once no
     reader can still see the previous copy, so an object taken out of the list
     can be deleted as soon as the change returns.
+
+    Many changes in a row (a whole project loaded or deleted) are published
+    once: between holdPublishing() and the matching releasePublishing() the
+    changes are made on the writing side only, and the release publishes them
+    together and waits for the readers once. Readers go on seeing the list as
+    it was before the hold until then, so an item removed during a hold must
+    stay alive until the release has returned.
+
+    Looking an item up and adding it take constant time, and so does removing
+    it during a hold; publishing copies the whole list.
 
     The list does not own what it points to.
 */
@@ -35,36 +47,49 @@ public:
     // Writing side
 
     /** The list as the writing side sees it, in order. */
-    const juce::Array<Item*>& getItems() const noexcept { return items; }
+    const juce::Array<Item*>& getItems() const
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        dropRemovedItems();
+        return items;
+    }
 
-    int size() const noexcept { return items.size(); }
-    bool contains (const Item* item) const { return items.contains (const_cast<Item*> (item)); }
+    int size() const noexcept { return (int) members.size(); }
+    bool contains (const Item* item) const { return members.count (item) > 0; }
 
-    /** Appends an item; null and items already in the list are ignored. Returns true if added. */
+    /** Appends an item; null and items already in the list are ignored. Returns
+        true if added. An item removed and added again during one hold keeps
+        its place. */
     bool add (Item* item)
     {
         const std::lock_guard<std::mutex> lock (writeLock);
 
-        if (item == nullptr || items.contains (item))
+        if (item == nullptr || ! members.insert (item).second)
             return false;
 
-        items.add (item);
-        publish();
+        if (removedWhileHeld.erase (item) == 0)
+            items.add (item);
+
+        changed();
         return true;
     }
 
-    /** Removes an item; returns true if it was in the list. No reader sees it afterwards. */
+    /** Removes an item; returns true if it was in the list. No reader sees it
+        afterwards (after the release, during a hold). */
     bool remove (const Item* item)
     {
         const std::lock_guard<std::mutex> lock (writeLock);
 
-        const int index = items.indexOf (const_cast<Item*> (item));
-
-        if (index < 0)
+        if (members.erase (item) == 0)
             return false;
 
-        items.remove (index);
-        publish();
+        // During a hold the list is closed up once, when it is next read or published.
+        if (holds > 0)
+            removedWhileHeld.insert (item);
+        else
+            items.removeFirstMatchingValue (const_cast<Item*> (item));
+
+        changed();
         return true;
     }
 
@@ -73,16 +98,20 @@ public:
     bool assign (const juce::Array<Item*>& newItems)
     {
         const std::lock_guard<std::mutex> lock (writeLock);
+        dropRemovedItems();
 
         if (newItems == items)
             return false;
 
         items = newItems;
-        publish();
+        members.clear();
+        members.insert (items.begin(), items.end());
+        changed();
         return true;
     }
 
-    /** Empties the list; no reader sees any of its items afterwards. */
+    /** Empties the list; no reader sees any of its items afterwards (after
+        the release, during a hold). */
     void clear()
     {
         const std::lock_guard<std::mutex> lock (writeLock);
@@ -91,7 +120,31 @@ public:
             return;
 
         items.clearQuick();
-        publish();
+        members.clear();
+        removedWhileHeld.clear();
+        changed();
+    }
+
+    /** From now on changes wait to be published until the matching
+        releasePublishing(). Holds nest. */
+    void holdPublishing()
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        ++holds;
+    }
+
+    /** Ends a hold; the last one publishes every change made during the holds
+        at once and returns when no reader can still see what they removed. */
+    void releasePublishing()
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        jassert (holds > 0);
+
+        if (holds > 0 && --holds == 0 && unpublished)
+        {
+            dropRemovedItems();
+            publish();
+        }
     }
 
     //==============================================================================
@@ -123,6 +176,14 @@ private:
         std::vector<Item*> items;
     };
 
+    void changed()
+    {
+        unpublished = true;
+
+        if (holds == 0)
+            publish();
+    }
+
     void publish()
     {
         auto next = std::make_unique<Snapshot>();
@@ -130,12 +191,32 @@ private:
 
         std::unique_ptr<Snapshot> previous (published.exchange (next.release()));
         fence.synchronise();
+        unpublished = false;
     }
 
-    juce::Array<Item*> items;
+    /** Closes up the items removed during a hold, in one pass. */
+    void dropRemovedItems() const
+    {
+        if (removedWhileHeld.empty())
+            return;
+
+        const auto kept = std::remove_if (items.begin(), items.end(),
+                                          [this] (Item* item) { return removedWhileHeld.count (item) > 0; });
+        items.removeRange ((int) (kept - items.begin()), (int) (items.end() - kept));
+        removedWhileHeld.clear();
+    }
+
+    // The writing side: the items in order, the same as a set, and the items
+    // removed during a hold that are still in the order.
+    mutable juce::Array<Item*> items;
+    std::unordered_set<const Item*> members;
+    mutable std::unordered_set<const Item*> removedWhileHeld;
+    int holds = 0;
+    bool unpublished = false;
+
     std::atomic<Snapshot*> published;
     RenderFence fence;
-    std::mutex writeLock;
+    mutable std::mutex writeLock;
 
     JUCE_DECLARE_NON_COPYABLE (RealtimeList)
 };

@@ -11,11 +11,15 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
 const char* const pluginListKey = "pluginList";
 const char* const commandCategory = "play";
+
+/** How many voices ahead the block's walk over the voices asks for memory. */
+constexpr int prefetchDistance = 8;
 
 /** A time in seconds as a sample count at the rate, truncated toward zero and
     kept well inside the 64-bit range; not a number gives 0. */
@@ -68,6 +72,9 @@ SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPlugin
 
 SoundsPlayer::~SoundsPlayer()
 {
+    while (bulkChanges > 0)
+        endBulkChange();
+
     toneGenerator.reset();
     mixer.removeAllInputs();
 
@@ -221,21 +228,29 @@ void SoundsPlayer::renderStep (int numSamples)
 void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
 {
     const RealtimeList<GestureAudioSource>::Reader reader (voices);
+    const int numVoices = reader.size();
 
-    for (auto* voice : reader)
+    for (int i = 0; i < numVoices; ++i)
     {
-        const auto* gesture = voice->getGesture();
+        auto* voice = reader[i];
 
-        if (gesture == nullptr)
+        // The voices lie all over the heap: asking for one a few steps ahead
+        // keeps a long list from waiting on memory at every step.
+        if (i + prefetchDistance < numVoices)
+            GestureAudioSource::prefetch (reader[i + prefetchDistance]);
+
+        if (! voice->isGestureVoice())
             continue;
 
-        const double cueTime = gesture->getCueTime();
-        const double cueLength = gesture->getCueLength();
+        // The voice's own copy of its gesture's span: most voices of a long
+        // piece lie away from the playhead, and those never reach their gesture.
+        const double cueTime = voice->getSpanStart();
+        const double cueLength = voice->getSpanLength();
 
         // A gesture without a length, or at no finite time, is silent.
         if (! (cueLength > 0.0) || ! std::isfinite (cueTime) || ! std::isfinite (cueLength))
         {
-            voice->setParameters (gesture->getMinMidics(), 0.0, -1.0);
+            voice->setSilentAt (-1.0);
             continue;
         }
 
@@ -245,9 +260,14 @@ void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
         // the envelopes are read only where they sound.
         if (! (position >= 0.0 && position <= 1.0))
         {
-            voice->setParameters (gesture->getMinMidics(), 0.0, position);
+            voice->setSilentAt (position);
             continue;
         }
+
+        const auto* gesture = voice->getGesture();
+
+        if (gesture == nullptr)
+            continue;
 
         // While an edit holds an envelope the voice keeps last block's values:
         // the audio thread never waits for the message thread.
@@ -385,11 +405,17 @@ void SoundsPlayer::removeVoice (GestureAudioSource* voice)
     for (auto* graph : tracks.getItems())
         graph->audioTrack.removeGestureSource (voice);
 
-    if (voices.remove (voice))
+    if (! voices.remove (voice))
+        return;
+
+    if (bulkChanges > 0)
     {
-        voice->releaseResources();
-        delete voice;
+        removedVoices.push_back (voice);
+        return;
     }
+
+    voice->releaseResources();
+    delete voice;
 }
 
 void SoundsPlayer::removeAllVoices()
@@ -400,8 +426,50 @@ void SoundsPlayer::removeAllVoices()
     const auto owned = voices.getItems();
     voices.clear();
 
+    if (bulkChanges > 0)
+    {
+        removedVoices.insert (removedVoices.end(), owned.begin(), owned.end());
+        return;
+    }
+
     for (int i = owned.size(); --i >= 0;)
         delete owned.getUnchecked (i);
+}
+
+void SoundsPlayer::beginBulkChange()
+{
+    if (bulkChanges++ > 0)
+        return;
+
+    voices.holdPublishing();
+    heldTracks = tracks.getItems();
+
+    for (auto* graph : heldTracks)
+        graph->audioTrack.holdVoiceChanges();
+}
+
+void SoundsPlayer::endBulkChange()
+{
+    jassert (bulkChanges > 0);
+
+    if (bulkChanges == 0 || --bulkChanges > 0)
+        return;
+
+    // Every list published (each waits for the blocks that could still see
+    // its old content); only then can no block reach the removed voices.
+    for (auto* graph : heldTracks)
+        graph->audioTrack.releaseVoiceChanges();
+
+    heldTracks.clear();
+    voices.releasePublishing();
+
+    const auto removed = std::exchange (removedVoices, {});
+
+    for (auto* voice : removed)
+    {
+        voice->releaseResources();
+        delete voice;
+    }
 }
 
 void SoundsPlayer::moveVoiceToTrack (GestureAudioSource* voice, AudioTrackGraph* graph)
@@ -427,6 +495,14 @@ void SoundsPlayer::moveVoiceToTrack (GestureAudioSource* voice, AudioTrackGraph*
 AudioTrackGraph* SoundsPlayer::addTrack (int trackNumber)
 {
     auto* graph = new AudioTrackGraph (formatManager, trackNumber);
+
+    // A track made during a bulk change takes its voices in the same publication.
+    if (bulkChanges > 0)
+    {
+        graph->audioTrack.holdVoiceChanges();
+        heldTracks.add (graph);
+    }
+
     tracks.add (graph);
     mixer.addInputProcessor (&graph->audioTrack, false);
     return graph;
@@ -436,6 +512,9 @@ void SoundsPlayer::removeTrack (AudioTrackGraph* graph)
 {
     if (graph == nullptr || ! tracks.contains (graph))
         return;
+
+    if (heldTracks.removeFirstMatchingValue (graph) >= 0)
+        graph->audioTrack.releaseVoiceChanges();
 
     // Out of the mixer first, so no block renders it; out of the list next, so
     // no block looks it up; only then is it deleted.

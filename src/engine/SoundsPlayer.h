@@ -158,6 +158,17 @@ public:
         changes nothing. */
     void moveVoiceToTrack (GestureAudioSource* voice, AudioTrackGraph* graph);
 
+    /** Between these two the voices added, removed and moved reach the audio
+        thread together: the player's voice list and every track's are
+        published once, when the last bulk change ends, instead of once per
+        voice (each publication waits for the block in progress). A voice
+        removed meanwhile goes on sounding until then and is deleted
+        afterwards, so its gesture must outlive endBulkChange(). Bulk changes
+        nest; the project model opens one around loading, clearing, undoing
+        or redoing many gestures at once. */
+    void beginBulkChange();
+    void endBulkChange();
+
     int getNumVoices() const { return voices.size(); }
     const juce::Array<GestureAudioSource*>& getVoices() const noexcept { return voices.getItems(); }
 
@@ -246,6 +257,12 @@ private:
     RealtimeList<GestureAudioSource> voices;
     RealtimeList<AudioTrackGraph> tracks;
     MixTableAudio mixer;
+
+    // An open bulk change: its depth, the tracks whose voice lists it holds,
+    // and the voices removed during it, deleted when it ends.
+    int bulkChanges = 0;
+    juce::Array<AudioTrackGraph*> heldTracks;
+    std::vector<GestureAudioSource*> removedVoices;
 
     std::atomic<juce::int64> playhead { 0 };
     std::unique_ptr<juce::ToneGeneratorAudioSource> toneGenerator;

@@ -15,9 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <set>
+#include <unordered_set>
 
 
 namespace
@@ -44,11 +43,102 @@ int curveFlag (bool yes) noexcept
 {
     return yes ? 2 : 1;
 }
+
+/** The UUID a "Gesture" node names, as a value (null when it names none). */
+juce::Uuid uuidOfNode (const juce::ValueTree& node)
+{
+    const auto& text = node[IDs::UUID];
+    return text.isVoid() ? juce::Uuid::null() : juce::Uuid (text.toString());
+}
 } // namespace
 
 //==============================================================================
+/** What waits for the next message: deleting gestures that left the project
+    from inside their own tree callback, and ending a replayed bulk change
+    whose closing marker never came (a step cut in two). */
+struct AudioMediator::LateWork : juce::AsyncUpdater
+{
+    explicit LateWork (AudioMediator& m) : mediator (m) {}
+    ~LateWork() override { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        if (mediator.undoManager.isPerformingUndoRedo())
+        {
+            triggerAsyncUpdate();
+            return;
+        }
+
+        while (mediator.replayDepth > 0)
+        {
+            --mediator.replayDepth;
+            mediator.endBulkChange (false);
+        }
+
+        if (mediator.bulkDepth > 0)
+        {
+            triggerAsyncUpdate();
+            return;
+        }
+
+        mediator.dropRetiredFromList();
+
+        for (auto* gesture : std::exchange (mediator.retiredForLater, {}))
+            mediator.deleteGesture (gesture);
+    }
+
+    AudioMediator& mediator;
+};
+
+/** Brackets the undo step of a bulk change, so that undoing or redoing it is
+    a bulk change again: the step's actions are undone last to first, so the
+    closing marker opens the bulk change and the opening marker ends it, and
+    redone first to last the other way round. */
+struct AudioMediator::UndoStepMarker : juce::UndoableAction
+{
+    UndoStepMarker (AudioMediator& m, bool opens) : mediator (m), opensStep (opens) {}
+
+    bool perform() override
+    {
+        // The first call records the step as it happens: nothing to replay.
+        if (std::exchange (recorded, true))
+            replay (opensStep);
+
+        return true;
+    }
+
+    bool undo() override
+    {
+        replay (! opensStep);
+        return true;
+    }
+
+    int getSizeInUnits() override { return 1; }
+
+    void replay (bool begin)
+    {
+        if (begin)
+        {
+            ++mediator.replayDepth;
+            mediator.beginBulkChange (false);
+            mediator.lateWork->triggerAsyncUpdate();   // in case the step was cut in two
+        }
+        else if (mediator.replayDepth > 0)
+        {
+            --mediator.replayDepth;
+            mediator.endBulkChange (false);
+        }
+    }
+
+    AudioMediator& mediator;
+    const bool opensStep;
+    bool recorded = false;
+};
+
+//==============================================================================
 AudioMediator::AudioMediator()
-    : threadPool (juce::SystemStats::getNumCpus()),
+    : lateWork (std::make_unique<LateWork> (*this)),
+      threadPool (juce::SystemStats::getNumCpus()),
       playerTracks (std::make_unique<PlayerTrackChains> (*this))
 {
     showMessage = [] (const juce::String& title, const juce::String& message)
@@ -68,6 +158,25 @@ AudioMediator::~AudioMediator()
     stopTimer();
     projectTree.removeListener (this);
     clearParamEnvelopeEditors();
+
+    // A bulk change left open (it never should be) ends here, without a
+    // player that may be gone by now.
+    if (bulkPlayer != getSoundsPlayer())
+        bulkPlayer = nullptr;
+
+    while (bulkDepth > 0)
+        endBulkChange (false);
+
+    lateWork->cancelPendingUpdate();
+    dropRetiredFromList();
+
+    for (auto* gesture : std::exchange (retiredForLater, {}))
+        deleteGesture (gesture);
+
+    gestureIndex.clear();
+    gesturesByUuid.clear();
+    gesturesByGroup.clear();
+    gesturesOutsideProject.clear();
 
     // Gestures go before the pool and the pool before the samples: a job still
     // queued or running is taken off the pool (and waited for) before the
@@ -156,11 +265,11 @@ Gesture* AudioMediator::createGestureFromSound (const AssetReference& sound, flo
 
 void AudioMediator::appendGesture (Gesture* gesture)
 {
-    gestures.add (gesture);
+    beginBulkChange (false);
+    registerGesture (gesture);
     getGesturesTree().appendChild (gesture->getState(), &undoManager);
-
-    // Wherever a gesture comes from, it shows on the canvas at once.
-    showOnCanvas (gesture);
+    shownInBulk.add (gesture);   // wherever a gesture comes from, it shows on the canvas at once
+    endBulkChange (false);
 }
 
 AudioMediator::AudioMosaicPtr AudioMediator::getAudioMosaic (const juce::String& assetPath)
@@ -244,6 +353,12 @@ void AudioMediator::SampleProblemReporter::changeListenerCallback (juce::ChangeB
 }
 
 //==============================================================================
+juce::OwnedArray<Gesture>& AudioMediator::getGestures()
+{
+    dropRetiredFromList();
+    return gestures;
+}
+
 void AudioMediator::setSelectedGesture (Gesture* gesture)
 {
     if (gesture == selectedGesture.get())
@@ -262,9 +377,13 @@ void AudioMediator::setSelectedGesture (Gesture* gesture)
 
 void AudioMediator::selectGestureByUuid (const juce::Uuid& uuid)
 {
-    for (auto* gesture : gestures)
-        if (gesture->getUuid() == uuid)
-            setSelectedGesture (gesture);
+    juce::Array<Gesture*> matching;
+
+    for (auto it = gesturesByUuid.lower_bound ({ uuid, 0 }); it != gesturesByUuid.end() && it->first.first == uuid; ++it)
+        matching.add (it->second);
+
+    for (auto* gesture : matching)
+        setSelectedGesture (gesture);
 }
 
 int AudioMediator::getSelectedGestureGroup() const
@@ -283,11 +402,11 @@ void AudioMediator::deleteSelectedGesture()
         return;
 
     auto gesturesTree = getGesturesTree();
-    auto node = gesturesTree.getChildWithProperty (IDs::UUID, gesture->getUuid().toString());
+    auto node = gesture->getState();
 
-    // A gesture loaded without a "UUID" is still found by its own node.
-    if (! node.isValid() && gesturesTree.indexOf (gesture->getState()) >= 0)
-        node = gesture->getState();
+    // Its own node, else the first node naming its UUID.
+    if (node.getParent() != gesturesTree)
+        node = gesturesTree.getChildWithProperty (IDs::UUID, gesture->getUuid().toString());
 
     if (node.isValid())
         gesturesTree.removeChild (node, &undoManager);
@@ -295,12 +414,55 @@ void AudioMediator::deleteSelectedGesture()
     sendChangeMessage();
 }
 
+void AudioMediator::deleteGestures (const juce::Array<Gesture*>& toDelete)
+{
+    std::unordered_set<Gesture*> wanted;
+
+    for (auto* gesture : toDelete)
+        if (gestureIndex.count (gesture) > 0)
+            wanted.insert (gesture);
+
+    if (wanted.empty())
+        return;
+
+    const BulkChange operation (*this);
+
+    // One pass over the container finds the nodes; removing them from the
+    // last to the first keeps the indices of the others.
+    auto gesturesTree = getGesturesTree();
+    juce::Array<int> indices;
+
+    for (int i = 0; i < gesturesTree.getNumChildren(); ++i)
+    {
+        const auto node = gesturesTree.getChild (i);
+
+        if (auto* owner = findGestureOwning (node); owner != nullptr && wanted.erase (owner) > 0)
+            indices.add (i);
+    }
+
+    for (int i = indices.size(); --i >= 0;)
+        gesturesTree.removeChild (indices.getUnchecked (i), &undoManager);
+
+    // Gestures whose node names no UUID of theirs, or lies elsewhere.
+    for (auto* gesture : wanted)
+    {
+        auto node = gesture->getState();
+
+        if (auto parent = node.getParent(); parent.isValid() && node.isAChildOf (projectTree))
+            parent.removeChild (node, &undoManager);
+    }
+}
+
 void AudioMediator::clearGestures()
 {
+    const BulkChange operation (*this);
     getGesturesTree().removeAllChildren (&undoManager);
 
+    // Gestures whose nodes were never in the tree go as well.
+    for (auto* gesture : juce::Array<Gesture*> (getGestures().begin(), getGestures().size()))
+        retireGesture (gesture, false);
+
     selectedGesture = nullptr;
-    deleteAllGestures();
 
     if (auto* player = getSoundsPlayer())
         player->removeAllVoices();
@@ -308,11 +470,8 @@ void AudioMediator::clearGestures()
 
 Gesture* AudioMediator::findGestureByUuid (const juce::Uuid& uuid) const
 {
-    for (auto* gesture : gestures)
-        if (gesture->getUuid() == uuid)
-            return gesture;
-
-    return nullptr;
+    const auto first = gesturesByUuid.lower_bound ({ uuid, 0 });
+    return first != gesturesByUuid.end() && first->first.first == uuid ? first->second : nullptr;
 }
 
 juce::String AudioMediator::makeUniqueDisplayName (const juce::String& name) const
@@ -323,76 +482,29 @@ juce::String AudioMediator::makeUniqueDisplayName (const juce::String& name) con
     if (dash > 0 && name.substring (dash + 1).getIntValue() > 0)
         base = name.substring (0, dash);
 
-    // The names taken for this base are kept between calls and only the
-    // gestures added since are read: an automaton launches thousands of
-    // gestures, each named here. Any other change (another base, a rename,
-    // a gesture gone from the list) reads them all again. Only the suffixes
-    // up to the number of gestures can be the first free one.
-    auto& index = nameIndex;
-    const auto numGestures = gestures.size();
-    const bool stillValid = index.base == base && index.version == namesVersion && index.scanned <= numGestures
-                            && (index.scanned == 0 || gestures[index.scanned - 1] == index.lastScanned);
-
-    if (! stillValid)
-        index = { base, {}, 0, nullptr, namesVersion };
-
-    index.taken.resize ((size_t) numGestures + 2, false);
-    const auto prefix = base + "-";
-    const auto prefixBytes = prefix.getNumBytesAsUTF8();
-
-    for (int i = index.scanned; i < numGestures; ++i)
-    {
-        const auto& value = gestures.getUnchecked (i)->getStateReference().getProperty (IDs::DisplayName);
-
-        if (! value.isString())
-            continue;
-
-        const auto other = value.toString();   // shares the text, copies nothing
-        const auto* text = other.toRawUTF8();
-
-        if (base == other)
-        {
-            index.taken[0] = true;
-            continue;
-        }
-
-        if (std::strncmp (text, prefix.toRawUTF8(), prefixBytes) != 0)
-            continue;
-
-        // The exact form a suffix is written in: "-01" is not "-1".
-        const auto* digits = text + prefixBytes;
-        std::int64_t k = 0;
-        int count = 0;
-
-        for (; count < 10 && digits[count] >= '0' && digits[count] <= '9'; ++count)
-            k = k * 10 + (digits[count] - '0');
-
-        if (count > 0 && digits[count] == 0 && digits[0] != '0' && k < (std::int64_t) index.taken.size())
-            index.taken[(size_t) k] = true;
-    }
-
-    index.scanned = numGestures;
-    index.lastScanned = numGestures > 0 ? gestures.getLast() : nullptr;
-
-    if (! index.taken[0])
+    if (nameUses.count (base) == 0)
         return base;
 
-    size_t suffix = 1;
-    while (index.taken[suffix])
-        ++suffix;
+    // Every suffix below the remembered one is taken, so a project with
+    // "Sine" up to "Sine-9999" finds "Sine-10000" at once.
+    auto& firstFree = firstFreeSuffix.emplace (base, 1).first->second;
 
-    return prefix + juce::String ((int) suffix);
+    for (int suffix = firstFree;; ++suffix)
+    {
+        auto candidate = base + "-" + juce::String (suffix);
+
+        if (nameUses.count (candidate) == 0)
+        {
+            firstFree = suffix;
+            return candidate;
+        }
+    }
 }
 
 int AudioMediator::getFirstUnusedGroup() const
 {
-    std::set<int> used;
-
-    for (auto* gesture : gestures)
-        used.insert (gesture->getGroup());
-
     for (int group = 1; group <= 32; ++group)
-        if (used.count (group) == 0)
+        if (gesturesByGroup.count (group) == 0)
             return group;
 
     return 33;
@@ -401,9 +513,11 @@ int AudioMediator::getFirstUnusedGroup() const
 std::map<int, std::vector<int>> AudioMediator::getGestureIndicesByGroup() const
 {
     std::map<int, std::vector<int>> indices;
+    int index = 0;
 
-    for (int i = 0; i < gestures.size(); ++i)
-        indices[gestures.getUnchecked (i)->getGroup()].push_back (i);
+    for (auto* gesture : gestures)
+        if (gestureIndex.count (gesture) > 0)
+            indices[gesture->getGroup()].push_back (index++);
 
     return indices;
 }
@@ -411,11 +525,10 @@ std::map<int, std::vector<int>> AudioMediator::getGestureIndicesByGroup() const
 juce::Array<Gesture*> AudioMediator::getGesturesInGroup (int group) const
 {
     juce::Array<Gesture*> members;
-    const auto indices = getGestureIndicesByGroup();
 
-    if (auto found = indices.find (group); found != indices.end())
-        for (int index : found->second)
-            members.add (gestures.getUnchecked (index));
+    if (auto found = gesturesByGroup.find (group); found != gesturesByGroup.end())
+        for (auto& [order, gesture] : found->second)
+            members.add (gesture);
 
     return members;
 }
@@ -429,6 +542,7 @@ std::vector<Gesture*> AudioMediator::duplicateGroupAt (int group, juce::Point<fl
     if (members.isEmpty())
         return copies;
 
+    const BulkChange operation (*this);
     auto* earliest = members.getFirst();
 
     for (auto* member : members)
@@ -455,9 +569,9 @@ void AudioMediator::updateMaxOverlappingGestures()
 {
     // Measured in time, so the count does not change with the view's zoom.
     std::vector<std::pair<double, int>> events;
-    events.reserve ((size_t) gestures.size() * 2);
+    events.reserve ((size_t) gestureIndex.size() * 2);
 
-    for (auto* gesture : gestures)
+    for (auto& [gesture, entry] : gestureIndex)
     {
         events.emplace_back (gesture->getCueTime(), 1);
         events.emplace_back (gesture->getCueTime() + gesture->getCueLength(), -1);
@@ -483,12 +597,12 @@ void AudioMediator::updateMaxOverlappingGestures()
 
 float AudioMediator::getEarliestGestureTime() const
 {
-    if (gestures.isEmpty())
+    if (gestureIndex.empty())
         return 0.0f;
 
-    double earliest = gestures.getFirst()->getCueTime();
+    double earliest = gestureIndex.begin()->first->getCueTime();
 
-    for (auto* gesture : gestures)
+    for (auto& [gesture, entry] : gestureIndex)
         earliest = std::min (earliest, gesture->getCueTime());
 
     return (float) std::max (0.0, earliest);
@@ -496,11 +610,13 @@ float AudioMediator::getEarliestGestureTime() const
 
 void AudioMediator::addGesture (Gesture* gesture)
 {
-    if (gesture == nullptr)
+    if (gesture == nullptr || gestureIndex.count (gesture) > 0)
         return;
 
-    gestures.add (gesture);
+    beginBulkChange (false);
+    registerGesture (gesture);
     setSelectedGesture (gesture);
+    endBulkChange (false);
 }
 
 void AudioMediator::removeGesture (Gesture* gesture)
@@ -508,6 +624,7 @@ void AudioMediator::removeGesture (Gesture* gesture)
     if (gesture == nullptr)
         return;
 
+    beginBulkChange (false);
     auto gesturesTree = getGesturesTree();
     const auto uuidText = gesture->getUuid().toString();
 
@@ -515,14 +632,16 @@ void AudioMediator::removeGesture (Gesture* gesture)
         if (Gesture::getUuidOf (gesturesTree.getChild (i)) == uuidText)
             gesturesTree.removeChild (i, &undoManager);
 
-    if (gestures.contains (gesture))
-        deleteGesture (gesture);
+    if (gestureIndex.count (gesture) > 0)
+        retireGesture (gesture, false);
+
+    endBulkChange (false);
 }
 
 void AudioMediator::deleteGesture (Gesture* gesture)
 {
     deletionListeners.call ([gesture] (GestureDeletionListener& l) { l.gestureAboutToBeDeleted (*gesture); });
-    gestures.removeObject (gesture, true);
+    delete gesture;
 }
 
 void AudioMediator::deleteAllGestures()
@@ -531,6 +650,310 @@ void AudioMediator::deleteAllGestures()
         deletionListeners.call ([gesture] (GestureDeletionListener& l) { l.gestureAboutToBeDeleted (*gesture); });
 
     gestures.clear (true);
+}
+
+//==============================================================================
+void AudioMediator::registerGesture (Gesture* gesture)
+{
+    gestures.add (gesture);
+
+    IndexEntry entry;
+    entry.order = nextOrder++;
+    entry.uuid = gesture->getUuid();
+    entry.name = gesture->getDisplayName();
+    entry.group = gesture->getGroup();
+    entry.inProject = gesture->getState().isAChildOf (projectTree);
+
+    gesturesByUuid.emplace (std::make_pair (entry.uuid, entry.order), gesture);
+    indexName (entry.name);
+    indexGroup (gesture, entry);
+
+    if (! entry.inProject)
+        gesturesOutsideProject.push_back (gesture);
+
+    gestureIndex.emplace (gesture, std::move (entry));
+
+    if (bulkDepth > 0)
+        addedInBulk.add (gesture);
+}
+
+void AudioMediator::unregisterGesture (Gesture* gesture)
+{
+    const auto found = gestureIndex.find (gesture);
+
+    if (found == gestureIndex.end())
+        return;
+
+    const auto& entry = found->second;
+    gesturesByUuid.erase ({ entry.uuid, entry.order });
+    unindexName (entry.name);
+    unindexGroup (entry);
+
+    if (! entry.inProject)
+        gesturesOutsideProject.erase (std::remove (gesturesOutsideProject.begin(), gesturesOutsideProject.end(), gesture),
+                                      gesturesOutsideProject.end());
+
+    gestureIndex.erase (found);
+    ++retiredInList;
+}
+
+void AudioMediator::indexName (const juce::String& name)
+{
+    ++nameUses[name];
+}
+
+void AudioMediator::unindexName (const juce::String& name)
+{
+    const auto found = nameUses.find (name);
+
+    if (found == nameUses.end() || --found->second > 0)
+        return;
+
+    nameUses.erase (found);
+
+    // A freed "base-n" makes n the first suffix worth trying for base again.
+    const int dash = name.lastIndexOfChar ('-');
+    const auto suffixText = name.substring (dash + 1);
+    const int suffix = suffixText.getIntValue();
+
+    if (dash > 0 && suffix > 0 && juce::String (suffix) == suffixText)
+        if (auto remembered = firstFreeSuffix.find (name.substring (0, dash)); remembered != firstFreeSuffix.end())
+            remembered->second = std::min (remembered->second, suffix);
+}
+
+void AudioMediator::indexGroup (Gesture* gesture, const IndexEntry& entry)
+{
+    gesturesByGroup[entry.group].emplace (entry.order, gesture);
+}
+
+void AudioMediator::unindexGroup (const IndexEntry& entry)
+{
+    const auto members = gesturesByGroup.find (entry.group);
+
+    if (members == gesturesByGroup.end())
+        return;
+
+    members->second.erase (entry.order);
+
+    if (members->second.empty())
+        gesturesByGroup.erase (members);
+}
+
+void AudioMediator::gestureNameOrGroupChanged (Gesture& gesture)
+{
+    const auto found = gestureIndex.find (&gesture);
+
+    if (found == gestureIndex.end())
+        return;
+
+    auto& entry = found->second;
+
+    if (auto name = gesture.getDisplayName(); name != entry.name)
+    {
+        indexName (name);
+        unindexName (std::exchange (entry.name, name));
+    }
+
+    if (const int group = gesture.getGroup(); group != entry.group)
+    {
+        unindexGroup (entry);
+        entry.group = group;
+        indexGroup (&gesture, entry);
+    }
+}
+
+bool AudioMediator::isKnownGestureNode (const juce::ValueTree& node) const
+{
+    if (const auto uuid = uuidOfNode (node); ! uuid.isNull() && findGestureByUuid (uuid) != nullptr)
+        return true;
+
+    return std::any_of (gesturesOutsideProject.begin(), gesturesOutsideProject.end(),
+                        [&node] (Gesture* gesture) { return gesture->getState() == node; });
+}
+
+Gesture* AudioMediator::findGestureOwning (const juce::ValueTree& node) const
+{
+    const auto uuid = uuidOfNode (node);
+
+    if (uuid.isNull())
+        return nullptr;
+
+    for (auto it = gesturesByUuid.lower_bound ({ uuid, 0 }); it != gesturesByUuid.end() && it->first.first == uuid; ++it)
+        if (it->second->getState() == node)
+            return it->second;
+
+    return nullptr;
+}
+
+void AudioMediator::retireGesture (Gesture* gesture, bool fromItsOwnCallback)
+{
+    if (gestureIndex.count (gesture) == 0)
+        return;
+
+    // No bulk change around: this one ends inside the gesture's own callback,
+    // where it cannot be deleted yet.
+    const bool later = fromItsOwnCallback && bulkDepth == 0;
+
+    beginBulkChange (false);
+    unregisterGesture (gesture);
+
+    if (selectedGesture.get() == gesture)
+        selectedGesture = nullptr;
+
+    if (auto* player = getSoundsPlayer())
+        player->removeVoice (gesture->getVoice());
+
+    if (later)
+    {
+        gesture->setVisible (false);
+        retiredForLater.push_back (gesture);
+        lateWork->triggerAsyncUpdate();
+    }
+    else
+    {
+        retiredInBulk.push_back (gesture);
+    }
+
+    gesturesChanged = true;
+    endBulkChange (false);
+}
+
+void AudioMediator::dropRetiredFromList()
+{
+    if (retiredInList == 0)
+        return;
+
+    // One pass, whatever the number that left: the list keeps its order.
+    juce::OwnedArray<Gesture> kept;
+    kept.ensureStorageAllocated (gestures.size() - retiredInList);
+
+    for (auto* gesture : gestures)
+        if (gestureIndex.count (gesture) > 0)
+            kept.add (gesture);
+
+    gestures.clear (false);
+    gestures.swapWith (kept);
+    retiredInList = 0;
+}
+
+void AudioMediator::gestureNodeMoved (Gesture& gesture)
+{
+    const auto found = gestureIndex.find (&gesture);
+
+    if (found == gestureIndex.end())
+        return;
+
+    const bool inProject = gesture.getState().isAChildOf (projectTree);
+
+    if (inProject == found->second.inProject)
+        return;
+
+    found->second.inProject = inProject;
+
+    if (inProject)
+    {
+        gesturesOutsideProject.erase (std::remove (gesturesOutsideProject.begin(), gesturesOutsideProject.end(), &gesture),
+                                      gesturesOutsideProject.end());
+        return;
+    }
+
+    // Its node left the project without the removal callback finding it (a
+    // node whose "UUID" does not name this gesture): it goes all the same.
+    retireGesture (&gesture, true);
+}
+
+void AudioMediator::gestureDestroyed (Gesture& gesture)
+{
+    // Normally long gone from the indexes; not when deleted from outside.
+    if (gestureIndex.count (&gesture) > 0)
+    {
+        unregisterGesture (&gesture);
+        gestures.removeObject (&gesture, false);
+        --retiredInList;
+    }
+}
+
+//==============================================================================
+void AudioMediator::beginBulkChange (bool isOperation)
+{
+    if (isOperation)
+        ++operationDepth;
+
+    if (bulkDepth++ > 0)
+        return;
+
+    bulkPlayer = getSoundsPlayer();
+
+    if (bulkPlayer != nullptr)
+        bulkPlayer->beginBulkChange();
+}
+
+void AudioMediator::endBulkChange (bool isOperation)
+{
+    jassert (bulkDepth > 0);
+
+    if (isOperation && --operationDepth == 0 && std::exchange (undoStepOpen, false))
+    {
+        // A step that recorded nothing after its opening marker is taken back
+        // whole, rather than left as an undo step that does nothing.
+        if (undoManager.getNumActionsInCurrentTransaction() == 1 && actionsAtStepStart == 1)
+            undoManager.undoCurrentTransactionOnly();
+        else
+            undoManager.perform (new UndoStepMarker (*this, false));
+    }
+
+    if (--bulkDepth == 0)
+        finishBulkChange();
+}
+
+void AudioMediator::markUndoStepStart()
+{
+    // Recorded from inside the first change's own recording, so it lands in
+    // the same step, before that change.
+    if (operationDepth > 0 && ! undoStepOpen && ! undoManager.isPerformingUndoRedo())
+    {
+        undoStepOpen = undoManager.perform (new UndoStepMarker (*this, true));
+        actionsAtStepStart = undoManager.getNumActionsInCurrentTransaction();
+    }
+}
+
+void AudioMediator::finishBulkChange()
+{
+    // Published first (waiting for the blocks that could still reach the
+    // removed voices), so that no block can reach their gestures either.
+    if (auto* player = std::exchange (bulkPlayer, nullptr))
+        player->endBulkChange();
+
+    dropRetiredFromList();
+
+    const auto retired = std::exchange (retiredInBulk, {});
+    const std::unordered_set<const Gesture*> gone (retired.begin(), retired.end());
+    juce::Array<Gesture*> added, removed;
+
+    const auto cameInBulk = std::exchange (addedInBulk, {});
+
+    for (auto* gesture : cameInBulk)
+        if (gone.count (gesture) == 0)
+            added.add (gesture);
+
+    for (auto* gesture : std::exchange (shownInBulk, {}))
+        if (gone.count (gesture) == 0)
+            showOnCanvas (gesture);
+
+    const std::unordered_set<const Gesture*> cameAndWent (cameInBulk.begin(), cameInBulk.end());
+
+    for (auto* gesture : retired)
+        if (cameAndWent.count (gesture) == 0)
+            removed.add (gesture);
+
+    if (! added.isEmpty() || ! removed.isEmpty())
+        gestureListeners.call ([&] (GestureListener& l) { l.gesturesChanged (added, removed); });
+
+    for (auto* gesture : retired)
+        deleteGesture (gesture);
+
+    if (std::exchange (gesturesChanged, false))
+        sendChangeMessage();
 }
 
 //==============================================================================
@@ -553,33 +976,34 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 {
     noteChangeOf (child);
 
+    const bool container = child.hasType (gesturesType) && parent == projectTree;
+
+    if (! container && ! Gesture::isGestureState (child))
+        return;
+
+    beginBulkChange (false);
+
     // A whole "Gestures" container coming back (undo or redo) brings its gestures.
-    if (child.hasType (gesturesType) && parent == projectTree)
+    if (container)
     {
         for (auto node : child)
             valueTreeChildAdded (child, node);
+    }
+    else
+    {
+        markUndoStepStart();
 
-        return;
+        if (! isKnownGestureNode (child))
+        {
+            auto* gesture = new Gesture (child);
+            registerGesture (gesture);
+            setSelectedGesture (gesture);
+            shownInBulk.add (gesture);
+            gesturesChanged = true;
+        }
     }
 
-    if (! Gesture::isGestureState (child))
-        return;
-
-    // Compared as numbers, not as texts: a launch of the automata adds
-    // thousands of gestures, each one checked against all the others.
-    const auto uuidText = Gesture::getUuidOf (child);
-    const juce::Uuid uuid (uuidText);
-    const bool comparable = uuid.toString() == uuidText;
-
-    for (auto* gesture : gestures)
-        if (gesture->getStateReference() == child || (comparable && gesture->getUuid() == uuid))
-            return;
-
-    auto* gesture = new Gesture (child);
-    gestures.add (gesture);
-    setSelectedGesture (gesture);
-    showOnCanvas (gesture);
-    sendChangeMessage();
+    endBulkChange (false);
 }
 
 void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -587,49 +1011,34 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     noteChangeOf (parent);
     noteChangeOf (child);
 
-    if (child.hasType (gesturesType) && parent == projectTree)
+    const bool container = child.hasType (gesturesType) && parent == projectTree;
+
+    if (! container && ! Gesture::isGestureState (child))
+        return;
+
+    beginBulkChange (false);
+
+    if (container)
     {
         for (auto node : child)
             valueTreeChildRemoved (child, node, 0);
+    }
+    else
+    {
+        markUndoStepStart();
 
-        return;
+        // A gesture whose node names no UUID of its own notices by itself
+        // (gestureNodeMoved).
+        if (auto* gesture = findGestureOwning (child))
+            retireGesture (gesture, false);
     }
 
-    if (! Gesture::isGestureState (child))
-        return;
-
-    const auto uuidText = Gesture::getUuidOf (child);
-    Gesture* found = nullptr;
-
-    for (auto* gesture : gestures)
-        if (gesture->getUuid().toString() == uuidText)
-        {
-            found = gesture;
-            break;
-        }
-
-    // A gesture whose node carries no usable "UUID" goes with its own node.
-    if (found == nullptr)
-        for (auto* gesture : gestures)
-            if (gesture->getState() == child)
-            {
-                found = gesture;
-                break;
-            }
-
-    if (found == nullptr)
-        return;
-
-    deleteGesture (found);
-    sendChangeMessage();
+    endBulkChange (false);
 }
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     noteChangeOf (node);
-
-    if (property == IDs::DisplayName)
-        ++namesVersion;
 
     // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // parameter canvas and the open generic window of that plug-in follow it.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ class AudioMosaic;
 class ParamEnvelopeEditor;
 class PlayerTrackChains;
 class ProjectTracks;
+class SoundsPlayer;
 
 /**
     The project model's centre: the project tree and its undo history, the
@@ -38,6 +40,15 @@ class ProjectTracks;
     "AutomataSettings", "Tracks") and "Gestures". Gesture nodes and gesture edits
     go through the undo manager; settings, tracks and plug-in nodes do not and
     are never undone.
+
+    Large projects. Every lookup of a gesture (by UUID, by name, by group, by
+    node) goes through indexes kept in step with the list, so that none of
+    them grows with the number of gestures. Operations on many gestures at once
+    (a load, clearing, deleting or duplicating several, an automata launch,
+    and the undo and redo of each) run as one bulk change (BulkChange): the
+    player publishes its voice lists once, views hear of the change once
+    (GestureListener), and the operation is one undo step whose undo and redo
+    are again one bulk change.
 
     Everything runs on the message thread, except the player's walk over the
     curve list (getParamEnvelopeEditors) on the audio thread: see there.
@@ -84,7 +95,8 @@ public:
     /** "ProjectSettings"/"Tracks", each created (without undo) when missing. */
     juce::ValueTree getTracksTree();
 
-    juce::OwnedArray<Gesture>& getGestures() noexcept { return gestures; }
+    /** The gestures, in creation order. */
+    juce::OwnedArray<Gesture>& getGestures();
     juce::ThreadPool& getThreadPool() noexcept { return threadPool; }
 
     AssetReference getSelectedSound() const { return selectedSound; }
@@ -137,6 +149,11 @@ public:
     /** Removes the selected gesture's node (undoably); its object goes with it. */
     void deleteSelectedGesture();
 
+    /** Removes the nodes of these gestures (a group, a lasso selection) as one
+        undo step; their objects go with them. Gestures not in the list are
+        skipped. */
+    void deleteGestures (const juce::Array<Gesture*>& toDelete);
+
     /** Removes every gesture node (undoably), deletes every gesture and every voice. */
     void clearGestures();
 
@@ -180,6 +197,56 @@ public:
 
     void addGestureDeletionListener (GestureDeletionListener* listener) { deletionListeners.add (listener); }
     void removeGestureDeletionListener (GestureDeletionListener* listener) { deletionListeners.remove (listener); }
+
+    //==============================================================================
+    // Many gestures at once
+
+    /** Makes every gesture change until it goes out of scope one operation,
+        whoever makes the changes (the mediator, the automata launch, a view
+        editing "Gestures" through the undo manager): the voices reach the
+        player in one publication, gestures leaving the project are deleted
+        when it ends, views get one GestureListener call and one change
+        message, and the changes are one undo step whose undo and redo are
+        again one operation. Scopes nest; the outermost one does the work. */
+    class BulkChange
+    {
+    public:
+        explicit BulkChange (AudioMediator& m) : mediator (m) { mediator.beginBulkChange (true); }
+        ~BulkChange() { mediator.endBulkChange (true); }
+
+    private:
+        AudioMediator& mediator;
+        JUCE_DECLARE_NON_COPYABLE (BulkChange)
+    };
+
+    /** True while a bulk change runs: a view can leave per-gesture work to
+        its GestureListener call. */
+    bool isInBulkChange() const noexcept { return bulkDepth > 0; }
+
+    /** Views of the gestures (the gesture canvas, the gesture list) hear here,
+        once per operation, which gestures entered the list and which left it. */
+    struct GestureListener
+    {
+        virtual ~GestureListener() = default;
+
+        /** added: gestures new in the list, in list order. removed: gestures
+            that left it, still alive during the call and deleted right after:
+            a view takes them off screen here, all in one pass, rather than
+            letting each deletion search its children. A gesture that came and
+            went within the operation is in neither. */
+        virtual void gesturesChanged (const juce::Array<Gesture*>& added, const juce::Array<Gesture*>& removed) = 0;
+    };
+
+    void addGestureListener (GestureListener* listener) { gestureListeners.add (listener); }
+    void removeGestureListener (GestureListener* listener) { gestureListeners.remove (listener); }
+
+    /** Called by a gesture when its node's "DisplayName" or "Group" changed,
+        and when its node entered or left a parent. */
+    void gestureNameOrGroupChanged (Gesture& gesture);
+    void gestureNodeMoved (Gesture& gesture);
+
+    /** Called by a gesture as it is destroyed. */
+    void gestureDestroyed (Gesture& gesture);
 
     //==============================================================================
     // Plug-in parameter curves
@@ -328,19 +395,6 @@ public:
     void timerCallback() override;
 
 private:
-    /** The display names taken for one base, read once (see makeUniqueDisplayName). */
-    struct NameIndex
-    {
-        juce::String base;
-        std::vector<bool> taken;   // [0]: the base itself; [k]: base + "-" + k
-        int scanned = 0;
-        const Gesture* lastScanned = nullptr;
-        std::uint64_t version = 0;
-    };
-
-    mutable NameIndex nameIndex;
-    std::uint64_t namesVersion = 0;   // counts renames
-
     juce::ValueTree getSettingsChild (const juce::Identifier& type);
     ParamEnvelopeEditor* appendCurve (std::unique_ptr<ParamEnvelopeEditor> curve);
     void showCurveOnCanvas (ParamEnvelopeEditor* curve);
@@ -352,6 +406,67 @@ private:
     void showOnCanvas (Gesture* gesture);
     void refreshCurveViews (const juce::ValueTree& parameterNode);
     void noteChangeOf (const juce::ValueTree& node);
+
+    //==============================================================================
+    // The indexes of the gesture list: one entry per gesture in the list.
+    struct IndexEntry
+    {
+        juce::uint64 order = 0;     // increases along the list
+        juce::Uuid uuid;
+        juce::String name;          // as Gesture::getDisplayName() gives it
+        int group = 0;
+        bool inProject = false;     // its node lies in the project tree
+    };
+
+    void registerGesture (Gesture* gesture);
+    void unregisterGesture (Gesture* gesture);
+    void indexName (const juce::String& name);
+    void unindexName (const juce::String& name);
+    void indexGroup (Gesture* gesture, const IndexEntry& entry);
+    void unindexGroup (const IndexEntry& entry);
+
+    /** Gestures already in the list for a node being added: by its UUID, or
+        as the gesture whose node it is. */
+    bool isKnownGestureNode (const juce::ValueTree& node) const;
+
+    /** The gesture whose own node this is, found through the node's "UUID". */
+    Gesture* findGestureOwning (const juce::ValueTree& node) const;
+
+    /** Takes a gesture out of the list, the indexes, the selection and the
+        player; it is deleted when the bulk change ends (or, when it is taken
+        out from inside its own tree callback with no bulk change around,
+        a moment later). */
+    void retireGesture (Gesture* gesture, bool fromItsOwnCallback);
+
+    /** Closes up the list after gestures left it. */
+    void dropRetiredFromList();
+
+    void beginBulkChange (bool isOperation);
+    void endBulkChange (bool isOperation);
+    void finishBulkChange();
+
+    /** Opens the undo step of the current operation before its first gesture change. */
+    void markUndoStepStart();
+
+    struct UndoStepMarker;
+    struct LateWork;
+
+    std::unordered_map<const Gesture*, IndexEntry> gestureIndex;
+    std::map<std::pair<juce::Uuid, juce::uint64>, Gesture*> gesturesByUuid;
+    std::map<int, std::map<juce::uint64, Gesture*>> gesturesByGroup;
+    std::unordered_map<juce::String, int> nameUses;
+    mutable std::unordered_map<juce::String, int> firstFreeSuffix;   // every suffix below it is in use
+    std::vector<Gesture*> gesturesOutsideProject;
+    juce::uint64 nextOrder = 0;
+    int retiredInList = 0;
+
+    int bulkDepth = 0, operationDepth = 0, replayDepth = 0, actionsAtStepStart = 0;
+    bool undoStepOpen = false, gesturesChanged = false;
+    SoundsPlayer* bulkPlayer = nullptr;
+    juce::Array<Gesture*> addedInBulk, shownInBulk;
+    std::vector<Gesture*> retiredInBulk, retiredForLater;
+    std::unique_ptr<LateWork> lateWork;
+    juce::ListenerList<GestureListener> gestureListeners;
 
     juce::SharedResourcePointer<QltAssetManager> assetManager;
     juce::HashMap<juce::String, AudioMosaicPtr> sampleCache { 101 };

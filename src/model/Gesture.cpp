@@ -141,6 +141,9 @@ Gesture::Gesture (AudioMosaicPtr sample, double startTime) : Gesture()
 
 Gesture::~Gesture()
 {
+    if (auto* mediator = getAudioMediator())
+        mediator->gestureDestroyed (*this);
+
     // A gesture that goes leaves the canvas's lasso selection, which would
     // otherwise hold a dangling pointer.
     if (auto* canvas = getCanvas())
@@ -217,6 +220,7 @@ void Gesture::writeDuration (double seconds)
         seconds = minimumDuration;
 
     cueLength = seconds;
+    handSpanToVoice();
     state.setProperty (IDs::CueLength, seconds, undoManager());
 }
 
@@ -226,6 +230,13 @@ void Gesture::setMirrors (double time, double length, double low, double high)
     cueLength = length;
     minMidics = low;
     maxMidics = high;
+    handSpanToVoice();
+}
+
+void Gesture::handSpanToVoice()
+{
+    if (auto* v = getVoice())
+        v->setTimeSpan (cueTime.load(), cueLength.load());
 }
 
 //==============================================================================
@@ -1025,19 +1036,26 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& node, const juce::Ident
 
     if (node == state)
     {
-        if (property == IDs::DisplayName)
+        if (property == IDs::DisplayName || property == IDs::Group)
         {
-            displayName = state[IDs::DisplayName].toString();
+            if (property == IDs::DisplayName)
+                displayName = state[IDs::DisplayName].toString();
+
+            // The project's index of names and groups follows.
+            if (auto* mediator = getAudioMediator())
+                mediator->gestureNameOrGroupChanged (*this);
         }
         else if (property == IDs::CueTime)
         {
             cueTime = finiteOr ((double) state[IDs::CueTime], 0.0);
+            handSpanToVoice();
             numbersChanged = true;
         }
         else if (property == IDs::CueLength)
         {
             const double length = state[IDs::CueLength];
             cueLength = std::isfinite (length) && length > 0.0 ? length : minimumDuration;
+            handSpanToVoice();
             numbersChanged = true;
         }
         else if (property == IDs::MinMidics)
@@ -1140,6 +1158,15 @@ void Gesture::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, 
 {
     if (readEnvelopeContaining (parent))
         repaint();
+}
+
+void Gesture::valueTreeParentChanged (juce::ValueTree& node)
+{
+    // The node entered or left the project: a node that names no UUID of this
+    // gesture's is known to the project only through the gesture itself.
+    if (node == state)
+        if (auto* mediator = getAudioMediator())
+            mediator->gestureNodeMoved (*this);
 }
 
 void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)

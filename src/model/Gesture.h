@@ -233,7 +233,7 @@ public:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
-    void valueTreeParentChanged (juce::ValueTree&) override {}
+    void valueTreeParentChanged (juce::ValueTree& node) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -284,6 +284,9 @@ private:
     void writeEnvelope (EnvelopeType& envelope, const juce::Identifier& childType);
     void writeDuration (double seconds);
     void setMirrors (double time, double length, double low, double high);
+
+    /** The voice keeps its own copy of the start time and duration. */
+    void handSpanToVoice();
     void startListeningToSample();
     void stopListeningToSample();
     bool hasAnalysedSample() const;

@@ -105,43 +105,49 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
 {
     auto& root = mediator.getProjectTree();
 
-    // The open project goes as a whole: no earlier settings or gestures stay
-    // behind the loaded ones, where undo could bring gestures back into them.
-    mediator.clearGestures();
-    mediator.clearParamEnvelopeEditors();
-    root.removeAllChildren (nullptr);
-
-    root.addChild (contents.settings, 0, nullptr);
-
-    // Each gesture of the container is built and selected in turn as it
-    // arrives (the mediator's tree callback); the last one stays selected.
-    root.addChild (contents.gestures, 1, nullptr);
-
-    if (auto* app = getApp())
-        app->setWindowTitle (file.getFileName());
-
-    mediator.setLoadedDisplaySettings (contents.displaySettings);
-    applyToViews (mediator, contents);
-
-    if (contents.legacy)
     {
-        replaceWithDefaultTracks (mediator, tracks);
-    }
-    else
-    {
-        restoreCurves (mediator);
+        // One operation, however many gestures go and come: the player's
+        // lists are published once and views hear of it once.
+        const AudioMediator::BulkChange bulk (mediator);
 
-        // The file's "Tracks" neither add nor remove tracks: each existing
-        // track loads its own graph.
+        // The open project goes as a whole: no earlier settings or gestures stay
+        // behind the loaded ones, where undo could bring gestures back into them.
+        mediator.clearGestures();
+        mediator.clearParamEnvelopeEditors();
+        root.removeAllChildren (nullptr);
+
+        root.addChild (contents.settings, 0, nullptr);
+
+        // Each gesture of the container is built and selected in turn as it
+        // arrives (the mediator's tree callback); the last one stays selected.
+        root.addChild (contents.gestures, 1, nullptr);
+
+        if (auto* app = getApp())
+            app->setWindowTitle (file.getFileName());
+
+        mediator.setLoadedDisplaySettings (contents.displaySettings);
+        applyToViews (mediator, contents);
+
+        if (contents.legacy)
+        {
+            replaceWithDefaultTracks (mediator, tracks);
+        }
+        else
+        {
+            restoreCurves (mediator);
+
+            // The file's "Tracks" neither add nor remove tracks: each existing
+            // track loads its own graph.
+            for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+                if (auto* graph = tracks.getTrackGraph (i))
+                    graph->loadFromProjectFile (file, i);
+        }
+
+        // Every existing track keeps a "Track" node for its chain's blocks, even
+        // when the file had none for it (track editor i shows track i).
         for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
-            if (auto* graph = tracks.getTrackGraph (i))
-                graph->loadFromProjectFile (file, i);
+            mediator.addTrackTree (i);
     }
-
-    // Every existing track keeps a "Track" node for its chain's blocks, even
-    // when the file had none for it (track editor i shows track i).
-    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
-        mediator.addTrackTree (i);
 
     mediator.applyTrackSwitches();
     mediator.getUndoManager().clearUndoHistory();

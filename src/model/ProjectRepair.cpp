@@ -6,6 +6,7 @@
 #include "model/TimeLimits.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace
 {
@@ -108,13 +109,13 @@ void ProjectRepair::repairGestures (juce::ValueTree& gestures, Report& report)
         }
     }
 
-    juce::StringArray usedUuids;
+    std::unordered_set<juce::String> usedUuids;
 
     for (auto gesture : gestures)
         repairGesture (gesture, usedUuids, report);
 }
 
-void ProjectRepair::repairGesture (juce::ValueTree& gesture, juce::StringArray& usedUuids, Report& report)
+void ProjectRepair::repairGesture (juce::ValueTree& gesture, std::unordered_set<juce::String>& usedUuids, Report& report)
 {
     bool repaired = false;
     auto set = [&] (const juce::Identifier& key, const juce::var& value)
@@ -169,14 +170,15 @@ void ProjectRepair::repairGesture (juce::ValueTree& gesture, juce::StringArray& 
         set (IDs::MaxMidics, low);
     }
 
-    const auto uuid = gesture[IDs::UUID].toString().trim().toLowerCase();
-
-    if (uuid.isNotEmpty())
+    // Compared as the gestures read them: two spellings of one identifier
+    // (capitals, dashes) are one, and the second would get no gesture.
+    if (const auto text = gesture[IDs::UUID].toString().trim(); text.isNotEmpty())
     {
-        if (usedUuids.contains (uuid))
+        const juce::Uuid parsed (text);
+        const auto key = parsed.isNull() ? text.toLowerCase() : parsed.toString();
+
+        if (! usedUuids.insert (key).second)
             set (IDs::UUID, juce::Uuid().toString());
-        else
-            usedUuids.add (uuid);
     }
 
     for (auto* type : { &IDs::Pitch, &IDs::Amplitude })

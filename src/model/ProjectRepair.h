@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <unordered_set>
+
 /**
     Brings the trees of a project file into a shape the model can use before
     they replace the open project: nodes of foreign types are left out,
@@ -45,8 +47,9 @@ public:
         (non-finite ends rebuilt, reversed ends swapped), a UUID already used
         by an earlier gesture (a new one), its "Pitch" and "Amplitude"
         envelopes (times and values in 0..1), and the times of legacy drawn
-        pitch values (in 0 .. 3600 s). usedUuids collects the UUIDs seen. */
-    static void repairGesture (juce::ValueTree& gesture, juce::StringArray& usedUuids, Report& report);
+        pitch values (in 0 .. 3600 s). usedUuids collects the UUIDs seen (as
+        the identifiers they spell, whatever the spelling). */
+    static void repairGesture (juce::ValueTree& gesture, std::unordered_set<juce::String>& usedUuids, Report& report);
 
     /** The "Pitch" points of every stored parameter curve under "Tracks"
         (times in 0..3600 seconds, values in 0..1). */

@@ -5,6 +5,9 @@
 
 namespace
 {
+/** How many voices ahead the walk over the voices asks for memory. */
+constexpr int prefetchDistance = 8;
+
 /** The parameters a curve addresses: a built-in plug-in's wrapper has none of
     its own, so they are those of the processor it hosts. */
 const juce::Array<juce::AudioProcessorParameter*>& automatableParameters (juce::AudioProcessor& processor)
@@ -48,8 +51,23 @@ void AudioTrack::addGestureSource (GestureAudioSource* voice)
 
 void AudioTrack::removeGestureSource (GestureAudioSource* voice)
 {
-    if (voices.remove (voice))
+    // While held, blocks may still render the voice: its owner releases it
+    // once the change is published.
+    if (voices.remove (voice) && voiceHolds == 0)
         voice->releaseResources();
+}
+
+void AudioTrack::holdVoiceChanges()
+{
+    ++voiceHolds;
+    voices.holdPublishing();
+}
+
+void AudioTrack::releaseVoiceChanges()
+{
+    jassert (voiceHolds > 0);
+    --voiceHolds;
+    voices.releasePublishing();
 }
 
 void AudioTrack::clearGestureSources()
@@ -186,29 +204,44 @@ void AudioTrack::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer
 void AudioTrack::mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples)
 {
     const RealtimeList<GestureAudioSource>::Reader reader (voices);
+    bool mixed = false;
 
-    if (reader.isEmpty() || numSamples == 0)
+    if (numSamples > 0)
     {
+        const juce::AudioSourceChannelInfo region (&voiceBuffer, 0, numSamples);
+
+        const int numVoices = reader.size();
+
+        for (int i = 0; i < numVoices; ++i)
+        {
+            auto* voice = reader[i];
+
+            if (i + prefetchDistance < numVoices)
+                GestureAudioSource::prefetch (reader[i + prefetchDistance]);
+
+            // Most voices of a long piece lie before or after the playhead:
+            // one that is silent and stays so costs no rendering.
+            if (voice->isQuiet())
+                continue;
+
+            // The first voice writes straight into the destination; the
+            // others are rendered apart and added.
+            if (! mixed)
+            {
+                voice->getNextAudioBlock (juce::AudioSourceChannelInfo (&destination, 0, numSamples));
+                voiceBuffer.setSize (destination.getNumChannels(), numSamples, false, false, true);
+                mixed = true;
+                continue;
+            }
+
+            voice->getNextAudioBlock (region);
+
+            if (! voiceBuffer.hasBeenCleared())
+                for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+                    destination.addFrom (channel, 0, voiceBuffer, channel, 0, numSamples);
+        }
+    }
+
+    if (! mixed)
         destination.clear();
-        return;
-    }
-
-    // The first voice writes straight into the destination; the others are
-    // rendered apart and added.
-    reader[0]->getNextAudioBlock (juce::AudioSourceChannelInfo (&destination, 0, numSamples));
-
-    if (reader.size() == 1)
-        return;
-
-    voiceBuffer.setSize (destination.getNumChannels(), numSamples, false, false, true);
-    const juce::AudioSourceChannelInfo region (&voiceBuffer, 0, numSamples);
-
-    for (int i = 1; i < reader.size(); ++i)
-    {
-        reader[i]->getNextAudioBlock (region);
-
-        if (! voiceBuffer.hasBeenCleared())
-            for (int channel = 0; channel < destination.getNumChannels(); ++channel)
-                destination.addFrom (channel, 0, voiceBuffer, channel, 0, numSamples);
-    }
 }

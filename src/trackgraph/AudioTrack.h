@@ -48,6 +48,13 @@ public:
     /** Takes every voice out of the track; none is released or deleted. */
     void clearGestureSources();
 
+    /** Between these two the voices added and removed reach the audio thread
+        together, once, when the last hold is released; a voice removed
+        meanwhile is still rendered until then, so it must stay alive until
+        releaseVoiceChanges() has returned. Holds nest. Message thread. */
+    void holdVoiceChanges();
+    void releaseVoiceChanges();
+
     bool holdsGestureSource (const GestureAudioSource* voice) const;
     int getNumGestureSources() const;
 
@@ -103,6 +110,7 @@ private:
 
     RealtimeList<GestureAudioSource> voices;
     std::atomic<bool> muted { false };
+    int voiceHolds = 0;
 
     // The nodes as the audio thread finds them, and the references that keep
     // them alive while it can.

@@ -51,7 +51,7 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
         auto& gestures = mediator->getGestures();
         const auto& tracks = player->getTracks();
 
-        switch (random() % 12)
+        switch (random() % 13)
         {
             case 0:
             case 1:
@@ -152,6 +152,22 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
 
             case 10:
                 player->setPlayheadPosition (0.05 * pick (30));
+                break;
+
+            case 12:
+                // Many gestures at once: their voices come and go in one
+                // publication, and are deleted only after it.
+                switch (pick (4))
+                {
+                    case 0: mediator->clearGestures(); break;
+                    case 1: mediator->getUndoManager().undo(); break;
+                    case 2: mediator->getUndoManager().redo(); break;
+                    default:
+                        mediator->deleteGestures (juce::Array<Gesture*> (gestures.begin(), gestures.size() / 2));
+                        break;
+                }
+
+                mediator->getUndoManager().beginNewTransaction();
                 break;
 
             case 11:

@@ -146,6 +146,26 @@ TEST_F (PlayerTransport, GesturesSoundWhereThePlayheadStandsInThem)
             EXPECT_EQ (capture.getMagnitude (0, blockSize, blockSize), 0.0f);
         }
     }
+
+    // Moved later, and back again by undo, it sounds where it lies now.
+    player->setMaxOverlappingGestures (1);
+    ASSERT_FALSE (player->isMuted());
+    mediator->getUndoManager().beginNewTransaction();
+    gesture->moveBy (10.0, 0.0);
+
+    const auto soundsAt = [this] (double seconds)
+    {
+        player->setPlayheadPosition (seconds);
+        juce::AudioBuffer<float> capture (2, 0);
+        render (2, &capture);
+        return capture.getMagnitude (0, blockSize, blockSize) > 0.1f;
+    };
+
+    EXPECT_FALSE (soundsAt (4.0));
+    EXPECT_TRUE (soundsAt (14.0));
+    mediator->getUndoManager().undo();
+    EXPECT_TRUE (soundsAt (4.0));
+    EXPECT_FALSE (soundsAt (14.0));
 }
 
 TEST_F (PlayerTransport, AnEnvelopeBeingEditedDoesNotHoldUpTheBlock)

@@ -25,12 +25,20 @@ constexpr int analysisTimeoutMs = 120000;
 /** A voice playing a sample by resynthesis, rendering into a stereo buffer. */
 struct ResynthRig
 {
-    explicit ResynthRig (AudioMosaic::Ptr sample, double rate = playerRate, int preparedBlockSize = blockSize)
+    /** preparedFirst: the voice is prepared before it becomes a resynthesis
+        voice, as one whose gesture gets a sample later is. */
+    explicit ResynthRig (AudioMosaic::Ptr sample, double rate = playerRate, int preparedBlockSize = blockSize,
+                         bool preparedFirst = false)
         : sampleRate (rate)
     {
+        if (preparedFirst)
+            voice.prepareToPlay (preparedBlockSize, rate);
+
         voice.setSynthesis (GestureAudioSource::resynthesisMethod, {});
         voice.setAudioMosaic (sample);
-        voice.prepareToPlay (preparedBlockSize, rate);
+
+        if (! preparedFirst)
+            voice.prepareToPlay (preparedBlockSize, rate);
     }
 
     /** Renders blocks of the given length at fixed parameters; returns channel 0 of all of them. */
@@ -214,6 +222,7 @@ TEST_F (ResynthVoice, SoundsAtTheDrawnPitchWhateverTheRatesOfAnalysisAndDevice)
     struct Case
     {
         double analysisRate, deviceRate, pitch, hz;
+        bool preparedFirst = false;
     };
 
     const Case cases[] = {
@@ -223,6 +232,8 @@ TEST_F (ResynthVoice, SoundsAtTheDrawnPitchWhateverTheRatesOfAnalysisAndDevice)
         { 44100.0, 48000.0, 57.0, 220.0 },
         { 48000.0, 96000.0, 69.0, 440.0 },
         { 48000.0, 44100.0, 57.0, 220.0 },
+        { 48000.0, 48000.0, 69.0, 440.0, true },   // prepared as another kind of voice first
+        { 48000.0, 96000.0, 57.0, 220.0, true },
     };
 
     for (const auto& c : cases)
@@ -230,7 +241,7 @@ TEST_F (ResynthVoice, SoundsAtTheDrawnPitchWhateverTheRatesOfAnalysisAndDevice)
         auto sample = analyse (file, c.analysisRate);
         ASSERT_TRUE (sample->isAnalysed());
 
-        ResynthRig rig (sample, c.deviceRate);
+        ResynthRig rig (sample, c.deviceRate, blockSize, c.preparedFirst);
         rig.render (10, c.pitch, 0.4);   // past the fade-in
         const auto out = rig.render ((int) (c.deviceRate / blockSize), c.pitch, 0.4);   // about one second
 

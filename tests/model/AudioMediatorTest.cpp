@@ -4,6 +4,9 @@
 #include "engine/GestureAudioSource.h"
 #include "engine/SoundsPlayer.h"
 
+#include <functional>
+#include <random>
+
 namespace
 {
 juce::StringArray namesOf (const juce::OwnedArray<Gesture>& gestures)
@@ -377,11 +380,7 @@ TEST_F (ProjectModel, ClearingRemovesEveryGestureUndoably)
 
 TEST_F (ProjectModel, VoicesGoToThePlayerAndLeaveWithTheirGestures)
 {
-    juce::AudioDeviceManager devices;
-    juce::AudioPluginFormatManager formats;
-    SoundsPlayer player (devices, formats);
-    player.prepareToPlay (512, 48000.0);
-    TestApplication::get().player = &player;
+    auto& player = attachPlayer();
 
     auto* gesture = drawSine ({ { 0.0f, 60.0f }, { 1.0f, 62.0f } });
     ASSERT_NE (gesture, nullptr);
@@ -400,9 +399,270 @@ TEST_F (ProjectModel, VoicesGoToThePlayerAndLeaveWithTheirGestures)
 
     mediator->clearGestures();
     EXPECT_EQ (player.getNumVoices(), 0);
+}
 
-    mediator.reset();
-    TestApplication::get().player = nullptr;
+namespace
+{
+/** The project's answers worked out the long way, from the list alone. */
+struct ListReference
+{
+    explicit ListReference (AudioMediator& m) : mediator (m) {}
+
+    juce::String uniqueName (const juce::String& name) const
+    {
+        auto base = name;
+        const int dash = name.lastIndexOfChar ('-');
+
+        if (dash > 0 && name.substring (dash + 1).getIntValue() > 0)
+            base = name.substring (0, dash);
+
+        const auto used = namesOf (mediator.getGestures());
+
+        if (! used.contains (base))
+            return base;
+
+        for (int suffix = 1;; ++suffix)
+            if (! used.contains (base + "-" + juce::String (suffix)))
+                return base + "-" + juce::String (suffix);
+    }
+
+    int firstUnusedGroup() const
+    {
+        for (int group = 1; group <= 32; ++group)
+            if (membersOf (group).isEmpty())
+                return group;
+
+        return 33;
+    }
+
+    juce::Array<Gesture*> membersOf (int group) const
+    {
+        juce::Array<Gesture*> members;
+
+        for (auto* g : mediator.getGestures())
+            if (g->getGroup() == group)
+                members.add (g);
+
+        return members;
+    }
+
+    AudioMediator& mediator;
+};
+} // namespace
+
+TEST_F (ProjectModel, LookupsAgreeWithTheListThroughEveryKindOfChange)
+{
+    auto& player = attachPlayer();
+
+    std::mt19937 random (26);
+    const auto pick = [&random] (int size) { return (int) (random() % (unsigned) juce::jmax (1, size)); };
+    const ListReference reference (*mediator);
+    auto& undo = mediator->getUndoManager();
+    const juce::StringArray names { "Sine", "Sine-2", "Sine-3", "Lead", "Lead-1", "x-3", "Sine-1x" };
+
+    for (int step = 0; step < 300; ++step)
+    {
+        auto& gestures = mediator->getGestures();
+        nextTransaction();
+
+        switch (pick (12))
+        {
+            case 0: case 1: case 2:
+                drawSine ({ { (float) pick (20), 60.0f }, { (float) pick (20) + 1.0f, 62.0f } });
+                break;
+
+            case 3:
+                if (! gestures.isEmpty())
+                    gestures[pick (gestures.size())]->setDisplayName (names[pick (names.size())]);
+                break;
+
+            case 4:
+                if (! gestures.isEmpty())
+                    gestures[pick (gestures.size())]->setGroup (pick (5));
+                break;
+
+            case 5:
+                if (! gestures.isEmpty())
+                {
+                    mediator->setSelectedGesture (gestures[pick (gestures.size())]);
+                    mediator->deleteSelectedGesture();
+                }
+                break;
+
+            case 6:
+            {
+                juce::Array<Gesture*> some;
+
+                for (auto* g : gestures)
+                    if (pick (3) == 0)
+                        some.add (g);
+
+                mediator->deleteGestures (some);
+                break;
+            }
+
+            case 7:
+                mediator->duplicateGroupAt (1 + pick (4), { (float) pick (30), 60.0f });
+                break;
+
+            case 8: undo.undo(); break;
+            case 9: undo.redo(); break;
+
+            case 10:
+            {
+                // Someone else's nodes: one naming no UUID, one taken out directly.
+                auto tree = mediator->getGesturesTree();
+
+                if (pick (2) == 0)
+                {
+                    juce::ValueTree anonymous (IDs::Gesture);
+                    anonymous.setProperty (IDs::GestureSynthMethod, "BasicOscillator", nullptr);
+                    anonymous.setProperty (IDs::DisplayName, names[pick (names.size())], nullptr);
+                    tree.appendChild (anonymous, &undo);
+                }
+                else if (tree.getNumChildren() > 0)
+                {
+                    tree.removeChild (pick (tree.getNumChildren()), &undo);
+                }
+                break;
+            }
+
+            default:
+                if (pick (4) == 0)
+                    mediator->clearGestures();
+                break;
+        }
+
+        SCOPED_TRACE (step);
+        const auto tree = mediator->getGesturesTree();
+        ASSERT_EQ (gestures.size(), tree.getNumChildren());
+        ASSERT_EQ (player.getNumVoices(), gestures.size());
+
+        for (auto* g : gestures)
+        {
+            EXPECT_EQ (g->getState().getParent(), tree);
+            EXPECT_EQ (mediator->findGestureByUuid (g->getUuid()), g);
+        }
+
+        for (auto& name : names)
+            EXPECT_EQ (mediator->makeUniqueDisplayName (name), reference.uniqueName (name)) << name;
+
+        EXPECT_EQ (mediator->getFirstUnusedGroup(), reference.firstUnusedGroup());
+
+        for (int group = 0; group < 6; ++group)
+            EXPECT_EQ (mediator->getGesturesInGroup (group), reference.membersOf (group)) << group;
+    }
+
+    MessagePump::pumpFor (30);
+}
+
+TEST_F (ProjectModel, AnOperationOnManyGesturesIsOneStepAndOneViewUpdate)
+{
+    struct View : AudioMediator::GestureListener
+    {
+        void gesturesChanged (const juce::Array<Gesture*>& added, const juce::Array<Gesture*>& removed) override
+        {
+            calls.push_back ({ added.size(), removed.size() });
+
+            // Those leaving are still whole, and already out of the list.
+            for (auto* g : removed)
+            {
+                EXPECT_FALSE (g->getDisplayName().isEmpty());
+                EXPECT_FALSE (mediator->getGestures().contains (g));
+            }
+        }
+
+        std::vector<std::pair<int, int>> take() { return std::exchange (calls, {}); }
+
+        AudioMediator* mediator = nullptr;
+        std::vector<std::pair<int, int>> calls;
+    };
+
+    using Calls = std::vector<std::pair<int, int>>;
+    View view;
+    view.mediator = mediator.get();
+    mediator->addGestureListener (&view);
+    auto& undo = mediator->getUndoManager();
+
+    for (int i = 0; i < 40; ++i)
+        drawSine ({ { (float) i, 60.0f }, { (float) i + 1.0f, 62.0f } })->setGroup (i < 5 ? 1 : 0);
+
+    EXPECT_EQ (view.take().size(), 40u) << "a gesture drawn is one operation";
+    nextTransaction();
+
+    struct Case
+    {
+        const char* operation;
+        std::function<void()> run;
+        Calls calls, undone;
+        int gesturesAfter;
+    };
+
+    const Case cases[] = {
+        { "clearing", [&] { mediator->clearGestures(); }, { { 0, 40 } }, { { 40, 0 } }, 0 },
+        { "duplicating a group", [&] { mediator->duplicateGroupAt (1, { 50.0f, 70.0f }); }, { { 5, 0 } }, { { 0, 5 } }, 45 },
+        { "deleting several", [&] { mediator->deleteGestures (juce::Array<Gesture*> (mediator->getGestures().begin() + 3, 12)); },
+          { { 0, 12 } }, { { 12, 0 } }, 28 },
+        { "a bulk change by another part", [&]
+          {
+              const AudioMediator::BulkChange operation (*mediator);
+
+              for (int i = 0; i < 3; ++i)
+                  mediator->getGesturesTree().appendChild (mediator->getGestures()[i]->createDuplicateState (-1, -1), &undo);
+
+              mediator->getGesturesTree().removeChild (0, &undo);
+          }, { { 3, 1 } }, { { 1, 3 } }, 42 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.operation);
+        c.run();
+        EXPECT_EQ (view.take(), c.calls);
+        EXPECT_EQ (mediator->getGestures().size(), c.gesturesAfter);
+        nextTransaction();
+
+        // One undo step, which again is one operation; and so is its redo.
+        undo.undo();
+        EXPECT_EQ (view.take(), c.undone);
+        EXPECT_EQ (mediator->getGestures().size(), 40);
+        undo.redo();
+        EXPECT_EQ (view.take(), c.calls);
+        undo.undo();
+        view.take();
+        nextTransaction();
+    }
+
+    // Operations that change nothing leave no undo step behind.
+    undo.clearUndoHistory();
+    mediator->deleteGestures ({});
+    EXPECT_TRUE (mediator->duplicateGroupAt (9, { 0.0f, 60.0f }).empty());
+    {
+        const AudioMediator::BulkChange nothing (*mediator);
+    }
+    EXPECT_FALSE (undo.canUndo());
+    EXPECT_TRUE (view.take().empty());
+
+    mediator->removeGestureListener (&view);
+}
+
+TEST_F (ProjectModel, ANodeRepeatingAUuidTakesNoGestureWithItWhenItGoes)
+{
+    auto* gesture = drawSine ({ { 1.0f, 60.0f }, { 2.0f, 62.0f } });
+    auto tree = mediator->getGesturesTree();
+
+    // The repeated node gets no object; taking it away leaves the gesture and its node.
+    const auto twin = gesture->getState().createCopy();
+    tree.appendChild (twin, nullptr);
+    tree.removeChild (twin, nullptr);
+    ASSERT_EQ (mediator->getGestures().size(), 1);
+    EXPECT_EQ (mediator->getGestures()[0], gesture);
+
+    // A node whose "UUID" was changed under its gesture still takes it along.
+    gesture->getState().setProperty (IDs::UUID, juce::Uuid().toString(), nullptr);
+    tree.removeChild (gesture->getState(), nullptr);
+    EXPECT_TRUE (mediator->getGestures().isEmpty());
+    MessagePump::pumpFor (30);
 }
 
 TEST_F (ProjectModel, SoundsThatCannotBeReadAreRefusedAndThoseReadInPartSaySo)

@@ -2,6 +2,7 @@
 
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "engine/SoundsPlayer.h"
 #include "engine/analysis/AudioMosaic.h"
 
 #include "MessagePump.h"
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         mediator.reset();
+        playerRig.reset();
         TestApplication::get().clearServices();
         QltAssetManager::setInstallRootOverride ({});
         juce::ModifierKeys::currentModifiers = {};
@@ -92,9 +94,27 @@ protected:
         return result;
     }
 
+    /** A player prepared at 48 kHz that the accessors hand out, so that gestures
+        get voices; it goes after the project model. */
+    SoundsPlayer& attachPlayer()
+    {
+        playerRig = std::make_unique<PlayerRig>();
+        playerRig->player.prepareToPlay (512, 48000.0);
+        TestApplication::get().player = &playerRig->player;
+        return playerRig->player;
+    }
+
     /** Ends the current undo transaction, as the mediator's timer does between edits. */
     void nextTransaction() { mediator->getUndoManager().beginNewTransaction(); }
 
+    struct PlayerRig
+    {
+        juce::AudioDeviceManager devices;
+        juce::AudioPluginFormatManager formats;
+        SoundsPlayer player { devices, formats };
+    };
+
     ScratchFolders scratch;
+    std::unique_ptr<PlayerRig> playerRig;
     std::unique_ptr<AudioMediator> mediator;
 };

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <future>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -547,6 +548,55 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     ASSERT_EQ (curves.size(), 1);
     EXPECT_EQ (pointsOf (curves[0]->getEnvelope()),
                (std::vector<std::pair<double, double>> { { 10.0, 0.0 }, { 3600.0, 1.0 } }));
+}
+
+TEST_F (ProjectFiles, RepeatedUuidsInALargeProjectGetNewOnesWhateverTheirSpelling)
+{
+    // Thousands of gestures, each UUID used twice: once as written, once in
+    // capitals with dashes, the way another tool might spell the same one.
+    constexpr int pairs = 2000;
+    juce::MemoryOutputStream text;
+    text << "<Quilltone><ProjectSettings Version=\"2.5\"/><Gestures>";
+    juce::StringArray written;
+
+    for (int i = 0; i < pairs; ++i)
+    {
+        const auto uuid = juce::Uuid().toString();
+        written.add (uuid);
+        const auto respelled = (uuid.substring (0, 8) + "-" + uuid.substring (8)).toUpperCase();
+
+        for (auto& spelling : { uuid, respelled })
+            text << "<Gesture UUID=\"" << spelling << "\" DisplayName=\"Sine-" << i << "\" OriginalLocation=\"Synth\""
+                 << " OriginalFile=\"Basic/Sine.txt\" GestureSynthMethod=\"BasicOscillator\" CueTime=\"" << i
+                 << "\" CueLength=\"1\" MinMidics=\"60\" MaxMidics=\"63\"/>";
+    }
+
+    text << "</Gestures></Quilltone>";
+    const auto file = writeFile ("repeated.qltxml", text.toString());
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (juce::String (pairs) + " gestures")) << messages[0];
+
+    // Every node has its gesture, each gesture its own UUID; the first of
+    // each pair keeps the one it had.
+    const auto& gestures = mediator->getGestures();
+    ASSERT_EQ (gestures.size(), 2 * pairs);
+    std::set<juce::Uuid> distinct;
+
+    for (int i = 0; i < gestures.size(); ++i)
+    {
+        distinct.insert (gestures[i]->getUuid());
+        EXPECT_EQ (gestures[i]->getState().getParent(), mediator->getGesturesTree());
+
+        if (i % 2 == 0)
+            EXPECT_EQ (gestures[i]->getUuid().toString(), written[i / 2]);
+        else
+            EXPECT_EQ (gestures[i]->getState()[IDs::UUID].toString(), gestures[i]->getUuid().toString());
+    }
+
+    EXPECT_EQ ((int) distinct.size(), 2 * pairs);
+    EXPECT_EQ (mediator->findGestureByUuid (juce::Uuid (written[7])), gestures[14]);
 }
 
 TEST_F (ProjectFiles, AFileWithoutGesturesLoadsItsSettingsAndCurves)
