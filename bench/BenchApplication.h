@@ -3,10 +3,14 @@
 #include "BenchSetUp.h"
 #include "app/AppServices.h"
 
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 /**
     Hands a bench's project model, player and views to the rest of the
@@ -53,3 +57,44 @@ inline int runBenchmarks (int argc, char** argv, BenchApplication*& application)
     application = nullptr;
     return result;
 }
+
+/** Runs the message loop for a while, so that asynchronous messages arrive. */
+inline void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+}
+
+/** A project model and a player prepared at a rate and block size, handed to
+    the program through the bench application while they live. */
+struct BenchProject
+{
+    BenchProject (BenchApplication& bench, double rate, int blockSize) : benchApplication (bench)
+    {
+        formats.addDefaultFormats();
+        mediator = std::make_unique<AudioMediator>();
+        player = std::make_unique<SoundsPlayer> (devices, formats);
+        benchApplication.mediator = mediator.get();
+        benchApplication.player = player.get();
+        benchApplication.formats = &formats;
+        player->prepareToPlay (blockSize, rate);
+    }
+
+    ~BenchProject()
+    {
+        mediator->clearGestures();
+        benchApplication.player = nullptr;
+        player.reset();
+        benchApplication.mediator = nullptr;
+        mediator.reset();
+        benchApplication.formats = nullptr;
+    }
+
+    BenchApplication& benchApplication;
+    juce::AudioDeviceManager devices;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<AudioMediator> mediator;
+    std::unique_ptr<SoundsPlayer> player;
+};

@@ -29,29 +29,14 @@ constexpr double deadlineSeconds = blockSize / rate;
 
 BenchApplication* application = nullptr;
 
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-}
-
 /** A project: tracks with their chains, and gestures drawn through the
     project model, each a three-point glide of one second or more. */
-struct Project
+struct Project : BenchProject
 {
-    Project (benchmark::State& benchmarkState, int numTracks, bool withGain) : state (benchmarkState)
+    Project (benchmark::State& benchmarkState, int numTracks, bool withGain)
+        : BenchProject (*application, rate, blockSize), state (benchmarkState)
     {
-        formats.addDefaultFormats();
         formats.addFormat (new InternalPluginFormat());
-        mediator = std::make_unique<AudioMediator>();
-        player = std::make_unique<SoundsPlayer> (devices, formats);
-        application->mediator = mediator.get();
-        application->player = player.get();
-        application->formats = &formats;
-        player->prepareToPlay (blockSize, rate);
-
         const InternalPluginFormat internal;
         const auto& types = internal.getAllTypes();
 
@@ -65,7 +50,7 @@ struct Project
             graph->addPlugin (types[InternalPluginFormat::reverbIndex], { 250.0, 0.0 });
         }
 
-        pump (300);   // the chains receive their plug-ins
+        pumpMessages (300);   // the chains receive their plug-ins
 
         // Input, the two compiled plug-ins, output, and the built-in ones added here.
         const int expectedNodes = 4 + (withGain ? 1 : 0) + 1;
@@ -75,16 +60,6 @@ struct Project
                 BenchSetUp::fail (state, "a track's chain holds " + std::to_string (graph->audioTrack.getNumNodes())
                                              + " plug-ins instead of " + std::to_string (expectedNodes)
                                              + " (are the compiled plug-ins built?)");
-    }
-
-    ~Project()
-    {
-        mediator->getGestures().clear (true);
-        application->player = nullptr;
-        player.reset();
-        application->mediator = nullptr;
-        mediator.reset();
-        application->formats = nullptr;
     }
 
     void drawGesture (std::mt19937& random, double start, double length)
@@ -104,10 +79,6 @@ struct Project
     }
 
     benchmark::State& state;
-    juce::AudioDeviceManager devices;
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<AudioMediator> mediator;
-    std::unique_ptr<SoundsPlayer> player;
 };
 
 /** Arguments: gestures, tracks, sounding (1: every gesture sounds at the

@@ -1,0 +1,390 @@
+// Large projects: a generated project whose gestures are copies of one
+// oscillator gesture (a quarter-second glide) spread over one minute, on two
+// tracks, at 1 000, 10 000 and 50 000 gestures. Measured: opening it (read,
+// check, build every gesture and voice), also with every UUID written twice;
+// saving it; deleting every gesture as one undo step, then undoing and redoing
+// that, also while an audio thread renders; and rendering the minute to a WAV
+// file. And the memory the process holds with 10 000 gestures loaded.
+//
+// Goals on one core: 10 000 gestures open in under 1 s and save in under
+// 0.5 s, ten times the gestures never cost much more than ten times the time,
+// and the loaded 10 000-gesture project holds under 200 MB.
+//
+//   taskset -c 0 build/bin/bench_LargeProjectBench
+//
+// "growth" is each size's time over the time of the size before it in the
+// same run (10 times the gestures from 1 000 to 10 000, 5 times from 10 000 to
+// 50 000); "per_gesture_us" shows the same on one scale.
+//
+// The memory figures are the process's own (resident set before the load, its
+// peak during the load, and after it): they are read first thing, before any
+// other benchmark has grown the heap, so run the memory benchmark alone or
+// first (it is registered first).
+
+#include "BenchApplication.h"
+#include "BenchSetUp.h"
+
+#include "engine/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/QltAssetManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double pieceSeconds = 60.0;
+constexpr double gestureSeconds = 0.25;
+
+BenchApplication* application = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** Sets "per_gesture_us" and "growth" from the mean time of one iteration;
+    series names one line of sizes (a benchmark, with its other arguments). */
+void reportGrowth (benchmark::State& state, const std::string& series, double totalSeconds)
+{
+    static std::map<std::string, double> previous;
+    const double seconds = totalSeconds / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+
+    state.counters["per_gesture_us"] = seconds * 1.0e6 / (double) state.range (0);
+
+    if (auto found = previous.find (series); found != previous.end() && found->second > 0.0)
+        state.counters["growth"] = seconds / found->second;
+
+    previous[series] = seconds;
+}
+
+/** One line of /proc/self/status ("VmRSS", "VmHWM"), in megabytes. */
+double processMemoryMB (const char* key)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith (juce::String (key) + ":"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
+
+    return 0.0;
+}
+
+/** Starts the peak ("VmHWM") afresh from the current resident set. */
+void resetPeakMemory()
+{
+    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+}
+
+/** The generated project files, one per size and kind, written on first
+    demand and removed when the program ends. */
+struct ProjectFiles
+{
+    ~ProjectFiles() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("large-projects", {}, false);
+};
+
+ProjectFiles projectFiles;
+
+/** A project model and a player with two tracks. */
+struct Project : BenchProject
+{
+    Project() : BenchProject (*application, rate, blockSize)
+    {
+        player->addTrack (0);
+        player->addTrack (1);
+        mediator->addTrackTree (0);
+        mediator->addTrackTree (1);
+
+        // Messages go to standard error; a bench has no one to read a dialog.
+        mediator->showMessage = [] (const juce::String& title, const juce::String& message)
+        { std::fprintf (stderr, "%s: %s\n", title.toRawUTF8(), message.toRawUTF8()); };
+    }
+
+    /** The project file with that many gestures: one drawn gesture saved, its
+        element copied with fresh UUIDs (each used twice when repeated, the
+        second time in capitals), names and start times. */
+    juce::File fileWith (benchmark::State& state, int numGestures, bool repeated = false)
+    {
+        auto& folder = projectFiles.folder;
+        auto file = folder.getChildFile ("large-" + juce::String (numGestures) + (repeated ? "-repeated" : "") + ".qltxml");
+
+        if (file.existsAsFile())
+            return file;
+
+        folder.createDirectory();
+        empty();
+
+        juce::Array<juce::Point<float>> glide;
+        glide.add ({ 0.0f, 60.0f });
+        glide.add ({ (float) gestureSeconds / 2, 64.0f });
+        glide.add ({ (float) gestureSeconds, 62.0f });
+        if (mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, glide) == nullptr)
+        {
+            BenchSetUp::fail (state, "no gesture could be drawn (is the synthesis library in "
+                                         + QltAssetManager::getSynthesisLibraryDirectory().getFullPathName().toStdString() + "?)");
+            return {};
+        }
+
+        const auto single = folder.getChildFile ("single.qltxml");
+        mediator->saveProject (single);
+        auto xml = juce::parseXML (single);
+        auto* gestures = xml->getChildByName ("Gestures");
+        const std::unique_ptr<juce::XmlElement> model (new juce::XmlElement (*gestures->getFirstChildElement()));
+        gestures->deleteAllChildElements();
+
+        const double spacing = (pieceSeconds - gestureSeconds) / juce::jmax (1, numGestures - 1);
+        juce::String uuid;
+
+        // Last first: prepending is quick, appending walks the whole list.
+        for (int i = numGestures; --i >= 0;)
+        {
+            if (! repeated || i % 2 == 1)
+                uuid = juce::Uuid().toString();
+
+            auto* copy = new juce::XmlElement (*model);
+            copy->setAttribute ("UUID", repeated && i % 2 == 1 ? uuid.toUpperCase() : uuid);
+            copy->setAttribute ("DisplayName", i == 0 ? juce::String ("Sine") : "Sine-" + juce::String (i));
+            copy->setAttribute ("CueTime", i * spacing);
+            copy->setAttribute ("AssignedTrack", i % 2);
+            gestures->prependChildElement (copy);
+        }
+
+        xml->writeTo (file);
+        empty();
+        return file;
+    }
+
+    /** The open project emptied: no gesture, no undo history. */
+    void empty()
+    {
+        mediator->clearGestures();
+        mediator->getUndoManager().clearUndoHistory();
+    }
+
+    void open (const juce::File& file, benchmark::State& state)
+    {
+        if (mediator->loadProject (file).failed() || mediator->getGestures().isEmpty())
+            BenchSetUp::fail (state, "the project " + file.getFullPathName().toStdString() + " did not load");
+    }
+};
+
+/** Renders blocks on a thread of its own, back to back, as a busy audio
+    device would, while the message thread edits the project. */
+struct AudioThread
+{
+    explicit AudioThread (SoundsPlayer& p) : player (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        while (! stopping)
+        {
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+
+            if (player.getPlayheadPosition() > pieceSeconds)
+                player.setPlayheadPosition (0.0);
+        }
+    }
+
+    SoundsPlayer& player;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+//==============================================================================
+/** The process's memory around opening the 10 000-gesture project. */
+void LoadedMemory (benchmark::State& state)
+{
+    Project project;
+    const auto file = project.fileWith (state, (int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        project.empty();
+        const double before = processMemoryMB ("VmRSS");
+        resetPeakMemory();
+        state.ResumeTiming();
+
+        project.open (file, state);
+
+        state.counters["before_MB"] = before;
+        state.counters["peak_MB"] = processMemoryMB ("VmHWM");
+        state.counters["held_MB"] = processMemoryMB ("VmRSS");
+    }
+}
+
+/** Arguments: gestures, repeated (1: every UUID written twice, so that the
+    load gives every second gesture a new one). */
+void Load (benchmark::State& state)
+{
+    Project project;
+    const bool repeated = state.range (1) != 0;
+    const auto file = project.fileWith (state, (int) state.range (0), repeated);
+    double total = 0.0;
+
+    for (auto _ : state)
+    {
+        project.empty();
+        const auto start = Clock::now();
+        project.open (file, state);
+        const double seconds = secondsSince (start);
+        state.SetIterationTime (seconds);
+        total += seconds;
+    }
+
+    reportGrowth (state, "Load/" + std::to_string (state.range (1)), total);
+}
+
+void Save (benchmark::State& state)
+{
+    Project project;
+    project.open (project.fileWith (state, (int) state.range (0)), state);
+    const auto target = projectFiles.folder.getChildFile ("saved.qltxml");
+    double total = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+
+        if (project.mediator->saveProject (target).failed())
+            BenchSetUp::fail (state, "the project was not saved");
+
+        const double seconds = secondsSince (start);
+        state.SetIterationTime (seconds);
+        total += seconds;
+    }
+
+    reportGrowth (state, "Save", total);
+}
+
+/** Every gesture deleted as one undo step, the step undone, then redone; with
+    the player rendering on an audio thread of its own when the second
+    argument is 1. The iteration time is the sum of the three. */
+void DeleteAllUndoRedo (benchmark::State& state)
+{
+    Project project;
+    project.open (project.fileWith (state, (int) state.range (0)), state);
+    auto& undo = project.mediator->getUndoManager();
+    const auto numGestures = project.mediator->getGestures().size();
+    double deleting = 0.0, undoing = 0.0, redoing = 0.0;
+
+    std::unique_ptr<AudioThread> audio;
+
+    if (state.range (1) != 0)
+    {
+        project.player->setState (SoundsPlayer::playing);
+        audio = std::make_unique<AudioThread> (*project.player);
+    }
+
+    for (auto _ : state)
+    {
+        undo.beginNewTransaction();
+
+        auto start = Clock::now();
+        project.mediator->clearGestures();
+        const double deleted = secondsSince (start);
+
+        undo.beginNewTransaction();
+        start = Clock::now();
+        undo.undo();
+        const double undone = secondsSince (start);
+
+        if (project.mediator->getGestures().size() != numGestures)
+            BenchSetUp::fail (state, "undo did not bring every gesture back");
+
+        start = Clock::now();
+        undo.redo();
+        const double redone = secondsSince (start);
+
+        if (! project.mediator->getGestures().isEmpty())
+            BenchSetUp::fail (state, "redo did not delete every gesture");
+
+        undo.undo();   // ready for the next round
+        deleting += deleted;
+        undoing += undone;
+        redoing += redone;
+        state.SetIterationTime (deleted + undone + redone);
+    }
+
+    audio.reset();
+    project.player->setState (SoundsPlayer::stopped);
+
+    const auto rounds = (double) state.iterations();
+    state.counters["delete_s"] = deleting / rounds;
+    state.counters["undo_s"] = undoing / rounds;
+    state.counters["redo_s"] = redoing / rounds;
+    reportGrowth (state, "DeleteAllUndoRedo/" + std::to_string (state.range (1)), deleting + undoing + redoing);
+}
+
+/** The minute rendered to a WAV file, as the export command does. */
+void RenderOneMinute (benchmark::State& state)
+{
+    Project project;
+    project.open (project.fileWith (state, (int) state.range (0)), state);
+    project.mediator->updateMaxOverlappingGestures();
+    const auto target = projectFiles.folder.getChildFile ("minute.wav");
+    double total = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        const auto result = project.player->exportAudio (target, 0.0f);
+        const double seconds = secondsSince (start);
+        state.SetIterationTime (seconds);
+        total += seconds;
+
+        if (result.failed())
+            BenchSetUp::fail (state, result.getErrorMessage().toStdString());
+    }
+
+    state.counters["x_realtime"] = pieceSeconds * (double) state.iterations() / total;
+    reportGrowth (state, "RenderOneMinute", total);
+}
+
+void sizes (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("gestures")->Arg (1000)->Arg (10000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
+}
+} // namespace
+
+BENCHMARK (LoadedMemory)->ArgName ("gestures")->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Load)
+    ->ArgNames ({ "gestures", "repeated" })
+    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Save)->Apply (sizes)->Iterations (3);
+BENCHMARK (DeleteAllUndoRedo)
+    ->ArgNames ({ "gestures", "audio" })
+    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations (2)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (RenderOneMinute)->Apply (sizes)->Iterations (1);
+
+int main (int argc, char** argv)
+{
+    return runBenchmarks (argc, argv, application);
+}
