@@ -25,24 +25,29 @@ juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& me
     if (walk.events.empty())
         return juce::Result::ok();
 
-    // One launch, one group and one step to undo.
+    // One launch, one group and one step to undo; the voices reach the
+    // player together, however many gestures the launch makes.
     const auto group = mediator.getFirstUnusedGroup();
     auto& undo = mediator.getUndoManager();
     undo.beginNewTransaction (TRANS ("launch automata"));
 
-    for (auto& event : walk.events)
     {
-        const juce::Array<juce::Point<float>> points { juce::Point<float> { event.time, event.pitch },
-                                                       juce::Point<float> { event.endTime(), event.pitch } };
+        const AudioMediator::BulkChange launch (mediator);
 
-        if (auto* gesture = mediator.createGestureFromDrawing (mediator.getSelectedSound(), points))
+        for (auto& event : walk.events)
         {
-            gesture->setGroup (group);
+            const juce::Array<juce::Point<float>> points { juce::Point<float> { event.time, event.pitch },
+                                                           juce::Point<float> { event.endTime(), event.pitch } };
 
-            if (gestureCanvas != nullptr)
-                gestureCanvas->addAndMakeVisible (gesture);
+            if (auto* gesture = mediator.createGestureFromDrawing (mediator.getSelectedSound(), points))
+            {
+                gesture->setGroup (group);
 
-            gesture->updateBounds();
+                if (gestureCanvas != nullptr)
+                    gestureCanvas->addAndMakeVisible (gesture);
+
+                gesture->updateBounds();
+            }
         }
     }
 
