@@ -55,7 +55,17 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
     ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
     const auto folder = QltAssetManager::getRecordedSoundsDirectory();
 
-    for (auto expectedName : { "Snd.wav", "Snd(2).wav" })
+    // Cancelling the question records nothing, from REC or from Play > Record.
+    clickToolbar (QltcToolbar::recButton);
+    ASSERT_TRUE (answer ("Cancel"));
+    ASSERT_TRUE (invoke (SoundsPlayer::recordCommand));
+    ASSERT_TRUE (answer ("Cancel"));
+    EXPECT_FALSE (content.isRecording());
+    EXPECT_FALSE (recRisLit());
+
+    // The first take ends with STOP, the second with PLAY, which then plays.
+    for (auto [expectedName, endingButton] : { std::pair ("Snd.wav", QltcToolbar::stopButton),
+                                               std::pair ("Snd(2).wav", QltcToolbar::playButton) })
     {
         SCOPED_TRACE (expectedName);
         clickToolbar (QltcToolbar::recButton);
@@ -76,8 +86,9 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
         EXPECT_EQ (findAlert(), nullptr);
         ASSERT_TRUE (recordFor (0.5));
 
-        clickToolbar (QltcToolbar::stopButton);
+        clickToolbar (endingButton);
         ASSERT_FALSE (content.isRecording());
+        EXPECT_EQ (player.isPlaying(), endingButton == QltcToolbar::playButton);
         ASSERT_TRUE (MessagePump::until ([this] { return ! recRisLit(); }));
         EXPECT_EQ (findAlert(), nullptr) << "a good take says nothing";
 
@@ -101,6 +112,7 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
     }
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no trimmed copies are left";
+    clickToolbar (QltcToolbar::stopButton);
 }
 
 TEST_F (RecordingFromTheInput, WhenRecordingCannotStartItSaysWhyAndRecStaysOff)
