@@ -10,6 +10,9 @@ SettingsGUIWindow::SettingsGUIWindow (juce::Component& panel, juce::Colour backg
     setContentNonOwned (&panel, false);
     setResizable (true, false);
     setResizeLimits (300, 400, 800, 1500);
+
+    // Wide enough for the settings' names, tall enough for the device selector below them.
+    setSize (600, 720);
     setTopLeftPosition (60, 60);
 
     if (userSettings != nullptr)

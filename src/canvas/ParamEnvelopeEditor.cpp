@@ -19,13 +19,12 @@ juce::UndoManager* projectUndoManager()
     return nullptr;
 }
 
+/** A colour of its own for each curve: any hue, always bright enough to be
+    seen on the parameter strip's near-black background. */
 juce::Colour randomOpaqueColour()
 {
     auto& random = juce::Random::getSystemRandom();
-    const auto red = (juce::uint8) random.nextInt (256);
-    const auto green = (juce::uint8) random.nextInt (256);
-    const auto blue = (juce::uint8) random.nextInt (256);
-    return juce::Colour (red, green, blue);
+    return juce::Colour::fromHSV (random.nextFloat(), 0.55f + 0.35f * random.nextFloat(), 0.95f, 1.0f);
 }
 } // namespace
 

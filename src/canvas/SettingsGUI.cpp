@@ -16,6 +16,7 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
     // program could not open one (the settings window opens by itself then).
     addAndMakeVisible (*deviceSelector);
     addAndMakeVisible (concertinaPanel);
+    concertinaPanel.setLookAndFeel (&look);
 
     auto panel = std::make_unique<juce::PropertyPanel> ("Project Settings");
     propertyPanel = panel.get();
@@ -46,11 +47,14 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
 
     const int contentHeight = propertyPanel->getTotalContentHeight();
     concertinaPanel.addPanel (-1, panel.release(), true);
+    concertinaPanel.setPanelHeaderSize (propertyPanel, concertinaHeaderHeight);
     concertinaPanel.setMaximumPanelSize (propertyPanel, contentHeight);
 }
 
 SettingsGUI::~SettingsGUI()
 {
+    concertinaPanel.setLookAndFeel (nullptr);
+
     for (auto* value : { &horizLinesPerOctValue, &vertLinesPerSecValue, &pitchStyleValue, &onlyPitchCurvesValue, &showGridValue })
         value->removeListener (this);
 }
@@ -117,6 +121,12 @@ void SettingsGUI::valueChanged (juce::Value& value)
         mediator->setDisplaySetting (key.toString(), stored);
 }
 
+juce::Rectangle<int> SettingsGUI::Look::getPropertyComponentContentPosition (juce::PropertyComponent& component)
+{
+    const int textWidth = juce::jmin (260, component.getWidth() / 2);
+    return { textWidth, 1, component.getWidth() - textWidth - 1, component.getHeight() - 3 };
+}
+
 void SettingsGUI::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.3f));
@@ -124,9 +134,11 @@ void SettingsGUI::paint (juce::Graphics& g)
 
 void SettingsGUI::resized()
 {
+    // The settings take the height they need (nothing of them cut off), the
+    // device selector what is left below.
     const int h = getHeight();
-    const int b = juce::jmin (h, (int) (h / 1.5));
+    const int settingsHeight = juce::jmin (h, concertinaHeaderHeight + propertyPanel->getTotalContentHeight());
 
-    deviceSelector->setBounds (0, h - b, getWidth(), b);
-    concertinaPanel.setBounds (0, 0, getWidth(), h - b);
+    concertinaPanel.setBounds (0, 0, getWidth(), settingsHeight);
+    deviceSelector->setBounds (0, settingsHeight, getWidth(), h - settingsHeight);
 }

@@ -11,7 +11,8 @@
     The display settings panel of the settings window: whether gestures show
     all their graphics or only their pitch curves, whether the grid is shown,
     how many grid lines per octave and per second are drawn, and how pitches
-    are labelled; below it the audio device selector.
+    are labelled; below them the audio device selector, where the user picks
+    the device (the settings window opens by itself when none could be opened).
 
     Every change goes at once into the drawing area, which hands it to both
     canvases, so the gesture canvas, the parameter strip and the area keep
@@ -26,6 +27,9 @@ class SettingsGUI : public juce::Component,
                     public juce::Value::Listener
 {
 public:
+    /** The height of the settings' own header above their sections. */
+    static constexpr int concertinaHeaderHeight = 20;
+
     explicit SettingsGUI (juce::AudioDeviceManager& deviceManager);
     ~SettingsGUI() override;
 
@@ -43,11 +47,18 @@ public:
     juce::PropertyPanel& getPropertyPanel() noexcept { return *propertyPanel; }
     juce::AudioDeviceSelectorComponent& getDeviceSelector() noexcept { return *deviceSelector; }
 
+    /** The panel's look: the settings' names get the room they need. */
+    struct Look : juce::LookAndFeel_V4
+    {
+        juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
+    };
+
     void valueChanged (juce::Value& value) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    Look look;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
     juce::ConcertinaPanel concertinaPanel;
     juce::Array<juce::PropertyComponent*> gridComponents, appearanceComponents;

@@ -119,12 +119,18 @@ TEST_F (DisplaySettingsPanel, ALoadedProjectsSettingsReachThePanelAndTheViews)
 
 TEST_F (DisplaySettingsPanel, LaysTheSettingsAboveTheDeviceSelector)
 {
-    // The selector fits its own height to its controls; it starts a third of the way down.
-    panel->setSize (400, 600);
-    EXPECT_EQ (panel->getDeviceSelector().getPosition(), juce::Point<int> (0, 200));
-    EXPECT_EQ (panel->getDeviceSelector().getWidth(), 400);
-    EXPECT_TRUE (panel->getDeviceSelector().isVisible());
-    EXPECT_GT (panel->getPropertyPanel().getTotalContentHeight(), 0);
+    // The settings take all the height they need; the selector starts below
+    // them (and fits its own height to its controls).
+    panel->setSize (480, 700);
+    const int settingsHeight = SettingsGUI::concertinaHeaderHeight + panel->getPropertyPanel().getTotalContentHeight();
+    EXPECT_GT (settingsHeight, 5 * 25);
     EXPECT_EQ (panel->getPropertyPanel().getParentComponent()->getParentComponent()->getBounds(),
-               juce::Rectangle<int> (0, 0, 400, 200));
+               juce::Rectangle<int> (0, 0, 480, settingsHeight));
+    EXPECT_EQ (panel->getDeviceSelector().getPosition(), juce::Point<int> (0, settingsHeight));
+    EXPECT_EQ (panel->getDeviceSelector().getWidth(), 480);
+    EXPECT_TRUE (panel->getDeviceSelector().isVisible());
+
+    // A panel too short for the settings gives them all it has.
+    panel->setSize (480, 100);
+    EXPECT_EQ (panel->getDeviceSelector().getY(), 100);
 }

@@ -104,6 +104,50 @@ std::vector<int> horizontalLines (const juce::Image& image, juce::Rectangle<int>
 
     return rows;
 }
+
+bool isGridLine (juce::Colour c)
+{
+    // The grid's dark slate grey: more green and blue than red.
+    return c.getRed() < 70 && c.getGreen() > 60 && c.getGreen() < 100 && c.getBlue() > 60 && c.getBlue() < 100;
+}
+
+/** How many pixels of a rectangle of the image a test says yes to. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& test)
+{
+    int count = 0;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+bool isRowColour (juce::Colour c)
+{
+    // A row of the list in the default group colour (orange), over the list's dark grey.
+    return c.getRed() > 90 && c.getRed() > c.getBlue() + 50;
+}
+
+bool isDrawn (juce::Colour c)
+{
+    return ! isBackground (c) && ! isGridLine (c);
+}
+
+/** A rising gesture drawn with the synthesis library's sine, from 2 s to
+    about 3 s (positions in the window: the side bar's tab and row, the
+    toolbar's pen, the canvas). */
+void drawSineGesture (ProgramUnderTest& program)
+{
+    program.click ({ 90, 107 });
+    program.settle();
+    program.click ({ 100, 203 });
+    program.settle();
+    program.click ({ 237, 58 });
+    program.settle();
+    program.drag ({ { 400, 288 }, { 420, 280 }, { 440, 272 }, { 460, 264 }, { 480, 256 }, { 500, 248 }, { 520, 240 } });
+    program.settle();
+}
 } // namespace
 
 TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDrawnOnTheStrip)
@@ -112,6 +156,11 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
     const auto strip = stripOnScreen (waitForFullSize (program));
+
+    // A gesture in the list beside it all.
+    drawSineGesture (program);
+    program.click ({ 231, 107 });
+    program.settle (500);
 
     // The strip's right button offers the table of curve parameters; asked
     // twice (beside the table that opens in the screen's middle), one table is open.
@@ -149,6 +198,73 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     const auto lines = horizontalLines (screen, inside);
     ASSERT_FALSE (lines.empty()) << "a curve across the strip";
     EXPECT_LT (lines.front() - inside.getY(), inside.getHeight() / 2) << "in the strip's upper half: the gain sits at 0.83";
+    EXPECT_GT (countPixels (screen, { 10, 128, 290, 20 }, isRowColour), 300) << "the gesture's row in the side bar";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
+
+
+TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettingsReachTheStrip)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    const auto window = waitForFullSize (program);
+    const auto strip = stripOnScreen (window).translated (-window.getX(), -window.getY());
+
+    drawSineGesture (program);
+
+    // The Gestures tab lists it; the select tool, then its row dragged onto
+    // the gesture canvas and onto the parameter strip.
+    program.click ({ 231, 107 });
+    program.settle (500);
+    program.click ({ 102, 58 });
+    program.settle (300);
+
+    const std::vector<juce::Point<int>> toCanvas { { 250, 138 }, { 260, 140 }, { 300, 160 }, { 400, 200 }, { 600, 300 }, { 800, 400 }, { 810, 400 } };
+    const std::vector<juce::Point<int>> toStrip { { 250, 138 }, { 260, 140 }, { 400, 300 }, { 700, 500 }, { 1000, strip.getCentreY() }, { 1010, strip.getCentreY() } };
+    program.drag (toCanvas);
+    program.settle (800);
+    program.drag (toStrip);
+    program.settle (800);
+
+    auto shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-drops"));
+    ASSERT_TRUE (shot.isValid());
+
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT (countPixels (shot, { 10, 128 + row * 26, 290, 20 }, isRowColour), 300) << "row " << row;
+
+    EXPECT_LT (countPixels (shot, { 10, 128 + 3 * 26, 290, 20 }, isRowColour), 100) << "three rows";
+
+    // The canvas copy lies at the drop point; the strip's copy at its drop
+    // time, at the pitch of the original (y 240 to 288), not at the bottom.
+    EXPECT_GT (countPixels (shot, { 800, 360, 140, 70 }, isDrawn), 50);
+    EXPECT_GT (countPixels (shot, { 1000, 230, 130, 65 }, isDrawn), 50);
+    EXPECT_LT (countPixels (shot, { 1000, 400, 200, 110 }, isDrawn), 10);
+
+    // The settings' "Show grid" off: the strip's grid goes with the gesture canvas's.
+    const auto gridIn = [&] (const juce::Image& image, juce::Rectangle<int> r) { return countPixels (image, r, isGridLine); };
+    const auto stripRow = strip.withTrimmedLeft (40).withY (strip.getCentreY()).withHeight (1);
+    const auto canvasRow = stripRow.withY (strip.getY() - 60);
+    ASSERT_GT (gridIn (shot, stripRow), 3);
+    ASSERT_GT (gridIn (shot, canvasRow), 3);
+
+    ASSERT_TRUE (clickAndPick (program, window.getPosition() + juce::Point<int> (304, 11), 1, 0));
+    const auto settings = raiseWindow (program, "Settings");
+    ASSERT_FALSE (settings.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("display-settings"));
+    DesktopInput::moveMouse (settings.getPosition() + juce::Point<int> (273, 79));
+    program.settle (200);
+    DesktopInput::click (settings.getPosition() + juce::Point<int> (273, 79));
+    program.settle (300);
+    DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) program.waitForWindowTitled ("Settings")) });
+    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) program.getWindow()) });
+    program.settle (600);
+
+    shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-no-grid"));
+    EXPECT_EQ (gridIn (shot, stripRow), 0);
+    EXPECT_EQ (gridIn (shot, canvasRow), 0);
 
     EXPECT_TRUE (program.isRunning()) << program.getErrors();
     program.kill();
