@@ -8,68 +8,6 @@
 
 namespace
 {
-/** A window of the program by title, raised above the others; its screen bounds. */
-juce::Rectangle<int> raiseWindow (ProgramUnderTest& program, const juce::String& title)
-{
-    const auto id = program.waitForWindowTitled (title);
-
-    if (id == 0)
-        return {};
-
-    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) id) });
-    program.settle (300);
-    return DesktopInput::getWindowBounds (id);
-}
-
-/** The screen bounds of a popup menu that was not open before, once it is up. */
-juce::Rectangle<int> waitForNewMenu (ProgramUnderTest& program, const std::vector<unsigned long>& before)
-{
-    for (int i = 0; i < 100; ++i, program.settle (50))
-        for (auto window : DesktopInput::findVisibleWindows ("^menu$"))
-            if (std::find (before.begin(), before.end(), window) == before.end())
-                return DesktopInput::getWindowBounds (window);
-
-    return {};
-}
-
-/** Clicks with a button, then picks an item of the menu that opens (0 the
-    first), counting the separators above it. */
-bool clickAndPick (ProgramUnderTest& program, juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0)
-{
-    const auto before = DesktopInput::findVisibleWindows ("^menu$");
-    DesktopInput::moveMouse (screenPosition);
-    program.settle (200);
-    DesktopInput::click (screenPosition, button);
-
-    const auto menu = waitForNewMenu (program, before);
-
-    if (menu.isEmpty())
-        return false;
-
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-    int width = 0, height = 0, separatorHeight = 0;
-    look.getIdealPopupMenuItemSize ("Item", false, -1, width, height);
-    look.getIdealPopupMenuItemSize ({}, true, -1, width, separatorHeight);
-
-    const auto at = menu.getPosition() + juce::Point<int> (40, look.getPopupMenuBorderSize() + item * height
-                                                                  + separatorsAbove * separatorHeight + height / 2);
-    DesktopInput::moveMouse (at);
-    program.settle (200);
-    DesktopInput::click (at);
-    program.settle (600);
-    return true;
-}
-
-/** The main window's bounds once it has taken the screen's size (it starts small). */
-juce::Rectangle<int> waitForFullSize (ProgramUnderTest& program)
-{
-    for (int i = 0; i < 100 && program.getWindowBounds().getHeight() < 400; ++i)
-        program.settle (100);
-
-    program.settle (500);
-    return program.getWindowBounds();
-}
-
 /** Where the parameter strip lies on the screen: the bottom of the drawing area. */
 juce::Rectangle<int> stripOnScreen (juce::Rectangle<int> window)
 {
@@ -155,7 +93,7 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     ProgramUnderTest program;
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-    const auto strip = stripOnScreen (waitForFullSize (program));
+    const auto strip = stripOnScreen (program.waitForFullSize());
 
     // A gesture in the list beside it all.
     drawSineGesture (program);
@@ -165,20 +103,20 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     // The strip's right button offers the table of curve parameters; asked
     // twice (beside the table that opens in the screen's middle), one table is open.
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE (clickAndPick (program, { strip.getRight() - 100, strip.getCentreY() }, 3, 0));
+        ASSERT_TRUE (program.pickFromMenu ({ strip.getRight() - 100, strip.getCentreY() }, 3, 0));
 
     ASSERT_NE (program.waitForWindowTitled ("Select plugin parameter"), 0u);
     EXPECT_EQ (DesktopInput::findVisibleWindows ("^Select plugin parameter$").size(), 1u);
     program.takeScreenshot (DesktopInput::screenshotFile ("strip-parameter-table"));
-    DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) program.waitForWindowTitled ("Select plugin parameter")) });
+    program.minimiseWindow ("Select plugin parameter");
 
     // The first track's gain: its block's menu shows all its parameters, and
     // the sliding toggle of the "Gain" row lets a curve drive it.
-    const auto tracks = raiseWindow (program, "Plugin Tracks");
+    const auto tracks = program.raiseWindow ("Plugin Tracks");
     ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
-    ASSERT_TRUE (clickAndPick (program, tracks.getPosition() + juce::Point<int> (170, tracks.getHeight() / 4), 3, 4, 1));
+    ASSERT_TRUE (program.pickFromMenu (tracks.getPosition() + juce::Point<int> (170, tracks.getHeight() / 4), 3, 4, 1));
 
-    const auto gain = raiseWindow (program, "Quilltone Gain");
+    const auto gain = program.raiseWindow ("Quilltone Gain");
     ASSERT_FALSE (gain.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
     const auto toggle = juce::Point<int> (gain.getRight() - 67, gain.getY() + 46);
     DesktopInput::moveMouse (toggle);
@@ -187,8 +125,8 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     program.settle (500);
 
     // Back to the main window: the flat curve crosses the strip at the gain's value.
-    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) program.getWindow()) });
-    program.settle (800);
+    program.raiseWindow();
+    program.settle (500);
 
     const auto window = program.getWindowBounds();
     const auto screen = program.takeScreenshot (DesktopInput::screenshotFile ("strip-curve"));
@@ -210,7 +148,7 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     ProgramUnderTest program;
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-    const auto window = waitForFullSize (program);
+    const auto window = program.waitForFullSize();
     const auto strip = stripOnScreen (window).translated (-window.getX(), -window.getY());
 
     drawSineGesture (program);
@@ -250,17 +188,17 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     ASSERT_GT (gridIn (shot, stripRow), 3);
     ASSERT_GT (gridIn (shot, canvasRow), 3);
 
-    ASSERT_TRUE (clickAndPick (program, window.getPosition() + juce::Point<int> (304, 11), 1, 0));
-    const auto settings = raiseWindow (program, "Settings");
+    ASSERT_TRUE (program.pickFromMenu (window.getPosition() + juce::Point<int> (304, 11), 1, 0));
+    const auto settings = program.raiseWindow ("Settings");
     ASSERT_FALSE (settings.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("display-settings"));
     DesktopInput::moveMouse (settings.getPosition() + juce::Point<int> (273, 79));
     program.settle (200);
     DesktopInput::click (settings.getPosition() + juce::Point<int> (273, 79));
     program.settle (300);
-    DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) program.waitForWindowTitled ("Settings")) });
-    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) program.getWindow()) });
-    program.settle (600);
+    program.minimiseWindow ("Settings");
+    program.raiseWindow();
+    program.settle (300);
 
     shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-no-grid"));
     EXPECT_EQ (gridIn (shot, stripRow), 0);

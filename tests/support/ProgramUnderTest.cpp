@@ -4,7 +4,9 @@
 #include "JackCapture.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -266,6 +268,68 @@ juce::Rectangle<int> ProgramUnderTest::getWindowBounds()
 {
     findMainWindow();
     return DesktopInput::getWindowBounds (mainWindow);
+}
+
+juce::Rectangle<int> ProgramUnderTest::waitForFullSize (int timeoutMs)
+{
+    pollUntil ([this] { return getWindowBounds().getHeight() >= 400; }, timeoutMs, 100);
+    settle (500);
+    return getWindowBounds();
+}
+
+juce::Rectangle<int> ProgramUnderTest::raiseWindow (const juce::String& title)
+{
+    const auto window = title.isEmpty() ? (findMainWindow() ? mainWindow : 0) : waitForWindowTitled (title);
+
+    if (window == 0)
+        return {};
+
+    DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) window) });
+    settle (300);
+    return DesktopInput::getWindowBounds (window);
+}
+
+void ProgramUnderTest::minimiseWindow (const juce::String& title)
+{
+    if (const auto window = waitForWindowTitled (title))
+        DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) window) });
+
+    settle (300);
+}
+
+bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove)
+{
+    const auto before = DesktopInput::findVisibleWindows ("^menu$");
+    DesktopInput::moveMouse (screenPosition);
+    settle (200);
+    DesktopInput::click (screenPosition, button);
+
+    juce::Rectangle<int> menu;
+
+    pollUntil ([&] {
+        for (auto window : DesktopInput::findVisibleWindows ("^menu$"))
+            if (std::find (before.begin(), before.end(), window) == before.end())
+                menu = DesktopInput::getWindowBounds (window);
+
+        return ! menu.isEmpty();
+    }, 5000);
+
+    if (menu.isEmpty())
+        return false;
+
+    // The menu's items stand in the default look's sizes.
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    int width = 0, height = 0, separatorHeight = 0;
+    look.getIdealPopupMenuItemSize ("Item", false, -1, width, height);
+    look.getIdealPopupMenuItemSize ({}, true, -1, width, separatorHeight);
+
+    const auto at = menu.getPosition() + juce::Point<int> (40, look.getPopupMenuBorderSize() + item * height
+                                                                  + separatorsAbove * separatorHeight + height / 2);
+    DesktopInput::moveMouse (at);
+    settle (200);
+    DesktopInput::click (at);
+    settle (600);
+    return true;
 }
 
 //==============================================================================

@@ -116,6 +116,23 @@ public:
     /** The main window's X id (0 before waitForWindow found it). */
     unsigned long getWindow() const noexcept { return mainWindow; }
 
+    /** Waits until the main window has taken the screen's size (it starts
+        small) and returns its place. */
+    juce::Rectangle<int> waitForFullSize (int timeoutMs = 10000);
+
+    /** Raises a window whose title contains the text above the others (the
+        main window when the text is empty); its place on the screen, empty
+        when no such window came. */
+    juce::Rectangle<int> raiseWindow (const juce::String& title = {});
+
+    /** Puts a window whose title contains the text out of the way (minimised). */
+    void minimiseWindow (const juce::String& title);
+
+    /** Clicks a screen position with a button, waits for the popup menu that
+        opens and picks its item (counted from 0 at the top, with the number of
+        separators above it) with the pointer. False when no menu opened. */
+    bool pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0);
+
     //==============================================================================
     // Pointer and keys. Positions are relative to the main window's top-left
     // corner (its menu bar starts there).

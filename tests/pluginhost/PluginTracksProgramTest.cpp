@@ -1,0 +1,83 @@
+// The plug-in tracks window in the real program, driven with the pointer:
+// plug-ins added from a chain's menu, bypassed and deleted from a block's
+// menu, and a plug-in's windows opened from its block.
+
+#include "DesktopInput.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The average brightness (0..255) of a rectangle of the screen. */
+double brightness (const juce::Image& screen, juce::Rectangle<int> r)
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x, ++count)
+            sum += screen.getPixelAt (x, y).getBrightness() * 255.0;
+
+    return count > 0 ? sum / count : 0.0;
+}
+} // namespace
+
+TEST (PluginTracksProgram, ChainsAreEditedWithThePointer)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    program.waitForFullSize();
+
+    const auto tracks = program.raiseWindow ("Plugin Tracks");
+    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    // Each track editor takes half the window's height. A chain starts with
+    // its input, the gain and the pan (blocks of 200 pixels from x 72); a new
+    // plug-in goes before the output, in the third block's place.
+    const int rowHeight = tracks.getHeight() / 2;
+    const auto inRow = [&] (int track, int x) { return tracks.getPosition() + juce::Point<int> (x, track * rowHeight + rowHeight / 2); };
+    const auto newBlock = [&] (int track) { return juce::Rectangle<int> (110, 20).withCentre (inRow (track, 570)); };
+
+    auto screen = DesktopInput::takeScreenshot();
+    const double emptyChain = brightness (screen, newBlock (0));
+
+    // A right click on a chain's background offers the plug-ins: the reverb
+    // first, the noise gate second.
+    for (int track = 0; track < 2; ++track)
+        ASSERT_TRUE (program.pickFromMenu (inRow (track, tracks.getWidth() - 200), 3, track));
+
+    screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-plugin-tracks"));
+    const double added = brightness (screen, newBlock (0));
+    EXPECT_GT (added, emptyChain + 60.0) << "a block in the reverb's place";
+    EXPECT_GT (brightness (screen, newBlock (1)), emptyChain + 60.0) << "a block in the noise gate's place";
+
+    // The reverb's block menu: "Toggle Bypass" dims it, "Delete this filter" takes it away.
+    ASSERT_TRUE (program.pickFromMenu (inRow (0, 570), 3, 1));
+    screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-plugin-bypassed"));
+    EXPECT_LT (brightness (screen, newBlock (0)), added - 20.0) << "a bypassed block is dimmed";
+
+    ASSERT_TRUE (program.pickFromMenu (inRow (0, 570), 3, 0));
+    screen = DesktopInput::takeScreenshot();
+    EXPECT_LT (brightness (screen, newBlock (0)), emptyChain + 20.0) << "the block is gone";
+    EXPECT_GT (brightness (screen, newBlock (1)), emptyChain + 60.0) << "the other track keeps its gate";
+
+    // The gain's block menu shows all its parameters (after the separator);
+    // a double click on the pan opens its own window.
+    program.raiseWindow ("Plugin Tracks");
+    ASSERT_TRUE (program.pickFromMenu (inRow (0, 170), 3, 4, 1));
+    const auto parameters = program.raiseWindow ("Quilltone Gain");
+    ASSERT_FALSE (parameters.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    DesktopInput::savePng (DesktopInput::takeScreenshot().getClippedImage (parameters),
+                           DesktopInput::screenshotFile ("program-gain-parameters"));
+
+    program.raiseWindow ("Plugin Tracks");
+    DesktopInput::moveMouse (inRow (1, 370));
+    program.settle (200);
+    DesktopInput::doubleClick (inRow (1, 370));
+    EXPECT_NE (program.waitForWindowTitled ("Quilltone Pan"), 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
