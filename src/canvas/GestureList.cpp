@@ -312,6 +312,15 @@ void GestureList::GestureListModel::ListItem::labelTextChanged (juce::Label*)
         gesture->setDisplayName (label.getText());
 }
 
+void GestureList::GestureListModel::ListItem::editorHidden (juce::Label*, juce::TextEditor&)
+{
+    // The closed editor leaves no component with the keyboard: the list takes
+    // it, so that the program's keys (Ctrl+Z after a rename) work at once.
+    if (auto* list = findParentComponentOfClass<juce::ListBox>())
+        if (list->isShowing())
+            list->grabKeyboardFocus();
+}
+
 //==============================================================================
 GestureList::GestureList (AudioMediator& projectModel, const DisplaySettings& settings)
     : mediator (projectModel),

@@ -130,6 +130,7 @@ public:
             void mouseDrag (const juce::MouseEvent&) override;
             void mouseUp (const juce::MouseEvent&) override;
             void labelTextChanged (juce::Label*) override;
+            void editorHidden (juce::Label*, juce::TextEditor&) override;
 
         private:
             juce::Rectangle<int> indentedBounds() const;

@@ -67,6 +67,18 @@ bool isRowColour (juce::Colour c)
     return c.getRed() > 90 && c.getRed() > c.getBlue() + 50;
 }
 
+/** How many pixels of two images of one size differ. */
+int countDifferences (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return count;
+}
+
 bool isDrawn (juce::Colour c)
 {
     return ! isBackground (c) && ! isGridLine (c);
@@ -180,6 +192,24 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     EXPECT_GT (countPixels (shot, { 800, 360, 140, 70 }, isDrawn), 50);
     EXPECT_GT (countPixels (shot, { 1000, 230, 130, 65 }, isDrawn), 50);
     EXPECT_LT (countPixels (shot, { 1000, 400, 200, 110 }, isDrawn), 10);
+
+    // The first row's name edited in place, as the gesture's name on the
+    // canvas shows, and Ctrl+Z right after brings the old name back.
+    const juce::Rectangle<int> nameOnCanvas { 430, 278, 80, 18 };
+    const auto named = shot.getClippedImage (nameOnCanvas).createCopy();
+    program.click ({ 40, 138 });
+    program.settle (400);
+    program.pressKeys ("ctrl+a");
+    program.typeText ("Bell");
+    program.pressKeys ("Return");
+    program.settle (500);
+    const auto renamed = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-renamed"));
+    EXPECT_GT (countDifferences (renamed.getClippedImage (nameOnCanvas), named), 20) << "the canvas shows the new name";
+
+    program.pressKeys ("ctrl+z");
+    program.settle (500);
+    shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-rename-undone"));
+    EXPECT_EQ (countDifferences (shot.getClippedImage (nameOnCanvas), named), 0) << "the old name is back";
 
     // The settings' "Show grid" off: the strip's grid goes with the gesture canvas's.
     const auto gridIn = [&] (const juce::Image& image, juce::Rectangle<int> r) { return countPixels (image, r, isGridLine); };
