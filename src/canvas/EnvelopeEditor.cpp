@@ -132,6 +132,17 @@ int EnvelopeEditor::getPointIndexAt (juce::Point<float> position) const
 //==============================================================================
 void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The right button asks the curve's owner for its menu; it edits nothing.
+    if (e.mods.isRightButtonDown())
+    {
+        draggedPointIndex = -1;
+
+        if (auto* owner = getParentComponent())
+            owner->mouseDown (e.getEventRelativeTo (owner));
+
+        return;
+    }
+
     if (getToolMode() == 0)
         readOnly = false;
 
@@ -299,7 +310,8 @@ juce::String EnvelopeEditor::getTooltip()
     if (auto* parent = dynamic_cast<juce::TooltipClient*> (getParentComponent()))
         return parent->getTooltip();
 
-    return "null";
+    // A gesture's curve has nothing to name.
+    return {};
 }
 
 void EnvelopeEditor::changeListenerCallback (juce::ChangeBroadcaster*)

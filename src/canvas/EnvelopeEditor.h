@@ -15,7 +15,9 @@
 
     The envelope's x range 0..(last point's x) is spread over the width inside a
     margin; the value range [min, max] over the height, max at the top. A
-    read-only editor draws the curve only and lets every click through.
+    read-only editor draws the curve only and lets every click through. The
+    right button never edits: its press goes on to the owner, whose menu it
+    opens.
 */
 class EnvelopeEditor : public juce::Component,
                        public juce::ChangeBroadcaster,

@@ -894,8 +894,15 @@ void Gesture::showMenu (bool withTrackItem)
     createMenu (withTrackItem).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                               [safeThis, track] (int item)
                                               {
+                                                  if (safeThis == nullptr)
+                                                      return;
+
+                                                  safeThis->performMenuItem (item, track);
+
+                                                  // While the menu was open the pointer's leaving
+                                                  // went to the menu, not to the gesture.
                                                   if (safeThis != nullptr)
-                                                      safeThis->performMenuItem (item, track);
+                                                      safeThis->updateHover();
                                               });
 }
 

@@ -144,6 +144,36 @@ TEST_F (EditorUnderMouse, ReadOnlyEditorsIgnoreTheMouseUnlessTheSelectToolPresse
     EXPECT_EQ (envelope.size(), 4);
 }
 
+TEST_F (EditorUnderMouse, TheRightButtonEditsNothingAndGoesToTheOwnerForItsMenu)
+{
+    struct Owner : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent& e) override { presses.push_back (e.position); }
+        std::vector<juce::Point<float>> presses;
+    } owner;
+
+    owner.setSize (300, 200);
+    owner.addAndMakeVisible (editor);
+    editor.setTopLeftPosition (20, 30);
+
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+
+    // On the curve, on a point, and on a point with Ctrl held: nothing changes.
+    for (auto at : { juce::Point<float> (60.0f, 60.0f), juce::Point<float> (110.0f, 10.0f) })
+        for (auto mods : { right, right.withFlags (juce::ModifierKeys::ctrlModifier) })
+        {
+            press (at, mods);
+            drag (at + juce::Point<float> (30.0f, 30.0f));
+            EXPECT_EQ (points(), (std::vector<std::pair<double, double>> { { 0.0, 0.0 }, { 0.5, 1.0 }, { 1.0, 0.5 } }))
+                << at.toString();
+        }
+
+    ASSERT_EQ (owner.presses.size(), 4u);
+    EXPECT_EQ (owner.presses.front(), juce::Point<float> (80.0f, 90.0f)) << "in the owner's pixels";
+
+    owner.removeChildComponent (&editor);
+}
+
 TEST_F (EditorUnderMouse, PaintsTheCurveAndTheHandles)
 {
     const auto screenshot = [this] (int interpolation, bool readOnly)

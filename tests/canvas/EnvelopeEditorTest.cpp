@@ -147,5 +147,5 @@ TEST (EnvelopeEditor, LetsGoOfAnEnvelopeThatIsDestroyed)
 
     EXPECT_EQ (editor.getEnvelope(), nullptr);
     EXPECT_FALSE (editor.hitTest (60, 60));
-    EXPECT_EQ (editor.getTooltip(), "null");
+    EXPECT_TRUE (editor.getTooltip().isEmpty()) << "no tooltip without a curve to name";
 }
