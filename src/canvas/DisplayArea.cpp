@@ -86,6 +86,20 @@ void DisplayArea::placeStartMarker()
     }
 }
 
+juce::Range<int> DisplayArea::getStartMarkerSpanOver (const juce::Component& part) const
+{
+    if (! startTimeDragger.isVisible())
+        return {};
+
+    const auto partBounds = &part == this ? getLocalBounds() : part.getBounds();
+    const auto band = partBounds.withTop (partBounds.getBottom() - TimePitchGrid::timeLabelBand);
+    const auto flag = startTimeDragger.getBounds().withTop (getHeight() - PlayheadStartTimeDragger::flagHeight);
+    const int left = startTimeDragger.getX();
+    const int width = band.intersects (flag) ? PlayheadStartTimeDragger::flagWidth : PlayheadStartTimeDragger::barWidth;
+
+    return juce::Range<int> (left, left + width) - partBounds.getX();
+}
+
 void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
 {
     displaySettings = settings;
@@ -127,7 +141,7 @@ void DisplayArea::paint (juce::Graphics& g)
     if (displaySettings.gridFlag2)
         TimePitchGrid::paintTimeGrid (g, view, displaySettings,
                                       pitchCurvesOnly ? juce::Colours::lightgrey : juce::Colours::darkgrey,
-                                      juce::Colours::white);
+                                      juce::Colours::white, getStartMarkerSpanOver (*this));
 
     g.setColour (juce::Colours::orange);
     g.drawVerticalLine (view.timeToX (playheadPosition), 0.0f, (float) getHeight());
@@ -163,11 +177,10 @@ bool DisplayArea::dropDescription (const juce::String& description, juce::Point<
     const bool handled = DisplayGestures::dropAt (description, getView().pixelToReal (position.toFloat()),
                                                   displayGestures.get());
 
-    if (handled)
-        repaint();
-    else
+    if (! handled)
         displayGestures->showDropHelp (true);
 
+    repaint();
     return handled;
 }
 
@@ -185,7 +198,8 @@ void DisplayArea::filesDropped (const juce::StringArray&, int, int)     { setDra
 
 void DisplayArea::itemDropped (const SourceDetails& details)
 {
-    isDragOver = false;
+    // The frame goes with the drag, also when the drop is refused.
+    setDragOver (false);
     dropDescription (details.description.toString(), details.localPosition);
 }
 

@@ -75,6 +75,12 @@ public:
         before it), else hides it. */
     void updatePlayheadStartTimeDragger();
 
+    /** The columns of a part's time-label band (the 20 pixels along its
+        foot) that the start marker covers, in the part's pixels: its bar, and
+        its flag where the band reaches the area's foot. Empty while the
+        marker is hidden. The part is this area or one of its canvases. */
+    juce::Range<int> getStartMarkerSpanOver (const juce::Component& part) const;
+
     /** Copies the whole record; a loaded project's settings arrive this way. */
     void setDisplaySettings (const DisplaySettings& settings);
     const DisplaySettings& getDisplaySettings() const noexcept { return displaySettings; }

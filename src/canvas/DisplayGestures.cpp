@@ -279,6 +279,7 @@ void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& found, const 
 void DisplayGestures::paint (juce::Graphics& g)
 {
     const auto view = getView();
+    const auto* area = dynamic_cast<const DisplayArea*> (getParentComponent());
 
     g.fillAll (displaySettings.colour2);
 
@@ -291,7 +292,8 @@ void DisplayGestures::paint (juce::Graphics& g)
     g.setFont (CanvasFont::getLabelFont());
 
     if (displaySettings.gridFlag2)
-        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour5);
+        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour5,
+                                      area != nullptr ? area->getStartMarkerSpanOver (*this) : juce::Range<int>());
 
     if (displaySettings.gridFlag1)
         TimePitchGrid::paintPitchGrid (g, view, displaySettings, displaySettings.colour4);
@@ -531,10 +533,9 @@ void DisplayGestures::filesDropped (const juce::StringArray&, int, int)     { se
 
 void DisplayGestures::itemDropped (const SourceDetails& details)
 {
-    isDragOver = false;
+    // The frame goes with the drag, also when the drop is refused.
+    setDragOver (false);
 
-    if (dropAt (details.description.toString(), getView().pixelToReal (details.localPosition.toFloat()), this))
-        repaint();
-    else
+    if (! dropAt (details.description.toString(), getView().pixelToReal (details.localPosition.toFloat()), this))
         showDropHelp (false);
 }

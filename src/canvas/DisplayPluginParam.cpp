@@ -191,7 +191,11 @@ void DisplayPluginParam::paint (juce::Graphics& g)
     // The labels in the gesture canvas's colour: the lines' own dark colour
     // would leave them unreadable on the strip's background.
     if (displaySettings.gridFlag2)
-        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour5);
+    {
+        const auto* area = dynamic_cast<const DisplayArea*> (getParentComponent());
+        TimePitchGrid::paintTimeGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour5,
+                                      area != nullptr ? area->getStartMarkerSpanOver (*this) : juce::Range<int>());
+    }
 
     g.setColour (juce::Colours::orange);
     g.drawVerticalLine (view.timeToX (playheadPosition), 0.0f, (float) getHeight());
@@ -323,6 +327,7 @@ void DisplayPluginParam::filesDropped (const juce::StringArray&, int, int)     {
 
 void DisplayPluginParam::itemDropped (const SourceDetails& details)
 {
-    isDragOver = false;
+    // The frame goes with the drag, also when the drop is refused.
+    setDragOver (false);
     dropDescription (details.description.toString(), details.localPosition);
 }

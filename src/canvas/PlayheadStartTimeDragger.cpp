@@ -36,7 +36,7 @@ void PlayheadStartTimeDragger::resized()
 
 bool PlayheadStartTimeDragger::hitTest (int x, int y)
 {
-    const bool onBar = x >= 0 && x < 4;
+    const bool onBar = x >= 0 && x < barWidth;
     const bool onFlag = x >= 0 && x < flagWidth && y >= getHeight() - flagHeight && y < getHeight();
     return onBar || onFlag;
 }

@@ -23,6 +23,9 @@ public:
     static constexpr int flagWidth = 30;
     static constexpr int flagHeight = 20;
 
+    /** The columns of the bar that take the mouse (it is drawn 3 wide). */
+    static constexpr int barWidth = 4;
+
     /** The start time the marker's left edge at x stands for on its parent
         drawing area, never before 0; 0 without a parent area or when it has
         no width. */

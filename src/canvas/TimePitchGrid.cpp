@@ -178,7 +178,7 @@ std::vector<TimePitchGrid::Line> TimePitchGrid::pitchLabels (const CanvasView& v
 }
 
 std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& view, float linesPerSecond,
-                                                             const juce::Font& font)
+                                                             const juce::Font& font, juce::Range<int> keepClear)
 {
     // The start marker's bar takes the first pixels at the left edge.
     constexpr int narrowest = 38, gap = 4, leftmost = 4;
@@ -196,9 +196,13 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& v
         const int width = std::max (narrowest, (int) std::ceil (font.getStringWidthFloat (text)) + 1);
 
         // At the right edge the label moves left to be read whole.
-        const int left = std::max (std::min (x - 12, view.width - width), leftmost);
+        int left = std::max (std::min (x - 12, view.width - width), leftmost);
 
-        if (left < freeFrom)
+        // The start marker is drawn over the labels: one it would hide stands beside it.
+        if (keepClear.intersects ({ left, left + width }))
+            left = keepClear.getEnd() + 1;
+
+        if (left < freeFrom || left + width > view.width)
             return;
 
         labels.push_back ({ { left, view.height - timeLabelBand, width, 30 }, std::move (text) });
@@ -239,7 +243,7 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::pitchLabelBoxes (const CanvasVi
 
 //==============================================================================
 void TimePitchGrid::paintTimeGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
-                                   juce::Colour lineColour, juce::Colour labelColour)
+                                   juce::Colour lineColour, juce::Colour labelColour, juce::Range<int> keepClear)
 {
     const auto height = (float) view.height;
 
@@ -248,7 +252,7 @@ void TimePitchGrid::paintTimeGrid (juce::Graphics& g, const CanvasView& view, co
 
     g.setColour (labelColour);
 
-    for (auto& label : timeLabels (view, settings.vertLinesPerSec, g.getCurrentFont()))
+    for (auto& label : timeLabels (view, settings.vertLinesPerSec, g.getCurrentFont(), keepClear))
         g.drawFittedText (label.text, label.box, juce::Justification::left, 1);
 }
 

@@ -61,8 +61,12 @@ struct TimePitchGrid
 
     /** The time labels as painted in the font: under their lines, each box at
         least 38 pixels wide and as wide as its text, none before the 4th
-        pixel (the start marker's bar is there); a label that would run into the one before it is left out. */
-    static std::vector<Label> timeLabels (const CanvasView& view, float linesPerSecond, const juce::Font& font);
+        pixel, and none over keepClear (the pixels the start marker covers
+        there): a label that would lie under it stands just right of it. A
+        label that would run into the one before it, or out of the canvas, is
+        left out. */
+    static std::vector<Label> timeLabels (const CanvasView& view, float linesPerSecond, const juce::Font& font,
+                                          juce::Range<int> keepClear = {});
 
     /** The pitch labels as painted in the font (the frequencies of the lines
         or the labels of the style), left-aligned: only whole boxes above the
@@ -78,9 +82,9 @@ struct TimePitchGrid
 
     //==============================================================================
     /** Time lines over the whole height and their labels at the bottom, in
-        the graphics context's current font. */
+        the graphics context's current font, clear of keepClear. */
     static void paintTimeGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
-                               juce::Colour lineColour, juce::Colour labelColour);
+                               juce::Colour lineColour, juce::Colour labelColour, juce::Range<int> keepClear = {});
 
     /** Pitch lines over the whole width, then the pitch labels at the left,
         black over the pitch-curves-only page, else white, in the graphics

@@ -252,3 +252,96 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
     program.pressKeys ("Escape");
     program.settle (300);
 }
+
+TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOrFramedBehind)
+{
+    ProgramUnderTest program;
+    startProgram (program);
+
+    const WindowPlaces places (program);
+    const auto canvas = places.canvas;
+    ASSERT_GT (canvas.getHeight(), 200) << canvas.toString();
+
+    const auto at = [&canvas] (double fx, double fy)
+    {
+        return juce::Point<int> (canvas.getX() + (int) (fx * canvas.getWidth()), canvas.getY() + (int) (fy * canvas.getHeight()));
+    };
+
+    const auto windowCount = [&program] { return program.getVisibleWindowTitles().size(); };
+    const auto hasTooltip = [&program] { return program.getVisibleWindowTitles().contains ("tooltip"); };
+
+    // Two rising strokes of the sine.
+    program.pressKeys ("ctrl+2");
+    program.settle (500);
+    program.click (places.treeRow (3));
+    program.click (places.button (QltcToolbar::drawButton));
+    program.settle (300);
+
+    for (double left : { 0.1, 0.6 })
+    {
+        std::vector<juce::Point<int>> path;
+        for (int i = 0; i <= 30; ++i)
+            path.push_back (at (left + 0.25 * i / 30.0, 0.7 - 0.3 * i / 30.0));
+
+        program.drag (path);
+        program.settle (300);
+    }
+
+    // The first one pressed with the select tool: its curve becomes editable.
+    program.click (places.button (QltcToolbar::selectButton));
+    program.settle (300);
+    const auto firstCurve = at (0.225, 0.55);
+    program.click (at (0.3, 0.68));
+    program.settle (300);
+
+    // Over the editable curve no empty tip shows, and the right button there
+    // opens the gesture's menu, as it does anywhere else on the gesture.
+    program.moveMouse (firstCurve.translated (-1, 0));
+    program.moveMouse (firstCurve);
+    program.settle (1000);
+    EXPECT_FALSE (hasTooltip()) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    const auto before = windowCount();
+    program.click (firstCurve, 3);
+    program.settle (500);
+    EXPECT_GT (windowCount(), before) << "the menu opened from the curve";
+    program.takeScreenshot (DesktopInput::screenshotFile ("canvas-menu-from-curve"));
+    program.pressKeys ("Escape");
+    program.settle (300);
+
+    // Both in the lasso; the second's menu makes them a group.
+    program.drag ({ at (0.05, 0.2), at (0.5, 0.5), at (0.97, 0.8) });
+    program.settle (300);
+    const auto inSecond = at (0.82, 0.62);   // inside its frame, away from its curve
+    const auto unlit = program.takeScreenshot().getPixelAt (inSecond.x, inSecond.y);
+    program.click (inSecond, 3);
+    program.settle (500);
+    ASSERT_GT (windowCount(), before) << "the second gesture's menu opened";
+    program.pressKeys ("Down Return");   // its first item
+    program.settle (500);
+
+    // The pointer left the gesture while the menu held it: it is not lit any more.
+    program.moveMouse (at (0.5, 0.1));
+    program.moveMouse (at (0.5, 0.12));
+    program.settle (500);
+    const auto after = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-after-gesture-menu"));
+    EXPECT_NEAR (after.getPixelAt (inSecond.x, inSecond.y).getBrightness(), unlit.getBrightness(), 0.05f)
+        << unlit.toString() << " " << after.getPixelAt (inSecond.x, inSecond.y).toString();
+
+    // A sound of the side bar dragged onto the canvas with the select tool is
+    // refused with a word of help; the red frame of the drag goes with it.
+    program.pressKeys ("ctrl+1");
+    program.settle (500);
+    program.click (places.treeRow (4));
+    program.settle (300);
+    program.drag ({ places.treeRow (4), places.treeRow (4).translated (40, 5), at (0.3, 0.3), at (0.5, 0.3) });
+    ASSERT_NE (program.waitForWindowTitled ("Oops", 5000), 0ul) << program.getVisibleWindowTitles().joinIntoString (", ");
+    program.pressKeys ("Return");
+    ASSERT_TRUE (program.waitForNoWindowTitled ("Oops"));
+    program.moveMouse (at (0.5, 0.5));
+    program.settle (800);
+
+    const auto dropped = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-after-refused-drop"));
+    const auto edge = dropped.getPixelAt (canvas.getRight() - 2, canvas.getCentreY());
+    EXPECT_FALSE (edge.getRed() > 200 && edge.getGreen() < 60) << "no drop frame left: " << edge.toString();
+}

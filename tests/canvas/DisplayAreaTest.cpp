@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 
+#include "canvas/CanvasFont.h"
 #include "canvas/TimePitchGrid.h"
 
 using DrawingArea = CanvasFixture;
@@ -142,6 +143,39 @@ TEST_F (DrawingArea, ShowsTheStartMarkerOnlyNearTheVisibleTimeRange)
     area->setPlayheadStartTime (110.0f);
     show ({ 105.0f, 40.0f, 20.0f, 30.0f });
     EXPECT_EQ (marker.getX(), 250);
+}
+
+TEST_F (DrawingArea, TimeLabelsStandBesideTheStartMarkerNotUnderIt)
+{
+    // 0 s to 20 s over 1000 pixels: a line every second, the marker at 5 s on x 250.
+    show ({ 0.0f, 40.0f, 20.0f, 30.0f });
+    area->setPlayheadStartTime (5.0f);
+
+    // Its flag lies along the strip's foot, its bar across the canvas's labels.
+    EXPECT_EQ (area->getStartMarkerSpanOver (*strip), juce::Range<int> (250, 280));
+    EXPECT_EQ (area->getStartMarkerSpanOver (*canvas), juce::Range<int> (250, 254));
+    EXPECT_EQ (area->getStartMarkerSpanOver (*area), juce::Range<int> (250, 280));
+
+    const auto font = CanvasFont::getLabelFont();
+
+    for (auto* part : { (juce::Component*) strip, (juce::Component*) canvas })
+    {
+        const auto covered = area->getStartMarkerSpanOver (*part);
+        const CanvasView view (area->getRealBounds(), part->getWidth(), part->getHeight());
+        const auto labels = TimePitchGrid::timeLabels (view, 1.0f, font, covered);
+        bool fiveSeconds = false;
+
+        for (auto& label : labels)
+        {
+            EXPECT_FALSE (covered.intersects (label.box.getHorizontalRange())) << label.text;
+            fiveSeconds = fiveSeconds || label.text == "5.00 s";
+        }
+
+        EXPECT_TRUE (fiveSeconds) << "the marker's own second is still labelled, beside it";
+    }
+
+    area->setPlayheadStartTime (50.0f);
+    EXPECT_TRUE (area->getStartMarkerSpanOver (*strip).isEmpty()) << "a hidden marker covers nothing";
 }
 
 TEST_F (DrawingArea, DropsDuplicateGesturesAndGroupsAndIgnoreWhatNamesNothing)
