@@ -296,7 +296,7 @@ void DisplayGestures::paint (juce::Graphics& g)
                                       area != nullptr ? area->getStartMarkerSpanOver (*this) : juce::Range<int>());
 
     if (displaySettings.gridFlag1)
-        TimePitchGrid::paintPitchGrid (g, view, displaySettings, displaySettings.colour4);
+        TimePitchGrid::paintPitchGrid (g, view, displaySettings, displaySettings.colour4, displaySettings.colour2);
 
     g.setColour (juce::Colours::orange);
     g.drawVerticalLine (view.timeToX (playheadPosition), 0.0f, (float) getHeight());

@@ -256,15 +256,20 @@ void TimePitchGrid::paintTimeGrid (juce::Graphics& g, const CanvasView& view, co
         g.drawFittedText (label.text, label.box, juce::Justification::left, 1);
 }
 
+juce::Colour TimePitchGrid::pitchLabelColour (juce::Colour background) noexcept
+{
+    return background.getPerceivedBrightness() > 0.5f ? juce::Colours::black : juce::Colours::white;
+}
+
 void TimePitchGrid::paintPitchGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
-                                    juce::Colour lineColour)
+                                    juce::Colour lineColour, juce::Colour background)
 {
     const auto width = (float) view.width;
 
     g.setColour (lineColour);
     forEachPitch (view, linesPerMidic (settings), view.getLowest(), [&] (int y, float) { g.drawHorizontalLine (y, 0.0f, width); });
 
-    g.setColour (settings.onlyPitchCurvesAreDisplayed ? juce::Colours::black : juce::Colours::white);
+    g.setColour (pitchLabelColour (background));
 
     for (auto& label : pitchLabelBoxes (view, settings, g.getCurrentFont()))
         g.drawFittedText (label.text, label.box, juce::Justification::left, 1);

@@ -86,9 +86,12 @@ struct TimePitchGrid
     static void paintTimeGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
                                juce::Colour lineColour, juce::Colour labelColour, juce::Range<int> keepClear = {});
 
-    /** Pitch lines over the whole width, then the pitch labels at the left,
-        black over the pitch-curves-only page, else white, in the graphics
-        context's current font. */
+    /** Pitch lines over the whole width, then the pitch labels at the left in
+        the graphics context's current font: black over a light background,
+        white over a dark one, so they read on whatever page the settings give. */
     static void paintPitchGrid (juce::Graphics& g, const CanvasView& view, const DisplaySettings& settings,
-                                juce::Colour lineColour);
+                                juce::Colour lineColour, juce::Colour background);
+
+    /** The colour of pitch labels over a background. */
+    static juce::Colour pitchLabelColour (juce::Colour background) noexcept;
 };

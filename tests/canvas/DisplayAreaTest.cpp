@@ -245,3 +245,27 @@ TEST_F (DrawingArea, PaintsWithAnyGridSettingsAProjectMayHold)
         EXPECT_EQ (image.getWidth(), 1600) << density;
     }
 }
+
+TEST_F (DrawingArea, PitchLabelsReadOnThePageOfEitherDisplayChoice)
+{
+    show ({ 0.0f, 40.0f, 20.0f, 12.0f });
+
+    for (bool pitchCurvesOnly : { false, true })
+    {
+        auto settings = canvas->getDisplaySettings();
+        settings.onlyPitchCurvesAreDisplayed = pitchCurvesOnly;
+        area->setDisplaySettings (settings);
+
+        // The labels stand out from the canvas's own background along its left edge.
+        const auto image = canvas->createComponentSnapshot ({ 0, 0, 60, canvas->getHeight() - 30 });
+        const auto background = settings.colour2;
+        int standingOut = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                standingOut += std::abs (image.getPixelAt (x, y).getPerceivedBrightness()
+                                         - background.getPerceivedBrightness()) > 0.5f ? 1 : 0;
+
+        EXPECT_GT (standingOut, 300) << "pitch curves only: " << pitchCurvesOnly;
+    }
+}

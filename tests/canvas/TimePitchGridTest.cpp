@@ -149,7 +149,7 @@ TEST (TimePitchGrid, DensitiesNoCanvasCanShowEndAtOnceWithAtMostOneLinePerPixel)
     {
         const auto settings = settingsWith (density, density, DisplaySettings::pitchFrequency);
         TimePitchGrid::paintTimeGrid (g, whole, settings, juce::Colours::grey, juce::Colours::white);
-        TimePitchGrid::paintPitchGrid (g, whole, settings, juce::Colours::grey);
+        TimePitchGrid::paintPitchGrid (g, whole, settings, juce::Colours::grey, juce::Colours::black);
     }
 }
 
