@@ -3,6 +3,7 @@
 #include "automata/AutomataEvents.h"
 #include "automata/AutomataSettingsView.h"
 #include "model/AudioMediator.h"
+#include "model/QltAssetManager.h"
 
 juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& mediator, juce::Component* gestureCanvas)
 {
@@ -24,6 +25,10 @@ juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& me
 
     if (walk.events.empty())
         return juce::Result::ok();
+
+    // Every event would be skipped: a launch that makes nothing says why.
+    if (! QltAssetManager::assetExists (mediator.getSelectedSound()))
+        return tellUser (juce::Result::fail (TRANS ("Please select a sound before launching the automata!")));
 
     // One launch, one group and one step to undo; the voices reach the
     // player together, however many gestures the launch makes.

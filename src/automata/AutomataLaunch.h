@@ -9,12 +9,12 @@ class AutomataSettingsView;
     A launch of the automata: the sequence of the panel's settings walks into
     events, and every event becomes a flat gesture of the sound selected in
     the side bar, all in one new group and one undo step, shown on the gesture
-    canvas. An event whose sound does not exist makes no gesture, and the walk
-    goes on.
+    canvas.
 
     When the sequence or the walk fails (settings out of range, a line above 0
-    without its antecedents...), nothing is added and the user is told why
-    through the project model's message.
+    without its antecedents...), or no sound is selected to play the events
+    with, nothing is added and the user is told why through the project
+    model's message.
 
     Message thread only.
 */

@@ -399,14 +399,20 @@ TEST_F (AutomataPanel, ALaunchThatCannotRunTellsWhyAndAddsNothing)
 
     EXPECT_EQ (panel->getComputedSuite(), previous) << "a failed computation keeps the last sequence";
 
-    // An empty sequence, or no sound to play it with: nothing, and no group taken.
+    // An empty sequence: nothing, and no group taken.
     auto empty = AutomataSettingsData {};
     empty.choosenLine = 5;
     panel->setSettings (empty);
+    messages.clear();
     EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).wasOk());
+    EXPECT_TRUE (messages.isEmpty());
+
+    // No sound to play the events with: nothing either, and the user is told.
     panel->setSettings (AutomataSettingsData {});
     mediator->setSelectedSound ({});
-    EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).wasOk());
+    EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).failed());
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].endsWith ("Please select a sound before launching the automata!")) << messages[0];
     EXPECT_EQ (mediator->getGestures().size(), 0);
     EXPECT_EQ (mediator->getFirstUnusedGroup(), 1);
 }
