@@ -38,6 +38,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
     mixTableWindow = new MixTableWindow (formats, deviceManager);
     mixTableWindow->setUsingNativeTitleBar (true);
     mixTableWindow->setSize (1400, 200);
+    mixTableWindow->keepOnScreen();
 
     displayArea = std::make_unique<DisplayArea>();
     addAndMakeVisible (*displayArea);

@@ -9,8 +9,9 @@
     its items stands for: first the program's own effects (its "Internal"
     types other than the chain's two ends and "Gain PlugIn"), ids 1, 2, 3...;
     a separator; then the known plug-ins that are neither "Internal" nor
-    instruments, arranged by the sort method, with the ids the framework's
-    menu builder gives them. Message thread.
+    instruments, arranged by the sort method: by format, a folder per format
+    with a folder per maker in it; otherwise as the framework's menu builder
+    arranges and numbers them. Message thread.
 */
 class AddPluginMenu
 {
@@ -30,6 +31,8 @@ public:
     const std::vector<juce::PluginDescription>& getInternalEffects() const noexcept { return internalEffects; }
 
 private:
+    void addByFormat (juce::PopupMenu& menu) const;
+
     std::vector<juce::PluginDescription> internalEffects;
     juce::KnownPluginList::SortMethod sortMethod;
     juce::Array<juce::PluginDescription> knownTypes;

@@ -90,6 +90,7 @@ MixTableWindow::MixTableWindow (juce::AudioPluginFormatManager& formats, juce::A
     if (auto* settings = userSettings())
         restoreWindowStateFromString (settings->getValue (windowStateKey));
 
+    keepOnScreen();
     setVisible (true);
 
     if (auto* player = getSoundsPlayer())
@@ -210,6 +211,14 @@ void MixTableWindow::refreshCurveToggles (int trackNumber, int nodeID)
                 if (auto* parameters = dynamic_cast<ParameterAudioProcessorEditor*> (window->getContentComponent()))
                     parameters->updateCurveToggles();
     }
+}
+
+void MixTableWindow::keepOnScreen()
+{
+    const auto onScreen = PluginWindow::keepOnDisplay (getBounds());
+
+    if (onScreen != getBounds())
+        setBounds (onScreen);
 }
 
 void MixTableWindow::setSelectedTrack (int index)

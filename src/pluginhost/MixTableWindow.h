@@ -49,6 +49,11 @@ public:
     void deleteAllBlocks (int index) override;
     void refreshCurveToggles (int trackNumber, int nodeID) override;
 
+    /** Moves and shrinks the window as little as needed to lie whole on the
+        display it is nearest to (a stored place or a set size may not fit
+        the screen it opens on). */
+    void keepOnScreen();
+
     /** Unveils the editor at that index and veils the others. */
     void setSelectedTrack (int index);
     int getSelectedTrack() const noexcept { return selectedTrack; }

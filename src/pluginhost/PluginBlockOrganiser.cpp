@@ -89,14 +89,17 @@ juce::PopupMenu PluginBlockOrganiser::createBlockMenu (bool processorHasEditor)
     menu.addItem (deleteItem, "Delete this filter");
     menu.addItem (bypassItem, "Toggle Bypass");
 
+    // The programs, parameters and debug windows are the host's own: every
+    // plug-in has them, one without an editor of its own too (its parameters
+    // window is where its curves are switched on).
+    menu.addSeparator();
+
     if (processorHasEditor)
-    {
-        menu.addSeparator();
         menu.addItem (showEditorItem, "Show plugin GUI");
-        menu.addItem (showProgramsItem, "Show all programs");
-        menu.addItem (showParametersItem, "Show all parameters");
-        menu.addItem (showDebugLogItem, "Show debug log");
-    }
+
+    menu.addItem (showProgramsItem, "Show all programs");
+    menu.addItem (showParametersItem, "Show all parameters");
+    menu.addItem (showDebugLogItem, "Show debug log");
 
     menu.addSeparator();
     menu.addItem (testStateItem, "Test state save/load");

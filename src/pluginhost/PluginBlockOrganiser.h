@@ -60,7 +60,7 @@ public:
     /** What choosing an item of the add-plug-in menu does (0: nothing). */
     void addPluginFromMenu (int menuId, juce::Point<int> point);
 
-    /** A block's menu: the window items only when the plug-in has an editor. */
+    /** A block's menu: the plug-in's own editor only when it has one. */
     static juce::PopupMenu createBlockMenu (bool processorHasEditor);
 
     /** What choosing an item of a block's menu does, for the node with that id;

@@ -11,6 +11,7 @@ namespace
 {
 const char* const pluginDragPrefix = "PLUGIN: ";
 constexpr int settingsPanelWidth = 300, pluginsPanelWidth = 250;
+constexpr int bottomLineHeight = 4, statusLineHeight = 14;
 
 juce::Path burgerIcon()
 {
@@ -204,13 +205,18 @@ void TrackEditor::resized()
     if (titleBar != nullptr)
         titleBar->setBounds (r.removeFromTop (juce::jmin (r.getHeight(), 40)));
 
-    tooltipBar->setBounds (r.removeFromBottom (juce::jmin (r.getHeight(), 10)));
+    // The status line stands above the track's bottom line, tall enough to
+    // be read; the chain editor keeps clear of both.
+    r.removeFromBottom (juce::jmin (r.getHeight(), bottomLineHeight));
+    const auto status = r.removeFromBottom (juce::jmin (r.getHeight(), statusLineHeight));
+    tooltipBar->setBounds (status.withTrimmedLeft (juce::jmin (status.getWidth(), 40)));
 
     auto column = r.removeFromRight (juce::jmin (r.getWidth(), 40));
     eye.setBounds (column.removeFromBottom (juce::jmin (column.getHeight(), 30)));
     loudspeaker.setBounds (column.removeFromBottom (juce::jmin (column.getHeight(), 30)));
 
-    chainEditor->setBounds (40, 10, juce::jmax (getWidth() - 80, 0), juce::jmax (getHeight() - 20, 0));
+    const int chainTop = r.getY() + 6;
+    chainEditor->setBounds (40, chainTop, juce::jmax (getWidth() - 80, 0), juce::jmax (r.getBottom() - 2 - chainTop, 0));
 
     if (titleBar != nullptr)
     {
@@ -311,9 +317,10 @@ void TrackEditor::TooltipBar::update()
 
 void TrackEditor::TooltipBar::paint (juce::Graphics& g)
 {
-    g.setFont (juce::Font ((float) getHeight() * 0.7f, juce::Font::bold));
-    g.setColour (juce::Colours::black);
-    g.drawFittedText (tip, 10, 0, getWidth() - 12, getHeight(), juce::Justification::centredLeft, 1);
+    // Light on the editor's dark ground, like the track's number.
+    g.setFont (juce::Font ((float) getHeight() * 0.8f));
+    g.setColour (DisplaySettings().colour9);
+    g.drawFittedText (tip, 2, 0, getWidth() - 4, getHeight(), juce::Justification::centredLeft, 1);
 }
 
 //==============================================================================

@@ -23,9 +23,11 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     return items;
 }
 
-juce::PluginDescription known (const juce::String& name, const juce::String& format, bool instrument)
+juce::PluginDescription known (const juce::String& name, const juce::String& format, bool instrument,
+                               const juce::String& maker = {})
 {
     juce::PluginDescription d;
+    d.manufacturerName = maker;
     d.name = d.descriptiveName = name;
     d.fileOrIdentifier = "/plugins/" + name;
     d.pluginFormatName = format;
@@ -87,4 +89,43 @@ TEST_F (AddPluginMenuTest, WithoutASelectedTrackOnlyTheKnownPluginsAreOffered)
     EXPECT_EQ (items[0].text, "Amp");
     EXPECT_EQ (menu.getDescriptionForMenuId (1).name, "") << "no internal item was offered";
     EXPECT_EQ (menu.getDescriptionForMenuId (items[0].id).name, "Amp");
+}
+
+TEST (AddPluginMenuByFormat, OneFolderPerFormatWithOneFolderPerMakerInIt)
+{
+    // Two makers whose plug-ins alternate in name order, one without a maker,
+    // and a format of one maker.
+    juce::KnownPluginList list;
+
+    for (auto& d : { known ("Delay", "LADSPA", false, "Bee"), known ("Amp", "LADSPA", false, "Ant"),
+                     known ("Chorus", "LADSPA", false, "Ant"), known ("Bass", "LADSPA", false, "Bee"),
+                     known ("Echo", "LADSPA", false), known ("Pan", "VST3", false, "Cat"),
+                     known ("Gain", "VST3", false, "Cat"), known ("Organ", "VST3", true, "Cat") })
+        list.addType (d);
+
+    AddPluginMenu menu (InternalPluginFormat().getAllTypes(), juce::KnownPluginList::sortByFormat);
+    juce::PopupMenu popup;
+    menu.fill (popup, list, true);
+    const auto items = itemsOf (popup);
+
+    // Folders appear as items of id 0 before their contents.
+    const std::vector<juce::String> expected { "Reverb (Internal)", "NoiseGate (Internal)", "Surround PlugIn (Internal)", "---",
+                                               "LADSPA", "Ant", "Amp", "Chorus", "Bee", "Bass", "Delay", "Echo",
+                                               "VST3", "Gain", "Pan" };
+    ASSERT_EQ (items.size(), expected.size());
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].text, expected[i]) << i;
+
+        // Every plug-in item names its own plug-in.
+        if (i > 3 && items[i].id != 0)
+        {
+            EXPECT_EQ (menu.getDescriptionForMenuId (items[i].id).name, items[i].text) << i;
+        }
+    }
+
+    EXPECT_EQ (menu.getDescriptionForMenuId (2).name, "NoiseGate");
+    EXPECT_EQ (menu.getDescriptionForMenuId (999).name, "");
+    EXPECT_EQ (menu.getDescriptionForMenuId (1000 + 99).name, "");
 }

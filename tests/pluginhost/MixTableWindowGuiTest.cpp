@@ -221,7 +221,8 @@ TEST_F (MixTableWindowTest, BlockMenusOfferWhatThePluginHas)
                juce::StringArray ({ "1 Delete this filter", "3 Toggle Bypass", "---", "10 Show plugin GUI", "11 Show all programs",
                                     "12 Show all parameters", "14 Show debug log", "---", "21 Test state save/load" }));
     EXPECT_EQ (items (PluginBlockOrganiser::createBlockMenu (false)),
-               juce::StringArray ({ "1 Delete this filter", "3 Toggle Bypass", "---", "21 Test state save/load" }));
+               juce::StringArray ({ "1 Delete this filter", "3 Toggle Bypass", "---", "11 Show all programs",
+                                    "12 Show all parameters", "14 Show debug log", "---", "21 Test state save/load" }));
 
     // The window items open the node's windows, one per type.
     const auto reverb = addFromMenu (0, "Reverb (Internal)");
@@ -230,6 +231,26 @@ TEST_F (MixTableWindowTest, BlockMenusOfferWhatThePluginHas)
     chainEditor (0).performBlockMenuItem (reverb, PluginBlockOrganiser::showProgramsItem);
     EXPECT_EQ (graph (0).getNumOpenWindows(), 2);
     EXPECT_NE (graph (0).findPluginWindow (reverb, PluginWindow::Generic), nullptr);
+}
+
+TEST_F (MixTableWindowTest, TheWindowLiesWholeOnTheScreen)
+{
+    // The size the main content gives it is wider than the test screen, and
+    // a stored place may lie beyond any screen (the constructor keeps a
+    // restored place on the screen the same way).
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    ASSERT_LT (screen.getWidth(), 1400);
+
+    for (auto* stored : { "", "3000 2000 900 300", "-2000 -500 1400 700" })
+    {
+        if (*stored != 0)
+            window->restoreWindowStateFromString (stored);
+
+        window->setSize (1400, 200);
+        window->keepOnScreen();
+        EXPECT_TRUE (screen.contains (window->getBounds())) << stored << ": " << window->getBounds().toString();
+        EXPECT_EQ (window->getHeight(), 200) << stored;
+    }
 }
 
 TEST_F (MixTableWindowTest, ALoadedProjectsNodesMirrorItsGraphs)
