@@ -1,0 +1,162 @@
+// A track's plug-in chain in the real program, as a user meets it: a gesture
+// drawn with the pen plays through the first track; a plug-in added from the
+// chain's menu, bypassed from its block's menu and the track switched off
+// with its loudspeaker are each heard in what the program plays on JACK.
+
+#include "app/MainContentComponent.h"
+#include "app/QltcToolbar.h"
+#include "canvas/DisplayArea.h"
+
+#include "DesktopInput.h"
+#include "JackCapture.h"
+#include "ProgramUnderTest.h"
+#include "SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Where the main window's parts lie on the screen, from the main content's layout. */
+struct MainWindowPlaces
+{
+    explicit MainWindowPlaces (juce::Rectangle<int> window)
+    {
+        const int menuBar = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+        const auto layout = MainContentComponent::computeLayout (window.getWidth(), window.getHeight() - menuBar, true, false);
+        const auto origin = window.getPosition().translated (0, menuBar);
+
+        toolbar = layout.toolbar + origin;
+        libraryTree = layout.sideBar + origin;
+        gestureCanvas = (layout.drawingArea + origin).withTrimmedBottom (DisplayArea::parameterStripHeight);
+    }
+
+    juce::Point<int> button (QltcToolbar::ButtonId id) const
+    {
+        return QltcToolbar::computeLayout (toolbar.getWidth(), toolbar.getHeight())[(size_t) id].getCentre() + toolbar.getPosition();
+    }
+
+    /** A row of the side bar's library tree, the first being its top folder. */
+    juce::Point<int> treeRow (int row) const { return { libraryTree.getX() + 100, libraryTree.getY() + 44 + 22 * row }; }
+
+    juce::Rectangle<int> toolbar, libraryTree, gestureCanvas;
+};
+
+/** What one play of the piece sounds like: how long it sounds above a
+    whisper, and how loud it is in its middle and in the half second after
+    the stretch the piece sounded without plug-ins. */
+struct Heard
+{
+    double seconds = 0.0, middle = 0.0, afterEnd = 0.0;
+};
+
+class PluginChainSoundProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+        places = std::make_unique<MainWindowPlaces> (program.waitForFullSize());
+        ASSERT_TRUE (capture.isRunning());
+        ASSERT_TRUE (program.connectOutputsTo (capture));
+    }
+
+    /** Plays from the start marker for as long as the piece lasts and a tail. */
+    Heard play (int dryLength)
+    {
+        program.raiseWindow();
+        const int from = capture.getNumRecorded();
+        DesktopInput::click (places->button (QltcToolbar::playButton));
+        program.settle (6000);
+        DesktopInput::click (places->button (QltcToolbar::stopButton));
+        program.settle (300);
+
+        const auto sound = capture.copyFrom (from);
+        const auto stretch = SignalMeasures::soundingStretch (sound, 0, 0.005f);
+        const double rate = capture.getSampleRate();
+        Heard heard;
+
+        if (stretch.getStart() < 0)
+            return heard;
+
+        heard.seconds = stretch.getLength() / rate;
+        heard.middle = SignalMeasures::level (sound, 0, stretch.getStart() + stretch.getLength() / 2 - (int) (0.1 * rate), (int) (0.2 * rate));
+
+        const int afterEnd = stretch.getStart() + (dryLength > 0 ? dryLength : stretch.getLength()) + (int) (0.1 * rate);
+        heard.afterEnd = SignalMeasures::level (sound, 0, afterEnd, juce::jmin ((int) (0.5 * rate), sound.getNumSamples() - afterEnd));
+        return heard;
+    }
+
+    ProgramUnderTest program;
+    JackCapture capture { 48000 * 60 };
+    std::unique_ptr<MainWindowPlaces> places;
+};
+} // namespace
+
+TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHeard)
+{
+    // The sine of the synthesis library, the pen, and a short stroke at about
+    // 2 s to 4 s of the new project's 25 s. New gestures play on the first track.
+    program.raiseWindow();
+    program.pressKeys ("ctrl+2");
+    program.settle (500);
+    DesktopInput::click (places->treeRow (3));
+    program.settle (300);
+    DesktopInput::click (places->button (QltcToolbar::drawButton));
+    program.settle (300);
+
+    const auto canvas = places->gestureCanvas;
+    const juce::Point<int> from { canvas.getX() + canvas.getWidth() * 8 / 100, canvas.getCentreY() + 20 };
+    const juce::Point<int> to { canvas.getX() + canvas.getWidth() * 16 / 100, canvas.getCentreY() };
+    std::vector<juce::Point<int>> stroke;
+
+    for (int i = 0; i <= 30; ++i)
+        stroke.push_back (from + (to - from) * i / 30);
+
+    DesktopInput::drag (stroke);
+    program.settle (500);
+
+    const auto dry = play (0);
+    ASSERT_GT (dry.seconds, 1.0) << "the stroke sounds";
+    ASSERT_GT (dry.middle, 0.01);
+    EXPECT_LT (dry.afterEnd, dry.middle * 0.01) << "nothing sounds once the gesture has ended";
+    const int dryLength = (int) (dry.seconds * capture.getSampleRate());
+
+    // The first track's chain: a right click on its background offers the
+    // program's effects first, the reverb at the top.
+    const auto tracks = program.raiseWindow ("Plugin Tracks");
+    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    ASSERT_LE (tracks.getRight(), DesktopInput::takeScreenshot().getWidth()) << "the window lies on the screen";
+
+    const int rowHeight = tracks.getHeight() / 2;
+    const auto onFirstTrack = [&] (int x, int y) { return tracks.getPosition() + juce::Point<int> (x, y); };
+    ASSERT_TRUE (program.pickFromMenu (onFirstTrack (tracks.getWidth() - 200, rowHeight / 2), 3, 0));
+    program.settle (500);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-chain-with-reverb"));
+
+    const auto wet = play (dryLength);
+    EXPECT_GT (wet.afterEnd, wet.middle * 0.05) << "the reverb's tail sounds on after the gesture";
+    EXPECT_GT (wet.seconds, dry.seconds + 0.3);
+
+    // The reverb's block (after the input, the gain and the pan, each 200
+    // pixels wide but the input's 30, from x 40): "Toggle Bypass" is its second item.
+    program.raiseWindow ("Plugin Tracks");
+    ASSERT_TRUE (program.pickFromMenu (onFirstTrack (40 + 30 + 2 * 200 + 100, rowHeight / 2), 3, 1));
+
+    const auto bypassed = play (dryLength);
+    EXPECT_LT (bypassed.afterEnd, bypassed.middle * 0.01) << "a bypassed reverb leaves no tail";
+    EXPECT_NEAR (bypassed.middle, dry.middle, dry.middle * 0.1);
+
+    // The loudspeaker stands at the track's right edge above the eye: both
+    // 30 pixels high, above the status line (14) and the track's line (4).
+    program.raiseWindow ("Plugin Tracks");
+    DesktopInput::click (onFirstTrack (tracks.getWidth() - 20, rowHeight - 4 - 14 - 30 - 15));
+    program.settle (500);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-track-switched-off"));
+
+    const auto muted = play (dryLength);
+    EXPECT_EQ (muted.seconds, 0.0) << "a switched-off track is silent";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
