@@ -25,7 +25,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
       mediator (projectModel),
       player (soundsPlayer),
       formatManager (formats),
-      automataWindow ("Automaton Settings", juce::Colours::grey, juce::DocumentWindow::closeButton, true),
+      automataWindow (TRANS ("Automaton Settings"), juce::Colours::grey, juce::DocumentWindow::closeButton, true),
       languageWindow ("Language Settings", juce::Colours::grey, juce::DocumentWindow::closeButton,
                       [] (const juce::String& name) {
                           if (auto* app = getApp())
@@ -372,6 +372,14 @@ void MainContentComponent::closeSideBar()
 void MainContentComponent::updateSideBarTabNames()
 {
     sideBar->updateTabNames();
+}
+
+void MainContentComponent::updateTexts()
+{
+    automataWindow.setName (TRANS ("Automaton Settings"));
+
+    if (automataView != nullptr && automataView->getParentComponent() == nullptr)
+        automataView->updateTexts();
 }
 
 bool MainContentComponent::isSideBarVisible() const

@@ -8,6 +8,7 @@
 #include "app/SettingsGUIWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/SideBar.h"
+#include "app/TranslatedTexts.h"
 #include "automata/AutomataSettingsData.h"
 #include "automata/AutomataSettingsView.h"
 #include "canvas/DisplayArea.h"
@@ -41,7 +42,8 @@ class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ApplicationCommandTarget,
                              public juce::DragAndDropContainer,
                              public juce::ChangeBroadcaster,
-                             public QltcToolbar::Host
+                             public QltcToolbar::Host,
+                             public TranslatedTexts
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, juce::AudioPluginFormatManager& formatManager,
@@ -124,6 +126,11 @@ public:
     void showSideBarTab (int tab) override;
     void closeSideBar() override;
     void updateSideBarTabNames();
+
+    /** The automata window's title, and the texts of the automata panel while
+        it is in no window yet (the side bar and the windows' own texts follow
+        the language by themselves). */
+    void updateTexts() override;
     bool isSideBarVisible() const;
     int getSoundTab() const noexcept { return soundTab; }
 

@@ -1,6 +1,7 @@
 #include "app/QuilltoneApp.h"
 
 #include "app/MainContentComponent.h"
+#include "app/TranslatedTexts.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -199,13 +200,9 @@ void QuilltoneApp::setLanguage (const juce::String& name)
             juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file, true));
     }
 
-    if (auto* content = getMainContent())
-    {
-        content->updateSideBarTabNames();
-
-        if (auto* automata = content->getAutomataSettingsView())
-            automata->updateTexts();
-    }
+    // Texts made once (window titles, tabs, buttons, tooltips) are set
+    // again; menus are built anew each time they open.
+    TranslatedTexts::updateAllWindows();
 
     if (mainWindow != nullptr)
         if (auto* menu = mainWindow->getMenuModel())
@@ -256,7 +253,9 @@ void QuilltoneApp::MainWindow::focusGained (FocusChangeType)
 //==============================================================================
 const juce::StringArray& QuilltoneApp::MainMMenu::getMenuNames()
 {
-    static const juce::StringArray names { "File", "Edit", "Play", "View", "Help", "Settings", "Plugins", "Automata" };
+    static const juce::StringArray names { NEEDS_TRANS ("File"), NEEDS_TRANS ("Edit"), NEEDS_TRANS ("Play"), NEEDS_TRANS ("View"),
+                                           NEEDS_TRANS ("Help"), NEEDS_TRANS ("Settings"), NEEDS_TRANS ("Plugins"),
+                                           NEEDS_TRANS ("Automata") };
     return names;
 }
 

@@ -34,3 +34,8 @@ void SettingsGUIWindow::closeButtonPressed()
     if (onClose != nullptr)
         onClose();
 }
+
+void SettingsGUIWindow::updateTexts()
+{
+    setName (TRANS ("Settings"));
+}

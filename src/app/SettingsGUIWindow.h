@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,7 +14,8 @@
 
     Message thread only.
 */
-class SettingsGUIWindow : public juce::DocumentWindow
+class SettingsGUIWindow : public juce::DocumentWindow,
+                          public TranslatedTexts
 {
 public:
     static inline const juce::String positionKey { "listWindowPos" };
@@ -25,6 +28,7 @@ public:
     ~SettingsGUIWindow() override;
 
     void closeButtonPressed() override;
+    void updateTexts() override;
 
 private:
     juce::PropertySet* userSettings;

@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const tabNames[] = { "Sounds", "Synthesis", "Recordings", "Gestures" };
+const char* const tabNames[] = { NEEDS_TRANS ("Sounds"), NEEDS_TRANS ("Synthesis"), NEEDS_TRANS ("Recordings"), NEEDS_TRANS ("Gestures") };
 }
 
 SideBar::SideBar (AudioMediator& projectModel, juce::AudioDeviceManager& deviceManager, const DisplaySettings& settings)
@@ -76,6 +76,12 @@ void SideBar::updateTabNames()
         tabs.setTabName (i, TRANS (tabNames[i]));
 
     tabs.setTabName (closeTab, "X");
+}
+
+void SideBar::updateTexts()
+{
+    updateTabNames();
+    playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
 }
 
 void SideBar::previewSelection()

@@ -2,6 +2,7 @@
 
 #include "app/SoundLibsFileTreeView.h"
 #include "app/SoundPreview.h"
+#include "app/TranslatedTexts.h"
 #include "canvas/GestureList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,7 +23,8 @@ struct DisplaySettings;
     Message thread only, except the preview, which the audio device runs
     (see SoundPreview).
 */
-class SideBar : public juce::Component
+class SideBar : public juce::Component,
+                public TranslatedTexts
 {
 public:
     enum Tab
@@ -40,6 +42,9 @@ public:
     /** Sets the tab names again through the translation table (after the
         language changed); "X" stays as it is. */
     void updateTabNames();
+
+    /** The tab names and the Play button's text, in the current language. */
+    void updateTexts() override;
 
     /** What the Play button does once the click has flipped its state: with no
         existing sound selected, says so; otherwise stops the preview and, when

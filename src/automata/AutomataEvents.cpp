@@ -1,5 +1,7 @@
 #include "automata/AutomataEvents.h"
 
+#include "automata/NeedsTrans.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,20 +52,20 @@ std::string settingsError (const AutomataSettingsData& s)
     using Limits = AutomataSettingsData;
 
     if (! (std::isfinite (s.eventDuration) && s.eventDuration > 0.0f && s.eventDuration <= Limits::maxTime))
-        return "The duration of each event must be above 0 and at most 3600 seconds.";
+        return NEEDS_TRANS ("The duration of each event must be above 0 and at most 3600 seconds.");
 
     if (! (std::isfinite (s.startTime) && s.startTime >= 0.0f && s.startTime <= Limits::maxTime))
-        return "The start time must lie between 0 and 3600 seconds.";
+        return NEEDS_TRANS ("The start time must lie between 0 and 3600 seconds.");
 
     if (! (s.startingNoteMidics >= PitchLimits::lowestMidics && s.startingNoteMidics <= PitchLimits::highestMidics))
-        return "The starting note must lie between 31.35 and 95.21 midics.";
+        return NEEDS_TRANS ("The starting note must lie between 31.35 and 95.21 midics.");
 
     if (! (std::isfinite (s.lowestPitchOutput) && std::isfinite (s.highestPitchOutput)
            && s.lowestPitchOutput <= s.highestPitchOutput))
-        return "The lowest and highest pitch outputs must be numbers, the lowest not above the highest.";
+        return NEEDS_TRANS ("The lowest and highest pitch outputs must be numbers, the lowest not above the highest.");
 
     if (! s.isFinite() && s.howManyElements > Limits::maxElements)
-        return "The number of elements may be at most 10000.";
+        return NEEDS_TRANS ("The number of elements may be at most 10000.");
 
     return {};
 }
@@ -202,7 +204,7 @@ AutomataEvents AutomataEvents::generate (const std::vector<std::int32_t>& sequen
         if (fibonacciWordLength ((std::int64_t) s.firstFiboSeed.size(), (std::int64_t) s.secondFiboSeed.size(), index)
             > AutomataSettingsData::maxTimingWordLength)
         {
-            result.error = "The seeds are too long: the timing word would exceed 1000000 characters.";
+            result.error = NEEDS_TRANS ("The seeds are too long: the timing word would exceed 1000000 characters.");
             return false;
         }
 

@@ -25,21 +25,21 @@ struct Row
 const std::array<Row, View::numSettings>& rows()
 {
     static const std::array<Row, View::numSettings> table { {
-        { &AutomataIDs::OperationType, "operation type", Kind::choice, "", { "additive", "substractive" }, { "ADD", "SUB" } },
-        { &AutomataIDs::SuiteType, "suite type", Kind::choice, "", { "finite", "periodic" }, { "FINITE", "PERIODIC" } },
-        { &AutomataIDs::Suite, "enter suite", Kind::text, "", {}, {} },
-        { &AutomataIDs::ValueConstraint, "value constraint", Kind::strictInteger, "2", {}, {} },
-        { &AutomataIDs::ColumnConstraint, "column constraint", Kind::strictInteger, "0", {}, {} },
-        { &AutomataIDs::StartingNoteMidics, "starting note (midics)", Kind::strictNumber, "60", {}, {} },
-        { &AutomataIDs::EventDuration, "duration of each event", Kind::strictNumber, ".5", {}, {} },
-        { &AutomataIDs::ChoosenLine, "choosen line", Kind::lenientInteger, "1", {}, {} },
-        { &AutomataIDs::HowManyElements, "how many elements (periodic case)", Kind::lenientInteger, "10", {}, {} },
-        { &AutomataIDs::FirstFiboSeed, "first seed", Kind::text, "0", {}, {} },
-        { &AutomataIDs::SecondFiboSeed, "second seed", Kind::text, "1 0 1", {}, {} },
-        { &AutomataIDs::StartTime, "start time", Kind::strictNumber, "0.", {}, {} },
-        { &AutomataIDs::TimeDistributionType, "time distribution", Kind::choice, "", { "constant", "sturmian" }, { "CONSTANT", "STURMIAN" } },
-        { &AutomataIDs::LowestPitchOutput, "lowest pitch output", Kind::pitchLimit, "31", {}, {} },
-        { &AutomataIDs::HighestPitchOutput, "highest pitch output", Kind::pitchLimit, "95", {}, {} },
+        { &AutomataIDs::OperationType, NEEDS_TRANS ("operation type"), Kind::choice, "", { NEEDS_TRANS ("additive"), NEEDS_TRANS ("substractive") }, { "ADD", "SUB" } },
+        { &AutomataIDs::SuiteType, NEEDS_TRANS ("suite type"), Kind::choice, "", { NEEDS_TRANS ("finite"), NEEDS_TRANS ("periodic") }, { "FINITE", "PERIODIC" } },
+        { &AutomataIDs::Suite, NEEDS_TRANS ("enter suite"), Kind::text, "", {}, {} },
+        { &AutomataIDs::ValueConstraint, NEEDS_TRANS ("value constraint"), Kind::strictInteger, "2", {}, {} },
+        { &AutomataIDs::ColumnConstraint, NEEDS_TRANS ("column constraint"), Kind::strictInteger, "0", {}, {} },
+        { &AutomataIDs::StartingNoteMidics, NEEDS_TRANS ("starting note (midics)"), Kind::strictNumber, "60", {}, {} },
+        { &AutomataIDs::EventDuration, NEEDS_TRANS ("duration of each event"), Kind::strictNumber, ".5", {}, {} },
+        { &AutomataIDs::ChoosenLine, NEEDS_TRANS ("choosen line"), Kind::lenientInteger, "1", {}, {} },
+        { &AutomataIDs::HowManyElements, NEEDS_TRANS ("how many elements (periodic case)"), Kind::lenientInteger, "10", {}, {} },
+        { &AutomataIDs::FirstFiboSeed, NEEDS_TRANS ("first seed"), Kind::text, "0", {}, {} },
+        { &AutomataIDs::SecondFiboSeed, NEEDS_TRANS ("second seed"), Kind::text, "1 0 1", {}, {} },
+        { &AutomataIDs::StartTime, NEEDS_TRANS ("start time"), Kind::strictNumber, "0.", {}, {} },
+        { &AutomataIDs::TimeDistributionType, NEEDS_TRANS ("time distribution"), Kind::choice, "", { NEEDS_TRANS ("constant"), NEEDS_TRANS ("sturmian") }, { "CONSTANT", "STURMIAN" } },
+        { &AutomataIDs::LowestPitchOutput, NEEDS_TRANS ("lowest pitch output"), Kind::pitchLimit, "31", {}, {} },
+        { &AutomataIDs::HighestPitchOutput, NEEDS_TRANS ("highest pitch output"), Kind::pitchLimit, "95", {}, {} },
     } };
 
     return table;

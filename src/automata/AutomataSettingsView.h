@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
 #include "automata/AutomataSettingsData.h"
 #include "automata/LineEditor.h"
 #include "automata/Separator.h"
@@ -34,7 +35,8 @@
 class AutomataSettingsView : public juce::Component,
                              public juce::Value::Listener,
                              public juce::ValueTree::Listener,
-                             public juce::ChangeBroadcaster
+                             public juce::ChangeBroadcaster,
+                             public TranslatedTexts
 {
 public:
     /** The settings, in the order of the record and of a settings tree. */
@@ -77,7 +79,7 @@ public:
     juce::TextButton& getLaunchButton() noexcept { return launchButton; }
 
     /** Shows the captions, choices and button in the current interface language. */
-    void updateTexts();
+    void updateTexts() override;
 
     //==============================================================================
     float getStartingNoteMidics() const;

@@ -1,5 +1,6 @@
 #include "automata/ComputedSequence.h"
 
+#include "automata/NeedsTrans.h"
 #include "automata/Suite.h"
 
 #include <cmath>
@@ -14,20 +15,20 @@ std::string limitsError (const AutomataSettingsData& s, std::size_t numTerms)
     using Limits = AutomataSettingsData;
 
     if (numTerms > (std::size_t) Limits::maxSuiteTerms)
-        return "The suite may hold at most 10000 numbers.";
+        return NEEDS_TRANS ("The suite may hold at most 10000 numbers.");
 
     if (s.choosenLine < -Limits::maxLine || s.choosenLine > Limits::maxLine)
-        return "The chosen line must lie between -1000 and 1000.";
+        return NEEDS_TRANS ("The chosen line must lie between -1000 and 1000.");
 
     if (s.columnConstraint > Limits::maxColumn)
-        return "The column constraint may be at most 10000.";
+        return NEEDS_TRANS ("The column constraint may be at most 10000.");
 
     if (! s.isFinite() && s.howManyElements > Limits::maxElements)
-        return "The number of elements may be at most 10000.";
+        return NEEDS_TRANS ("The number of elements may be at most 10000.");
 
     // The value is read as a whole number: it must be one that exists.
     if (! std::isfinite (s.valueConstraint) || std::abs (s.valueConstraint) >= 2147483648.0f)
-        return "The value constraint must be a number between -2147483648 and 2147483647.";
+        return NEEDS_TRANS ("The value constraint must be a number between -2147483648 and 2147483647.");
 
     return {};
 }
@@ -93,7 +94,7 @@ ComputedSequence ComputedSequence::compute (const AutomataSettingsData& settings
     catch (const std::bad_alloc&)
     {
         result.terms.clear();
-        result.error = "There is not enough memory to compute this sequence.";
+        result.error = NEEDS_TRANS ("There is not enough memory to compute this sequence.");
     }
     catch (const std::exception& e)
     {

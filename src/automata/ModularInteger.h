@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automata/BigInt.h"
+#include "automata/NeedsTrans.h"
 
 /**
     An integer together with a modulus, kept reduced: with a modulus m other
@@ -16,7 +17,7 @@
 class ModularInteger
 {
 public:
-    static constexpr const char* mixedModuliMessage = "Opération impossible entre entiers de modulo différents";
+    static constexpr const char* mixedModuliMessage = NEEDS_TRANS ("Opération impossible entre entiers de modulo différents");
 
     ModularInteger() = default;
     ModularInteger (BigInt value, std::int32_t modulus = 0);

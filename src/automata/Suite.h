@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automata/ModularInteger.h"
+#include "automata/NeedsTrans.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,8 +37,8 @@
 class Suite
 {
 public:
-    static constexpr const char* emptySuiteMessage = "Attempted to index empty Suite";
-    static constexpr const char* missingAntecedentsMessage = "Pas assez d'antécédents fixés";
+    static constexpr const char* emptySuiteMessage = NEEDS_TRANS ("Attempted to index empty Suite");
+    static constexpr const char* missingAntecedentsMessage = NEEDS_TRANS ("Pas assez d'antécédents fixés");
 
     enum class Operation : std::int32_t { additive = 0, subtractive = 1 };
 

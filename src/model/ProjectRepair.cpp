@@ -89,11 +89,11 @@ juce::StringArray ProjectRepair::Report::describe() const
             lines.add (TRANS (text).replace ("NNN", juce::String (count)));
     };
 
-    add (foreignNodes, "NNN parts of an unknown kind were left out.");
-    add (repairedGestures, "NNN gestures had unusable times, lengths, pitches or names and were repaired.");
-    add (repairedPoints, "NNN curve points were out of range or out of order and were repaired or left out.");
-    add (thinnedEnvelopes, "NNN curves had too many points and were thinned.");
-    add (displaySettings, "NNN display settings were out of range and were brought into range.");
+    add (foreignNodes, NEEDS_TRANS ("NNN parts of an unknown kind were left out."));
+    add (repairedGestures, NEEDS_TRANS ("NNN gestures had unusable times, lengths, pitches or names and were repaired."));
+    add (repairedPoints, NEEDS_TRANS ("NNN curve points were out of range or out of order and were repaired or left out."));
+    add (thinnedEnvelopes, NEEDS_TRANS ("NNN curves had too many points and were thinned."));
+    add (displaySettings, NEEDS_TRANS ("NNN display settings were out of range and were brought into range."));
     return lines;
 }
 

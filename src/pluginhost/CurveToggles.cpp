@@ -36,8 +36,6 @@ CurveToggles::CurveToggles (juce::Component& row, juce::AudioProcessorGraph::Nod
                             const juce::ValueTree& parameterTree, int interpolationKind)
     : node (n), parameter (p), tree (parameterTree), interpolation (interpolationKind)
 {
-    editable.setTooltip (TRANS ("A drawn curve drives this parameter"));
-    visible.setTooltip (TRANS ("Shows or hides this parameter's curve"));
     updateFromTree();
     row.addAndMakeVisible (editable);
     row.addAndMakeVisible (visible);

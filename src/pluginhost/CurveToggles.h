@@ -21,6 +21,7 @@ public:
         AnimatedToggleSlider() : juce::Button ({}) { setClickingTogglesState (true); }
         void paintButton (juce::Graphics&, bool, bool) override;
         void buttonStateChanged() override {}
+        juce::String getTooltip() override { return TRANS ("A drawn curve drives this parameter"); }
 
         float position = 0.0f;
     };
@@ -32,6 +33,7 @@ public:
         AnimatedToggleImage() : juce::Button ({}) { setClickingTogglesState (true); }
         void paintButton (juce::Graphics&, bool, bool) override;
         void buttonStateChanged() override {}
+        juce::String getTooltip() override { return TRANS ("Shows or hides this parameter's curve"); }
     };
 
     /** interpolation: 0 (steps) or 1 (linear), for a curve made here. */

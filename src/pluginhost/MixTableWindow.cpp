@@ -269,14 +269,15 @@ void MixTableWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MixTableWindow::refreshTitle()
 {
-    if (! hasSelectedEditor())
-        return;
-
     auto title = TRANS ("Plugin Tracks");
-    const auto file = trackEditors.getUnchecked (selectedTrack)->getGraph()->getFile();
 
-    if (file.existsAsFile())
-        title = file.getFileName() + " - " + title;
+    if (hasSelectedEditor())
+    {
+        const auto file = trackEditors.getUnchecked (selectedTrack)->getGraph()->getFile();
+
+        if (file.existsAsFile())
+            title = file.getFileName() + " - " + title;
+    }
 
     setName (title);
 }

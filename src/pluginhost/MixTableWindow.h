@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
 #include "model/ProjectTracks.h"
 #include "pluginhost/AddPluginMenu.h"
 #include "pluginhost/TrackEditor.h"
@@ -22,7 +23,8 @@ class MixTableWindow : public juce::ReferenceCountedObject,
                        public juce::DocumentWindow,
                        public juce::ChangeListener,
                        public juce::FileDragAndDropTarget,
-                       public ProjectTracks
+                       public ProjectTracks,
+                       public TranslatedTexts
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MixTableWindow>;
@@ -66,6 +68,9 @@ public:
     void resized() override;
     void closeButtonPressed() override {}
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The title in the current language. */
+    void updateTexts() override { refreshTitle(); }
 
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     void fileDragEnter (const juce::StringArray&, int, int) override {}

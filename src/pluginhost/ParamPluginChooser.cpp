@@ -24,6 +24,12 @@ void ParamPluginChooser::refreshTable()
     table->rebuildRows();
 }
 
+void ParamPluginChooser::updateTexts()
+{
+    setName (TRANS ("Select plugin parameter"));
+    refreshTable();
+}
+
 void ParamPluginChooser::closeButtonPressed()
 {
     if (onClose != nullptr)

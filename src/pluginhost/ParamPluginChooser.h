@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
 #include "pluginhost/TableParamPluginComponent.h"
 
 /**
@@ -10,7 +11,8 @@
     when the user closes it, so that nothing is left holding a deleted
     window. Message thread.
 */
-class ParamPluginChooser : public juce::DocumentWindow
+class ParamPluginChooser : public juce::DocumentWindow,
+                           public TranslatedTexts
 {
 public:
     /** onClose: what the close button does (the holder deletes the window). */
@@ -21,6 +23,9 @@ public:
     void refreshTable();
 
     void closeButtonPressed() override;
+
+    /** The title and the table's Yes and No, in the current language. */
+    void updateTexts() override;
 
     TableParamPluginComponent& getTable() noexcept { return *table; }
 

@@ -31,7 +31,11 @@ PluginBlockOrganiser::PluginBlockOrganiser (AudioTrackGraph& g, int number)
 {
     graph.addChangeListener (this);
     setOpaque (true);
-    setTooltip (TRANS ("Right-click to add a plug-in to this track"));
+}
+
+juce::String PluginBlockOrganiser::getTooltip()
+{
+    return TRANS ("Right-click to add a plug-in to this track");
 }
 
 PluginBlockOrganiser::~PluginBlockOrganiser()
@@ -423,8 +427,12 @@ PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, NodeID 
 
     setRepaintsOnMouseActivity (true);
     setAlwaysOnTop (true);
-    setTooltip (removable ? TRANS ("Right-click for this plug-in's menu, double-click for its editor; drag it to move it in the chain")
-                          : TRANS ("Right-click for this plug-in's menu"));
+}
+
+juce::String PluginBlockOrganiser::PluginBlock::getTooltip()
+{
+    return removable ? TRANS ("Right-click for this plug-in's menu, double-click for its editor; drag it to move it in the chain")
+                     : TRANS ("Right-click for this plug-in's menu");
 }
 
 PluginBlockOrganiser::PluginBlock::~PluginBlock()

@@ -31,6 +31,9 @@ public:
     PluginBlockOrganiser (AudioTrackGraph& graph, int trackNumber);
     ~PluginBlockOrganiser() override;
 
+    /** In the current interface language. */
+    juce::String getTooltip() override;
+
     class PluginBlock;
 
     /** The items of a block's menu. */
@@ -148,6 +151,9 @@ class PluginBlockOrganiser::PluginBlock : public juce::Component,
 public:
     PluginBlock (PluginBlockOrganiser& owner, NodeID nodeID, bool removable);
     ~PluginBlock() override;
+
+    /** In the current interface language. */
+    juce::String getTooltip() override;
 
     NodeID getNodeID() const noexcept { return nodeID; }
     bool isRemovable() const noexcept { return removable; }

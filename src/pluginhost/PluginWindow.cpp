@@ -125,7 +125,7 @@ PluginWindow::ProgramAudioProcessorEditor::ProgramAudioProcessorEditor (juce::Au
         auto name = p.getProgramName (i).trim();
 
         if (name.isEmpty())
-            name = "Unnamed";
+            name = TRANS ("Unnamed");
 
         rows.add (new PropertyComp (name, p));
     }

@@ -236,5 +236,9 @@ void TableParamPluginComponent::CurveColumnCustomComponent::setRowAndColumn (int
     columnId = newColumnId;
     const auto data = owner.getRows().getChild (row);
     const auto& flag = columnId == editableColumn ? IDs::PluginParamIsEditableByCurve : IDs::PluginParamCurveIsVisible;
+
+    // Cells are reused: the language may have changed since this one was made.
+    box.changeItemText (2, TRANS ("Yes"));
+    box.changeItemText (1, TRANS ("No"));
     box.setSelectedId (data.isValid() ? (int) data[flag] : 0, juce::dontSendNotification);
 }

@@ -42,8 +42,6 @@ TrackEditor::TrackEditor (juce::AudioPluginFormatManager&, juce::AudioDeviceMana
 
     eye.setClickingTogglesState (true);
     loudspeaker.setClickingTogglesState (true);
-    eye.setTooltip (TRANS ("Shows or hides the gestures of this track"));
-    loudspeaker.setTooltip (TRANS ("Switches the sound of this track on or off"));
 
     // Building a track makes it the project's selected track.
     trackNumber = number;
@@ -96,6 +94,7 @@ TrackEditor::TrackEditor (juce::AudioPluginFormatManager&, juce::AudioDeviceMana
     }
 
     deviceManager.addChangeListener (chainEditor.get());
+    updateTexts();
 
     // The chain may be there already (a track rebuilt on an existing graph).
     chainEditor->rebuildBlocks();
@@ -114,6 +113,15 @@ TrackEditor::~TrackEditor()
         pluginList.removeMouseListener (pluginListModel.get());
         pluginList.setModel (nullptr);
     }
+}
+
+void TrackEditor::updateTexts()
+{
+    eye.setTooltip (TRANS ("Shows or hides the gestures of this track"));
+    loudspeaker.setTooltip (TRANS ("Switches the sound of this track on or off"));
+
+    if (titleBar != nullptr)
+        titleBar->updateTexts();
 }
 
 //==============================================================================
@@ -335,6 +343,11 @@ TrackEditor::TitleBarComponent::TitleBarComponent (TrackEditor& o) : owner (o)
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (burgerButton);
     addAndMakeVisible (pluginButton);
+}
+
+void TrackEditor::TitleBarComponent::updateTexts()
+{
+    titleLabel.setText (TRANS ("Plugin Host"), juce::dontSendNotification);
 }
 
 void TrackEditor::TitleBarComponent::paint (juce::Graphics& g)

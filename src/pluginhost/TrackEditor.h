@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
 #include "pluginhost/PluginBlockOrganiser.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -22,6 +23,7 @@ class TrackEditor : public juce::Button::Listener,
                     public juce::Component,
                     public juce::DragAndDropTarget,
                     public juce::DragAndDropContainer,
+                    public TranslatedTexts,
                     private juce::ValueTree::Listener
 {
 public:
@@ -61,6 +63,9 @@ public:
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
     void mouseDown (const juce::MouseEvent&) override;
+
+    /** The toggles' tooltips and the touch screens' title, in the current language. */
+    void updateTexts() override;
 
     //==============================================================================
     /** The veil over a strip that is not the selected track's. */
@@ -112,10 +117,11 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
         void buttonClicked (juce::Button*) override;
+        void updateTexts();
 
     private:
         TrackEditor& owner;
-        juce::Label titleLabel { "titleLabel", "Plugin Host" };
+        juce::Label titleLabel { "titleLabel", TRANS ("Plugin Host") };
         juce::ShapeButton burgerButton { "burgerButton", juce::Colours::lightgrey, juce::Colours::lightgrey, juce::Colours::white };
         juce::ShapeButton pluginButton { "pluginButton", juce::Colours::lightgrey, juce::Colours::lightgrey, juce::Colours::white };
     };
@@ -157,8 +163,8 @@ private:
     std::unique_ptr<TitleBarComponent> titleBar;
     std::unique_ptr<PluginListBoxModel> pluginListModel;
     juce::ListBox pluginList;
-    juce::SidePanel settingsPanel { "Settings", 300, true };
-    juce::SidePanel pluginsPanel { "Plugins", 250, false };
+    juce::SidePanel settingsPanel { TRANS ("Settings"), 300, true };
+    juce::SidePanel pluginsPanel { TRANS ("Plugins"), 250, false };
     juce::SidePanel* lastOpenedPanel = nullptr;
     juce::Value trackNumber;
     ImageToggle eye { "EyeOpen.png", "EyeClosed.png" };

@@ -101,7 +101,7 @@ int windowCoordinate (const juce::XmlElement& filter, const juce::String& attrib
 
 //==============================================================================
 AudioTrackGraph::AudioTrackGraph (juce::AudioPluginFormatManager& fm, int number)
-    : juce::FileBasedDocument (".filtergraph", "*.filtergraph", "Load a graph", "Save a graph"),
+    : juce::FileBasedDocument (".filtergraph", "*.filtergraph", TRANS ("Load a graph"), TRANS ("Save a graph")),
       formatManager (fm),
       trackNumber (number)
 {
@@ -167,7 +167,8 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
 {
     if (instance == nullptr)
     {
-        showWarning (TRANS ("Couldn't create plugin"), error);
+        // The framework's and the formats' messages are English texts meant for the translation table.
+        showWarning (TRANS ("Couldn't create plugin"), TRANS (error));
         return;
     }
 
@@ -526,7 +527,7 @@ juce::String AudioTrackGraph::getDocumentTitle()
     if (getFile().existsAsFile())
         return getFile().getFileNameWithoutExtension();
 
-    return "Unnamed";
+    return TRANS ("Unnamed");
 }
 
 juce::File AudioTrackGraph::getLastDocumentOpened()
@@ -660,7 +661,7 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         auto list = leftOut.joinIntoString ("\n", 0, maxListed);
 
         if (leftOut.size() > maxListed)
-            list << "\n" << TRANS ("... and N more").replace ("N", juce::String (leftOut.size() - maxListed));
+            list << "\n" << TRANS ("... and NNN more").replace ("NNN", juce::String (leftOut.size() - maxListed));
 
         showWarning (TRANS ("Some plug-ins were left out"),
                      TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + list);
