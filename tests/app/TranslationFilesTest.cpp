@@ -1,0 +1,327 @@
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+/*
+    The French and Greek files must translate every text the program passes
+    through the translation table. The texts are read from the sources: the
+    string literals given to TRANS, to juce::translate and to NEEDS_TRANS (the
+    mark of a text kept in a table or a message and translated later), in the
+    program's own sources and in the framework's sources of the dialogs and
+    components the program shows.
+*/
+namespace
+{
+/** The framework's sources whose texts appear in the program's windows: alert
+    buttons, the file chooser and its overwrite question, text editors' and
+    tables' menus, the plug-in list and its scanner, the audio device
+    selector, the graph document's questions and the plug-in errors. */
+const char* const frameworkSources[] = {
+    "juce_gui_basics/windows/juce_AlertWindow.cpp",
+    "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp",
+    "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp",
+    "juce_gui_basics/widgets/juce_TextEditor.cpp",
+    "juce_gui_basics/widgets/juce_ComboBox.cpp",
+    "juce_gui_basics/widgets/juce_TableListBox.cpp",
+    "juce_gui_basics/properties/juce_PropertyPanel.cpp",
+    "juce_gui_extra/documents/juce_FileBasedDocument.cpp",
+    "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp",
+    "juce_audio_processors/scanning/juce_PluginListComponent.cpp",
+    "juce_audio_processors/format/juce_AudioPluginFormat.cpp",
+    "juce_audio_processors/format/juce_AudioPluginFormatManager.cpp",
+    "juce_audio_processors/format_types/juce_VST3PluginFormat.cpp",
+    "juce_audio_processors/format_types/juce_LADSPAPluginFormat.cpp",
+    "juce_audio_processors/processors/juce_AudioPluginInstance.cpp",
+    "juce_audio_processors/utilities/juce_AudioParameterBool.cpp",
+};
+
+/** Reads C++ source text: skips comments, and hands back string literals decoded. */
+class SourceReader
+{
+public:
+    explicit SourceReader (const juce::MemoryBlock& bytes)
+        : text (static_cast<const char*> (bytes.getData()), bytes.getSize()) {}
+
+    /** Every text given to the translation table as one or more adjacent string literals. */
+    juce::StringArray findTranslatedTexts()
+    {
+        juce::StringArray found;
+
+        while (pos < text.size())
+        {
+            const char c = text[pos];
+
+            if (startsWith ("//"))
+                skipPast ("\n");
+            else if (startsWith ("/*"))
+                skipPast ("*/");
+            else if (c == '"')
+                readLiteral();
+            else if (c == '\'')
+                skipCharLiteral();
+            else if (isIdentifierStart (c))
+            {
+                const auto word = readIdentifier();
+
+                if (word == "TRANS" || word == "NEEDS_TRANS" || word == "translate")
+                    if (auto literal = readArgumentLiteral(); literal.has_value())
+                        found.add (*literal);
+            }
+            else
+                ++pos;
+        }
+
+        return found;
+    }
+
+private:
+    static bool isIdentifierStart (char c) { return std::isalpha ((unsigned char) c) || c == '_'; }
+    static bool isIdentifierChar (char c) { return std::isalnum ((unsigned char) c) || c == '_'; }
+
+    bool startsWith (const char* s) const { return text.compare (pos, std::strlen (s), s) == 0; }
+
+    void skipPast (const char* end)
+    {
+        const auto found = text.find (end, pos);
+        pos = found == std::string::npos ? text.size() : found + std::strlen (end);
+    }
+
+    void skipSpaceAndComments()
+    {
+        for (;;)
+        {
+            while (pos < text.size() && std::isspace ((unsigned char) text[pos]))
+                ++pos;
+
+            if (startsWith ("//"))
+                skipPast ("\n");
+            else if (startsWith ("/*"))
+                skipPast ("*/");
+            else
+                return;
+        }
+    }
+
+    std::string readIdentifier()
+    {
+        const auto start = pos;
+
+        while (pos < text.size() && isIdentifierChar (text[pos]))
+            ++pos;
+
+        return text.substr (start, pos - start);
+    }
+
+    void skipCharLiteral()
+    {
+        for (++pos; pos < text.size() && text[pos] != '\''; ++pos)
+            if (text[pos] == '\\')
+                ++pos;
+
+        ++pos;
+    }
+
+    /** The bytes of the literal at pos, escapes decoded; pos moves past it. */
+    std::string readLiteral()
+    {
+        std::string bytes;
+
+        for (++pos; pos < text.size() && text[pos] != '"'; ++pos)
+        {
+            if (text[pos] != '\\')
+            {
+                bytes += text[pos];
+                continue;
+            }
+
+            const char e = text[++pos];
+
+            switch (e)
+            {
+                case 'n':  bytes += '\n'; break;
+                case 't':  bytes += '\t'; break;
+                case 'r':  bytes += '\r'; break;
+                case 'x':
+                {
+                    int value = 0;
+
+                    while (pos + 1 < text.size() && std::isxdigit ((unsigned char) text[pos + 1]))
+                        value = value * 16 + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[++pos]);
+
+                    bytes += (char) value;
+                    break;
+                }
+                default:   bytes += e; break;   // \" \' \\ \?
+            }
+        }
+
+        ++pos;
+        return bytes;
+    }
+
+    /** After the name of TRANS and the like: the literal text it is given, if it is given one. */
+    std::optional<juce::String> readArgumentLiteral()
+    {
+        skipSpaceAndComments();
+
+        if (pos >= text.size() || text[pos] != '(')
+            return std::nullopt;
+
+        ++pos;
+        skipSpaceAndComments();
+
+        if (pos >= text.size() || text[pos] != '"')
+            return std::nullopt;
+
+        std::string bytes;
+
+        // Adjacent literals are one text.
+        while (pos < text.size() && text[pos] == '"')
+        {
+            bytes += readLiteral();
+            skipSpaceAndComments();
+        }
+
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    }
+
+    std::string text;
+    std::size_t pos = 0;
+};
+
+struct Origin
+{
+    juce::String text;
+    juce::String file;
+};
+
+/** Every text the program's translation table is asked for, with a file that asks for it. */
+const std::vector<Origin>& programTexts()
+{
+    static const auto texts = [] {
+        std::vector<Origin> result;
+        std::set<juce::String> seen;
+
+        auto readFile = [&] (const juce::File& file, const juce::String& shownName) {
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+
+            for (auto& text : SourceReader (bytes).findTranslatedTexts())
+                if (text.isNotEmpty() && seen.insert (text).second)
+                    result.push_back ({ text, shownName });
+        };
+
+        const juce::File sources (juce::String (QUILLTONE_SOURCE_DIR) + "/src");
+
+        for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h", juce::File::findFiles))
+            readFile (entry.getFile(), entry.getFile().getRelativePathFrom (sources));
+
+        const juce::File framework (QUILLTONE_JUCE_MODULES_DIR);
+
+        for (auto* path : frameworkSources)
+            readFile (framework.getChildFile (path), path);
+
+        return result;
+    }();
+
+    return texts;
+}
+
+juce::File languageFile (const char* name)
+{
+    return juce::File (juce::String (QUILLTONE_SOURCE_DIR) + "/data/Languages").getChildFile (name);
+}
+
+/** How a text is written in a translation file, quotes and line breaks escaped. */
+juce::String asFileText (const juce::String& text)
+{
+    return "\"" + text.replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\t", "\\t") + "\"";
+}
+
+/** Placeholders: the words the code puts something in place of (.replace ("FLNM", ...)), read from the same sources. */
+std::set<juce::String> placeholders()
+{
+    std::set<juce::String> words;
+    const juce::File sources (juce::String (QUILLTONE_SOURCE_DIR) + "/src");
+    juce::Array<juce::File> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h", juce::File::findFiles))
+        files.add (entry.getFile());
+
+    for (auto* path : frameworkSources)
+        files.add (juce::File (QUILLTONE_JUCE_MODULES_DIR).getChildFile (path));
+
+    for (auto& file : files)
+    {
+        auto text = file.loadFileAsString();
+
+        for (int i = text.indexOf (".replace (\""); i >= 0; i = text.indexOf (i + 1, ".replace (\""))
+        {
+            const auto word = text.substring (i + 11).upToFirstOccurrenceOf ("\"", false, false);
+
+            if (word.length() >= 3 && word.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+                words.insert (word);
+        }
+    }
+
+    return words;
+}
+} // namespace
+
+TEST (TranslationFiles, HoldEveryTextTheProgramTranslates)
+{
+    ASSERT_GT (programTexts().size(), 100u) << "the sources were read";
+
+    for (auto* name : { "fr.txt", "gr.txt" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = languageFile (name);
+        ASSERT_TRUE (file.existsAsFile());
+
+        // Read as the program reads it: keys matched ignoring case.
+        const juce::LocalisedStrings strings (file, true);
+        const juce::String absent ("\x01");
+        std::map<juce::String, juce::StringArray> missingByFile;
+        int missing = 0;
+
+        for (auto& origin : programTexts())
+        {
+            if (strings.translate (origin.text, absent) == absent)
+            {
+                missingByFile[origin.file].add (asFileText (origin.text) + " = \"\"");
+                ++missing;
+            }
+        }
+
+        juce::String report;
+
+        for (auto& [source, lines] : missingByFile)
+            report << "\n  from " << source << ":\n    " << lines.joinIntoString ("\n    ");
+
+        EXPECT_EQ (missing, 0) << name << " lacks these texts (in the file's form):" << report;
+    }
+}
+
+TEST (TranslationFiles, KeepThePlaceholdersTheCodeFillsIn)
+{
+    const auto words = placeholders();
+    ASSERT_TRUE (words.count ("FLNM") == 1) << "the placeholders were read";
+
+    for (auto* name : { "fr.txt", "gr.txt" })
+    {
+        SCOPED_TRACE (name);
+        const juce::LocalisedStrings strings (languageFile (name), true);
+
+        for (auto& origin : programTexts())
+        {
+            const auto translated = strings.translate (origin.text);
+
+            for (auto& word : words)
+                EXPECT_EQ (translated.indexOf (word) >= 0, origin.text.indexOf (word) >= 0)
+                    << asFileText (origin.text) << " = " << asFileText (translated) << ": " << word;
+        }
+    }
+}
