@@ -371,6 +371,11 @@ void GestureList::changeListenerCallback (juce::ChangeBroadcaster* source)
     repaint();
 }
 
+void GestureList::updateTexts()
+{
+    handleAsyncUpdate();
+}
+
 void GestureList::handleAsyncUpdate()
 {
     // A gesture moved into another group, a name or a start time changed:

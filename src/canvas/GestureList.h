@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -29,6 +31,7 @@ struct DisplaySettings;
 class GestureList : public juce::Component,
                     public juce::ChangeListener,
                     public juce::ValueTree::Listener,
+                    public TranslatedTexts,
                     private juce::AsyncUpdater
 {
 public:
@@ -166,6 +169,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The group rows' names in the current language. */
+    void updateTexts() override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }

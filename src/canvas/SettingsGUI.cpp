@@ -4,19 +4,35 @@
 #include "canvas/DisplayArea.h"
 #include "model/AudioMediator.h"
 
-SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
-    : deviceSelector (std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256,
-                                                                           true, true, true, false)),
+SettingsGUI::SettingsGUI (juce::AudioDeviceManager& devices)
+    : deviceManager (devices),
       horizLinesPerOctValue (12),
       vertLinesPerSecValue (1),
       onlyPitchCurvesValue (false),
       showGridValue (true)
 {
-    // The device selector is where a user picks the audio device when the
-    // program could not open one (the settings window opens by itself then).
-    addAndMakeVisible (*deviceSelector);
+    buildDeviceSelector();
     addAndMakeVisible (concertinaPanel);
     concertinaPanel.setLookAndFeel (&look);
+
+    for (auto* value : { &horizLinesPerOctValue, &vertLinesPerSecValue, &pitchStyleValue, &onlyPitchCurvesValue, &showGridValue })
+        value->addListener (this);
+
+    buildPropertyPanel();
+}
+
+void SettingsGUI::buildDeviceSelector()
+{
+    // The device selector is where a user picks the audio device when the
+    // program could not open one (the settings window opens by itself then).
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
+    addAndMakeVisible (*deviceSelector);
+}
+
+void SettingsGUI::buildPropertyPanel()
+{
+    appearanceComponents.clear();
+    gridComponents.clear();
 
     auto panel = std::make_unique<juce::PropertyPanel> ("Project Settings");
     propertyPanel = panel.get();
@@ -24,22 +40,17 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
     appearanceComponents.add (new juce::ChoicePropertyComponent (onlyPitchCurvesValue, TRANS ("Display on page: "),
                                                                  { TRANS ("All the graphics"), TRANS ("Only the pitch curves (and no rectangles)") },
                                                                  { false, true }));
-    onlyPitchCurvesValue.addListener (this);
     appearanceComponents.add (new juce::BooleanPropertyComponent (showGridValue, TRANS ("Show grid"), TRANS ("Y / N")));
-    showGridValue.addListener (this);
 
     gridComponents.add (new juce::SliderPropertyComponent (horizLinesPerOctValue, TRANS ("Horiz. lines per octave (default 12)"),
                                                            DisplaySettings::minLinesPerOct, DisplaySettings::maxLinesPerOct, 1.0));
-    horizLinesPerOctValue.addListener (this);
     gridComponents.add (new juce::SliderPropertyComponent (vertLinesPerSecValue, TRANS ("Vertical lines per second (default 1)"),
                                                            DisplaySettings::minLinesPerSec, DisplaySettings::maxLinesPerSec, 1.0));
-    vertLinesPerSecValue.addListener (this);
 
     pitchStyleChoice = new juce::ChoicePropertyComponent (pitchStyleValue, "Midics / Notes / Freq ",
                                                           { "Midics", "Note Names", "Frequency" },
                                                           { DisplaySettings::pitchMidics, DisplaySettings::pitchNames,
                                                             DisplaySettings::pitchFrequency });
-    pitchStyleValue.addListener (this);
 
     propertyPanel->addSection (TRANS ("Appearance"), appearanceComponents, true, -1, 0);
     propertyPanel->addSection (TRANS ("Grid Settings"), gridComponents, true, -1, 0);
@@ -49,6 +60,14 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& deviceManager)
     concertinaPanel.addPanel (-1, panel.release(), true);
     concertinaPanel.setPanelHeaderSize (propertyPanel, concertinaHeaderHeight);
     concertinaPanel.setMaximumPanelSize (propertyPanel, contentHeight);
+}
+
+void SettingsGUI::updateTexts()
+{
+    concertinaPanel.removePanel (propertyPanel);
+    buildPropertyPanel();
+    buildDeviceSelector();
+    resized();
 }
 
 SettingsGUI::~SettingsGUI()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
 #include "model/DisplaySettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -24,7 +25,8 @@
     Message thread only.
 */
 class SettingsGUI : public juce::Component,
-                    public juce::Value::Listener
+                    public juce::Value::Listener,
+                    public TranslatedTexts
 {
 public:
     /** The height of the settings' own header above their sections. */
@@ -54,11 +56,19 @@ public:
     };
 
     void valueChanged (juce::Value& value) override;
+
+    /** Builds the panel and the device selector again in the current language. */
+    void updateTexts() override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    void buildDeviceSelector();
+    void buildPropertyPanel();
+
     Look look;
+    juce::AudioDeviceManager& deviceManager;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
     juce::ConcertinaPanel concertinaPanel;
     juce::Array<juce::PropertyComponent*> gridComponents, appearanceComponents;
