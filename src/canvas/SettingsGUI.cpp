@@ -47,6 +47,10 @@ void SettingsGUI::buildPropertyPanel()
     gridComponents.add (new juce::SliderPropertyComponent (vertLinesPerSecValue, TRANS ("Vertical lines per second (default 1)"),
                                                            DisplaySettings::minLinesPerSec, DisplaySettings::maxLinesPerSec, 1.0));
 
+    // Room for two lines of the sliders' long labels, in every language.
+    for (auto* slider : gridComponents)
+        slider->setPreferredHeight (36);
+
     pitchStyleChoice = new juce::ChoicePropertyComponent (pitchStyleValue, "Midics / Notes / Freq ",
                                                           { "Midics", "Note Names", "Frequency" },
                                                           { DisplaySettings::pitchMidics, DisplaySettings::pitchNames,
@@ -60,6 +64,18 @@ void SettingsGUI::buildPropertyPanel()
     concertinaPanel.addPanel (-1, panel.release(), true);
     concertinaPanel.setPanelHeaderSize (propertyPanel, concertinaHeaderHeight);
     concertinaPanel.setMaximumPanelSize (propertyPanel, contentHeight);
+}
+
+void SettingsGUI::Look::drawPropertyComponentLabel (juce::Graphics& g, int, int height, juce::PropertyComponent& component)
+{
+    const auto indent = juce::jmin (10, component.getWidth() / 10);   // the framework's indent
+    const auto content = getPropertyComponentContentPosition (component);
+
+    g.setColour (component.findColour (juce::PropertyComponent::labelTextColourId)
+                     .withMultipliedAlpha (component.isEnabled() ? 1.0f : 0.6f));
+    g.setFont ((float) juce::jmin (height, 24) * 0.65f);
+    g.drawFittedText (component.getName(), indent, content.getY(), content.getX() - indent - 5, content.getHeight(),
+                      juce::Justification::centredLeft, 2, 0.9f);
 }
 
 void SettingsGUI::updateTexts()

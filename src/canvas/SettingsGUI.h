@@ -49,10 +49,13 @@ public:
     juce::PropertyPanel& getPropertyPanel() noexcept { return *propertyPanel; }
     juce::AudioDeviceSelectorComponent& getDeviceSelector() noexcept { return *deviceSelector; }
 
-    /** The panel's look: the settings' names get the room they need. */
+    /** The panel's look: the settings' names get the room they need; a long
+        name keeps clear of its value's editor (the framework's runs under
+        it) and takes a second line rather than being squeezed. */
     struct Look : juce::LookAndFeel_V4
     {
         juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
+        void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
     };
 
     void valueChanged (juce::Value& value) override;
