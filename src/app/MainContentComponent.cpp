@@ -148,7 +148,9 @@ void MainContentComponent::resized()
     if (recordingThumbnail != nullptr)
         recordingThumbnail->setBounds (layout.recordingThumbnail);
 
-    settingsGUI->setBounds (layout.settingsPanel);
+    // Once the settings window shows the panel, the window lays it out.
+    if (settingsGUI->getParentComponent() == this)
+        settingsGUI->setBounds (layout.settingsPanel);
 }
 
 //==============================================================================
@@ -559,9 +561,17 @@ void MainContentComponent::showPluginListWindow()
     pluginListWindow->toFront (true);
 }
 
+void MainContentComponent::hideSettingsPanelOutsideItsWindow()
+{
+    // Hiding the panel while the settings window shows it would leave that
+    // window open and empty.
+    if (settingsWindow == nullptr)
+        settingsGUI->setVisible (false);
+}
+
 void MainContentComponent::showAutomataSettings (bool nativeTitleBar)
 {
-    settingsGUI->setVisible (false);
+    hideSettingsPanelOutsideItsWindow();
     automataWindow.setResizable (true, ! nativeTitleBar);
     automataWindow.setUsingNativeTitleBar (nativeTitleBar);
     automataView->setBounds (0, 0, 400, 400);
@@ -574,7 +584,7 @@ void MainContentComponent::showAutomataSettings (bool nativeTitleBar)
 
 void MainContentComponent::showLanguageSettings (bool nativeTitleBar)
 {
-    settingsGUI->setVisible (false);
+    hideSettingsPanelOutsideItsWindow();
     languageWindow.centreWithSize (300, 200);
     languageWindow.setResizable (true, ! nativeTitleBar);
     languageWindow.setUsingNativeTitleBar (nativeTitleBar);

@@ -215,6 +215,7 @@ private:
     void dropRecorder();
     void stopSideBarPreview();
     void stopEverythingThatSounds();
+    void hideSettingsPanelOutsideItsWindow();
 
     Backend backend = Backend::none;
 

@@ -1,5 +1,6 @@
 #include "RunningApp.h"
 
+#include "canvas/SettingsGUI.h"
 #include "model/ProjectTracks.h"
 
 #include "AfterShutdown.h"
@@ -457,6 +458,34 @@ TEST_F (RunningApp, TheAutomataWindowHidesOnCloseAndComesBackTheSame)
     EXPECT_TRUE (language.isVisible());
     language.closeButtonPressed();
     EXPECT_FALSE (language.isVisible());
+}
+
+TEST_F (RunningApp, TheSettingsWindowKeepsItsPanelWhileOtherWindowsOpenAndTheMainWindowResizes)
+{
+    invoke (AppCommands::showSettings);
+    auto* settingsWindow = content.getSettingsWindow();
+    ASSERT_NE (settingsWindow, nullptr);
+    auto& panel = *content.getSettingsGUI();
+    const auto contentArea = [settingsWindow] {
+        return settingsWindow->getContentComponentBorder().subtractedFrom (settingsWindow->getLocalBounds());
+    };
+    ASSERT_EQ (panel.getParentComponent(), settingsWindow);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getBounds(), contentArea());
+
+    invoke (AppCommands::showAutomataSettings);
+    invoke (AppCommands::showLanguageSettings);
+    window.setSize (window.getWidth() - 40, window.getHeight() - 30);
+
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getParentComponent(), settingsWindow);
+    EXPECT_EQ (panel.getBounds(), contentArea());
+
+    window.setSize (window.getWidth() + 40, window.getHeight() + 30);
+    content.getAutomataWindow().closeButtonPressed();
+    content.getLanguageWindow().closeButtonPressed();
+    settingsWindow->closeButtonPressed();
+    EXPECT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
 }
 
 TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
