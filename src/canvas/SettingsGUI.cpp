@@ -19,6 +19,7 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& devices)
         value->addListener (this);
 
     buildPropertyPanel();
+    deviceManager.addChangeListener (this);
 }
 
 void SettingsGUI::buildDeviceSelector()
@@ -27,6 +28,53 @@ void SettingsGUI::buildDeviceSelector()
     // program could not open one (the settings window opens by itself then).
     deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
     addAndMakeVisible (*deviceSelector);
+    translateBufferSizes();
+}
+
+juce::String SettingsGUI::translateBufferSizeText (const juce::String& text)
+{
+    const juce::String frameworkWord (" samples (");
+
+    const auto number = text.upToFirstOccurrenceOf (frameworkWord, false, false);
+
+    if (! text.contains (frameworkWord) || ! text.endsWith (" ms)") || number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return text;
+
+    return number + " " + TRANS ("samples") + " (" + text.fromFirstOccurrenceOf (frameworkWord, false, false);
+}
+
+void SettingsGUI::translateBufferSizes()
+{
+    std::function<void (juce::Component&)> relabel = [&relabel] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* list = dynamic_cast<juce::ComboBox*> (child))
+            {
+                const auto chosen = list->getSelectedId();   // read before: it compares the texts
+                bool relabelled = false;
+
+                for (int i = 0; i < list->getNumItems(); ++i)
+                {
+                    const auto text = list->getItemText (i);
+                    const auto translated = translateBufferSizeText (text);
+
+                    if (translated != text)
+                    {
+                        list->changeItemText (list->getItemId (i), translated);
+                        relabelled = true;
+                    }
+                }
+
+                // The shown text is the chosen item's, copied when it was chosen.
+                if (relabelled)
+                    list->setSelectedId (chosen, juce::dontSendNotification);
+            }
+
+            relabel (*child);
+        }
+    };
+
+    relabel (*deviceSelector);
 }
 
 void SettingsGUI::buildPropertyPanel()
@@ -88,6 +136,8 @@ void SettingsGUI::updateTexts()
 
 SettingsGUI::~SettingsGUI()
 {
+    deviceManager.removeChangeListener (this);
+    cancelPendingUpdate();
     concertinaPanel.setLookAndFeel (nullptr);
 
     for (auto* value : { &horizLinesPerOctValue, &vertLinesPerSecValue, &pitchStyleValue, &onlyPitchCurvesValue, &showGridValue })

@@ -26,7 +26,9 @@
 */
 class SettingsGUI : public juce::Component,
                     public juce::Value::Listener,
-                    public TranslatedTexts
+                    public TranslatedTexts,
+                    private juce::ChangeListener,
+                    private juce::AsyncUpdater
 {
 public:
     /** The height of the settings' own header above their sections. */
@@ -60,6 +62,11 @@ public:
 
     void valueChanged (juce::Value& value) override;
 
+    /** A buffer size as the device selector lists it ("512 samples (10.7 ms)"),
+        in the interface language; other texts come back as they are. The
+        framework writes that word as it stands, so the panel relabels its list. */
+    static juce::String translateBufferSizeText (const juce::String& text);
+
     /** Builds the panel and the device selector again in the current language. */
     void updateTexts() override;
 
@@ -69,6 +76,12 @@ public:
 private:
     void buildDeviceSelector();
     void buildPropertyPanel();
+    void translateBufferSizes();
+
+    // The selector fills its lists again on each change of the device: the
+    // panel relabels them once the selector's own update has run.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { triggerAsyncUpdate(); }
+    void handleAsyncUpdate() override { translateBufferSizes(); }
 
     Look look;
     juce::AudioDeviceManager& deviceManager;

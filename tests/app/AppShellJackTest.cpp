@@ -1,6 +1,7 @@
 #include "RunningApp.h"
 
 #include "app/AudioRecorder.h"
+#include "canvas/SettingsGUI.h"
 
 #include "AfterShutdown.h"
 #include "JackCapture.h"
@@ -16,7 +17,46 @@ bool recordFor (JackCapture& capture, double seconds)
     return MessagePump::until ([&] { return capture.getNumRecorded() >= target; }, 20000);
 }
 
+/** The device selector's list of buffer sizes: the list whose shown text ends in " ms)". */
+juce::ComboBox* findBufferSizeList (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* list = dynamic_cast<juce::ComboBox*> (child); list != nullptr && list->getText().endsWith (" ms)"))
+            return list;
+
+        if (auto* found = findBufferSizeList (*child))
+            return found;
+    }
+
+    return nullptr;
+}
 } // namespace
+
+TEST_F (RunningApp, TheDeviceSelectorNamesItsBufferSizesInTheInterfaceLanguage)
+{
+    auto& panel = *content.getSettingsGUI();
+    const auto expectListIn = [&panel] (const char* word) {
+        auto* list = findBufferSizeList (panel.getDeviceSelector());
+        ASSERT_NE (list, nullptr) << "a buffer size is chosen and shown";
+        EXPECT_TRUE (list->getText().contains (juce::String::fromUTF8 (word))) << list->getText();
+        EXPECT_NE (list->getSelectedId(), 0);
+
+        for (int i = 0; i < list->getNumItems(); ++i)
+            EXPECT_TRUE (list->getItemText (i).contains (juce::String::fromUTF8 (word))) << list->getItemText (i);
+    };
+
+    app.setLanguage ("French");
+    expectListIn (" échantillons (");
+
+    // The selector fills its lists again when the device changes.
+    app.getAudioDeviceManager()->sendChangeMessage();
+    MessagePump::pumpFor (300);
+    expectListIn (" échantillons (");
+
+    app.setLanguage ("English");
+    expectListIn (" samples (");
+}
 
 TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
 {

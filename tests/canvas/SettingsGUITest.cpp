@@ -134,3 +134,23 @@ TEST_F (DisplaySettingsPanel, LaysTheSettingsAboveTheDeviceSelector)
     panel->setSize (480, 100);
     EXPECT_EQ (panel->getDeviceSelector().getY(), 100);
 }
+
+TEST (DeviceSelectorBufferSizes, AreNamedInTheInterfaceLanguage)
+{
+    // The framework writes "samples" as it stands; the panel relabels only its buffer sizes.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 ("\"samples\" = \"échantillons\""), false));
+
+    const std::pair<const char*, const char*> cases[] {
+        { "512 samples (10.7 ms)", "512 échantillons (10.7 ms)" },
+        { "64 samples (1.3 ms)", "64 échantillons (1.3 ms)" },
+        { "48000 Hz", "48000 Hz" },
+        { "system", "system" },
+        { "my samples (odd) ms)", "my samples (odd) ms)" },
+        { "", "" },
+    };
+
+    for (auto& [shown, expected] : cases)
+        EXPECT_EQ (SettingsGUI::translateBufferSizeText (shown), juce::String::fromUTF8 (expected)) << shown;
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
