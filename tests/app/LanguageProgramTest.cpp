@@ -1,0 +1,107 @@
+#include "DesktopInput.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void focusMainWindow (ProgramUnderTest& program)
+{
+    DesktopInput::run ({ "xdotool", "windowfocus", juce::String ((juce::int64) program.getWindow()) });
+    program.settle (200);
+}
+
+/** Chooses an item of a menu of the menu bar as a keyboard user does: the
+    first menu is opened with the pointer, the others are reached with the
+    arrow keys, so no position depends on how wide a language's names are. */
+void chooseMenuItem (ProgramUnderTest& program, int menu, int item)
+{
+    // The window opened last holds the keyboard; with no window manager a
+    // click does not hand it back to the main window, so it is given first.
+    focusMainWindow (program);
+    program.click ({ 20, 10 });
+    program.settle (400);
+
+    for (int i = 0; i < menu; ++i)
+        program.pressKeys ("Right");
+
+    for (int i = 0; i <= item; ++i)
+        program.pressKeys ("Down");
+
+    program.pressKeys ("Return");
+    program.settle (600);
+}
+
+void screenshot (ProgramUnderTest& program, const juce::String& name)
+{
+    EXPECT_TRUE (program.takeScreenshot (DesktopInput::screenshotFile (name)).isValid()) << name;
+}
+} // namespace
+
+TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
+{
+    struct Case
+    {
+        int entry;              // in the language window's list
+        const char* code;
+        const char* pluginTracksWindow;
+        const char* settingsWindow;
+        const char* automataWindow;
+        const char* newProjectQuestion;
+    };
+
+    const Case cases[] {
+        { 1, "fr", "Pistes de plug-ins", "Réglages", "Réglages des automates", "Voulez-vous vraiment tout effacer ?" },
+        { 2, "gr", "Κανάλια πρόσθετων", "Ρυθμίσεις", "Ρυθμίσεις αυτομάτων", "Θέλετε σίγουρα να διαγράψετε τα πάντα;" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+
+        ProgramUnderTest program;
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+
+        // Settings > Language, then the language chosen in the window's list with the keyboard.
+        chooseMenuItem (program, 5, 1);
+        const auto languageWindow = program.waitForWindowTitled ("Language Settings");
+        ASSERT_NE (languageWindow, 0u);
+        const auto list = DesktopInput::getWindowBounds (languageWindow);
+        DesktopInput::click (list.getPosition() + juce::Point<int> (list.getWidth() * 3 / 4, 34));
+        program.pressKeys ("Escape");
+
+        for (int i = 0; i < c.entry; ++i)
+            program.pressKeys ("Down");
+
+        // Windows made at start-up take the language's names.
+        EXPECT_NE (program.waitForWindowTitled (text (c.pluginTracksWindow)), 0u) << program.getVisibleWindowTitles().joinIntoString (" | ");
+
+        program.click ({ 20, 10 });
+        program.settle (600);
+        screenshot (program, juce::String ("language-") + c.code + "-file-menu");
+        program.pressKeys ("Escape");
+        program.settle();
+
+        chooseMenuItem (program, 5, 0);
+        EXPECT_NE (program.waitForWindowTitled (text (c.settingsWindow)), 0u);
+        screenshot (program, juce::String ("language-") + c.code + "-settings-window");
+
+        chooseMenuItem (program, 7, 0);
+        EXPECT_NE (program.waitForWindowTitled (text (c.automataWindow)), 0u);
+        screenshot (program, juce::String ("language-") + c.code + "-automata-window");
+
+        // File > New Project asks first.
+        chooseMenuItem (program, 0, 0);
+        EXPECT_NE (program.waitForWindowTitled (text (c.newProjectQuestion)), 0u);
+        screenshot (program, juce::String ("language-") + c.code + "-question");
+        program.pressKeys ("Return");
+        EXPECT_TRUE (program.waitForNoWindowTitled (text (c.newProjectQuestion)));
+
+        // The closed question leaves no window with the keyboard focus.
+        focusMainWindow (program);
+        program.pressKeys ("ctrl+q");
+        EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+    }
+}
