@@ -61,6 +61,14 @@ ParameterAudioProcessorEditor::ParametersPanel::ParametersPanel (juce::AudioProc
         height += row->getHeight();
     }
 
+    if (rows.isEmpty())
+    {
+        emptyNote.setText (TRANS ("This plug-in has no parameters to show here"), juce::dontSendNotification);
+        emptyNote.setJustificationType (juce::Justification::centred);
+        emptyNote.setFont (juce::Font (16.0f));
+        addAndMakeVisible (emptyNote);
+    }
+
     setSize (width, juce::jmax (125, height));
 }
 
@@ -77,6 +85,7 @@ void ParameterAudioProcessorEditor::ParametersPanel::paint (juce::Graphics& g)
 
 void ParameterAudioProcessorEditor::ParametersPanel::resized()
 {
+    emptyNote.setBounds (getLocalBounds().reduced (10));
     int y = 0;
 
     for (auto* row : rows)

@@ -35,6 +35,10 @@ public:
         void resized() override;
 
         juce::OwnedArray<ParameterDisplayComponent> rows;
+
+        /** Says so when the plug-in has no parameter to show, so that its
+            window is not a blank box. */
+        juce::Label emptyNote;
     };
 
     ParametersPanel& getPanel() const noexcept { return *panel; }

@@ -71,6 +71,10 @@ TableParamPluginComponent::TableParamPluginComponent (const juce::ValueTree& tra
     table.setColour (juce::ListBox::outlineColourId, juce::Colours::grey);
     table.setOutlineThickness (1);
 
+    // The Yes/No boxes' lists take their item height from the box: rows of
+    // the default height made them too small to read.
+    table.setRowHeight (30);
+
     for (auto& c : columns)
         table.getHeader().addColumn (c.name, c.id, c.width, 50, 400, juce::TableHeaderComponent::defaultFlags);
 

@@ -167,6 +167,18 @@ TEST_F (ParameterEditorTest, RowsAndPanelSizes)
         ParameterAudioProcessorEditor manyEditor (many.get(), {});
         EXPECT_EQ (manyEditor.getPanel().getHeight(), panelHeight) << count;
         EXPECT_EQ (manyEditor.getHeight(), editorHeight) << count;
+
+        // A plug-in without parameters (the reverb) says so instead of leaving a blank window.
+        const auto& note = manyEditor.getPanel().emptyNote;
+        EXPECT_EQ (note.isVisible(), count == 0) << count;
+
+        if (count == 0)
+        {
+            manyEditor.getPanel().resized();
+            EXPECT_TRUE (note.getText().isNotEmpty());
+            EXPECT_GE (note.getFont().getStringWidth (note.getText()), 100);
+            EXPECT_LE (note.getFont().getStringWidth (note.getText()), note.getWidth()) << "read whole";
+        }
     }
 }
 
@@ -507,6 +519,17 @@ TEST_F (PluginWindowPlacesTest, TheChooserHasOneOwnerAndListsTwoTracks)
 
     MessagePump::pumpFor (300);
     writePng (chooser, "curve-table.png");
+
+    // A Yes/No box opens a list whose items are as tall as the program's other menus.
+    auto* cell = dynamic_cast<TableParamPluginComponent::CurveColumnCustomComponent*> (
+        chooser.getTable().getTable().getCellComponent (TableParamPluginComponent::editableColumn, 0));
+    ASSERT_NE (cell, nullptr);
+    auto* text = dynamic_cast<juce::Label*> (cell->box.getChildComponent (0));
+    ASSERT_NE (text, nullptr);
+    int menuItemWidth = 0, menuItemHeight = 0;
+    cell->box.getLookAndFeel().getIdealPopupMenuItemSize ("Yes", false, -1, menuItemWidth, menuItemHeight);
+    EXPECT_GE (cell->box.getLookAndFeel().getOptionsForComboBoxPopupMenu (cell->box, *text).getStandardItemHeight(),
+               menuItemHeight - 2);
 
     chooser.closeButtonPressed();
     EXPECT_EQ (holder.getChooser(), nullptr);
