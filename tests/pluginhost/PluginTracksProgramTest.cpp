@@ -1,6 +1,7 @@
 // The plug-in tracks window in the real program, driven with the pointer:
 // plug-ins added from a chain's menu, bypassed and deleted from a block's
-// menu, and a plug-in's windows opened from its block.
+// menu, moved along the chain by dragging, and a plug-in's windows opened
+// from its block.
 
 #include "DesktopInput.h"
 #include "ProgramUnderTest.h"
@@ -21,18 +22,33 @@ double brightness (const juce::Image& screen, juce::Rectangle<int> r)
 
     return count > 0 ? sum / count : 0.0;
 }
+/** The program with its plug-in tracks window raised above the main window. */
+class PluginTracksProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+        program.waitForFullSize();
+
+        tracks = program.raiseWindow ("Plugin Tracks");
+        ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE (program.isRunning()) << program.getErrors();
+        program.kill();
+    }
+
+    ProgramUnderTest program;
+    juce::Rectangle<int> tracks;
+};
 } // namespace
 
-TEST (PluginTracksProgram, ChainsAreEditedWithThePointer)
+TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
 {
-    ProgramUnderTest program;
-    ASSERT_TRUE (program.start());
-    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-    program.waitForFullSize();
-
-    const auto tracks = program.raiseWindow ("Plugin Tracks");
-    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
-
     // Each track editor takes half the window's height. A chain starts with
     // its input, the gain and the pan (blocks of 200 pixels from x 72); a new
     // plug-in goes before the output, in the third block's place.
@@ -77,7 +93,41 @@ TEST (PluginTracksProgram, ChainsAreEditedWithThePointer)
     program.settle (200);
     DesktopInput::doubleClick (inRow (1, 370));
     EXPECT_NE (program.waitForWindowTitled ("Quilltone Pan"), 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+}
 
-    EXPECT_TRUE (program.isRunning()) << program.getErrors();
-    program.kill();
+TEST_F (PluginTracksProgram, ABlockDraggedAlongTheRowMovesInTheChain)
+{
+    // The first track's chain: input, gain, pan, then the reverb and the
+    // noise gate in the third and fourth blocks' places (200 pixels each).
+    const int rowHeight = tracks.getHeight() / 2;
+    const auto inRow = [&] (int x) { return tracks.getPosition() + juce::Point<int> (x, rowHeight / 2); };
+    const auto block = [&] (int index) { return juce::Rectangle<int> (110, 20).withCentre (inRow (170 + 200 * index)); };
+
+    ASSERT_TRUE (program.pickFromMenu (inRow (tracks.getWidth() - 200), 3, 0));
+    ASSERT_TRUE (program.pickFromMenu (inRow (tracks.getWidth() - 200), 3, 1));
+
+    // The gate bypassed (dimmed) tells the two blocks apart on the screen.
+    ASSERT_TRUE (program.pickFromMenu (block (3).getCentre(), 3, 1));
+    DesktopInput::moveMouse (inRow (tracks.getWidth() - 100));
+    program.settle (500);
+    auto screen = DesktopInput::takeScreenshot();
+    const double gateDimmed = brightness (screen, block (3));
+    ASSERT_GT (brightness (screen, block (2)), gateDimmed + 20.0);
+
+    // The gate dragged with the pointer onto the reverb's place: the row,
+    // which shows the chain's order once the drag ends, has the gate third.
+    std::vector<juce::Point<int>> path;
+
+    for (int i = 0; i <= 20; ++i)
+        path.push_back (block (3).getCentre() - juce::Point<int> (10 * i, 0));
+
+    DesktopInput::drag (path);
+    program.settle (800);
+    DesktopInput::moveMouse (inRow (tracks.getWidth() - 100));
+    program.settle (500);
+
+    screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-block-dragged"));
+    EXPECT_NEAR (brightness (screen, block (2)), gateDimmed, 10.0) << "the gate went before the reverb";
+    EXPECT_GT (brightness (screen, block (3)), gateDimmed + 20.0) << "the reverb follows it";
+    EXPECT_NEAR (brightness (screen, block (1)), brightness (screen, block (0)), 10.0) << "the pan stays in place";
 }
