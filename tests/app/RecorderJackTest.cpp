@@ -79,6 +79,20 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
         const auto soundedBefore = tone.getSamplesSounded();
         ASSERT_TRUE (recordFor (2.0));
         tone.setOn (false);
+
+        // The take is drawn as it comes in, whole, over the drawing area.
+        MessagePump::pumpFor (300);
+        const auto overview = MainContentComponent::computeLayout (content.getWidth(), content.getHeight(), content.isSideBarVisible(), true)
+                                  .recordingThumbnail + content.getScreenPosition();
+        const auto screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile (juce::String ("recording-") + expectedName));
+        ASSERT_TRUE (screen.getBounds().contains (overview));
+        int drawn = 0;
+
+        for (int y = overview.getY() + 2; y < overview.getBottom() - 2; ++y)
+            for (int x = overview.getX() + 2; x < overview.getRight() - 2; ++x)
+                drawn += screen.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+
+        EXPECT_GT (drawn, 500) << "the tone's waveform in the overview";
         const auto sounded = tone.getSamplesSounded() - soundedBefore;
 
         // REC again while recording asks nothing and changes nothing.
