@@ -205,7 +205,9 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& v
         if (left < freeFrom || left + width > view.width)
             return;
 
-        labels.push_back ({ { left, view.height - timeLabelBand, width, 30 }, std::move (text) });
+        // The whole box inside the band: text centred in a taller box ran
+        // past the canvas's foot and lost the bottom of its digits there.
+        labels.push_back ({ { left, view.height - timeLabelBand, width, timeLabelBand }, std::move (text) });
         freeFrom = left + width + gap;
     });
 

@@ -59,8 +59,9 @@ struct TimePitchGrid
         spans 24 midics or more). */
     static std::vector<Line> pitchLabels (const CanvasView& view, const DisplaySettings& settings);
 
-    /** The time labels as painted in the font: under their lines, each box at
-        least 38 pixels wide and as wide as its text, none before the 4th
+    /** The time labels as painted in the font: under their lines, each box
+        filling the band along the bottom (so the canvas's foot cuts no text),
+        at least 38 pixels wide and as wide as its text, none before the 4th
         pixel, and none over keepClear (the pixels the start marker covers
         there): a label that would lie under it stands just right of it. A
         label that would run into the one before it, or out of the canvas, is

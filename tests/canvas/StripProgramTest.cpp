@@ -188,10 +188,11 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     EXPECT_LT (countPixels (shot, { 10, 128 + 3 * 26, 290, 20 }, isRowColour), 100) << "three rows";
 
     // The canvas copy lies at the drop point; the strip's copy at its drop
-    // time, at the pitch of the original (y 240 to 288), not at the bottom.
+    // time, at the pitch of the original (y 240 to 288), not at the bottom
+    // (down to the band of time labels, which ends the canvas at y 526).
     EXPECT_GT (countPixels (shot, { 800, 360, 140, 70 }, isDrawn), 50);
     EXPECT_GT (countPixels (shot, { 1000, 230, 130, 65 }, isDrawn), 50);
-    EXPECT_LT (countPixels (shot, { 1000, 400, 200, 110 }, isDrawn), 10);
+    EXPECT_LT (countPixels (shot, { 1000, 400, 200, 105 }, isDrawn), 10);
 
     // The first row's name edited in place, as the gesture's name on the
     // canvas shows, and Ctrl+Z right after brings the old name back.

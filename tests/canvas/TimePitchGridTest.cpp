@@ -197,7 +197,14 @@ TEST (TimePitchGrid, LabelsAreReadWholeAndNeverPileUp)
             }
         }
 
-        // The bottom band belongs to the time labels.
+        // The bottom band belongs to the time labels, and holds them whole.
+        for (auto& label : time)
+        {
+            EXPECT_GE (label.box.getY(), view.height - TimePitchGrid::timeLabelBand) << what << " " << label.text;
+            EXPECT_LE (label.box.getBottom(), view.height) << what << " " << label.text;
+            EXPECT_GE ((float) label.box.getHeight(), font.getHeight()) << what << " " << label.text;
+        }
+
         for (auto& label : pitch)
             EXPECT_LE (label.box.getBottom(), view.height - TimePitchGrid::timeLabelBand) << what << " " << label.text;
     }
