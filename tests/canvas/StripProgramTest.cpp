@@ -100,7 +100,7 @@ void drawSineGesture (ProgramUnderTest& program)
 }
 } // namespace
 
-TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDrawnOnTheStrip)
+TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDrawnAndEditedOnTheStrip)
 {
     ProgramUnderTest program;
     ASSERT_TRUE (program.start());
@@ -149,6 +149,33 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     ASSERT_FALSE (lines.empty()) << "a curve across the strip";
     EXPECT_LT (lines.front() - inside.getY(), inside.getHeight() / 2) << "in the strip's upper half: the gain sits at 0.83";
     EXPECT_GT (countPixels (screen, { 10, 128, 290, 20 }, isRowColour), 300) << "the gesture's row in the side bar";
+
+    // With the select tool, a press on the curve in the strip's middle adds a
+    // point there and drags it down: the curve falls to it and stays low
+    // after it, while its start keeps the gain's value.
+    const int curveY = lines.front();
+    const int middleX = inside.getCentreX();
+    const int dropped = juce::jmin (curveY + 110, inside.getBottom() - 10);
+    program.click ({ 102, 58 });
+    program.settle();
+    program.drag ({ { middleX, curveY }, { middleX, curveY + 4 }, { middleX, curveY + 30 }, { middleX, curveY + 70 },
+                    { middleX, dropped }, { middleX, dropped } });
+    program.settle (500);
+
+    // The pointer off the strip in two moves, as a hand leaves it, so its
+    // tooltip leaves the picture.
+    program.moveMouse ({ middleX, inside.getY() - 50 });
+    program.settle();
+    program.moveMouse ({ middleX + 50, inside.getY() - 150 });
+    program.settle (500);
+
+    const auto edited = program.takeScreenshot (DesktopInput::screenshotFile ("strip-curve-edited"));
+    ASSERT_TRUE (edited.isValid());
+    const auto nearRow = [&] (int x, int y) { return countPixels (edited, { x - 6, y - 6, 12, 13 }, isDrawn); };
+    EXPECT_GT (nearRow (middleX, dropped), 3) << "the dragged point";
+    EXPECT_GT (nearRow (inside.getRight() - 60, dropped), 3) << "the curve after it";
+    EXPECT_EQ (nearRow (inside.getRight() - 60, curveY), 0) << "nothing left at the old height";
+    EXPECT_GT (nearRow (inside.getX() - 20, curveY), 3) << "the start";
 
     EXPECT_TRUE (program.isRunning()) << program.getErrors();
     program.kill();

@@ -978,6 +978,16 @@ std::vector<float> renderPiece (SoundsPlayer& player, const juce::File& file)
     samples.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
     return samples;
 }
+
+size_t countDifferentSamples (const std::vector<float>& a, const std::vector<float>& b)
+{
+    size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        count += std::abs (a[i] - b[i]) > 1.0e-3f ? 1 : 0;
+
+    return count;
+}
 } // namespace
 
 TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
@@ -1010,6 +1020,7 @@ TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
 
     // Between these points a step, a line and a cubic all give different gains.
     const std::pair<double, double> points[] = { { 0.0, 1.0 }, { 0.4, 0.2 }, { 0.9, 0.9 }, { 1.2, 0.3 }, { 3600.0, 0.3 } };
+    std::vector<float> stepRender;
 
     for (int kind : { CurveInterpolation::step, CurveInterpolation::cubic })
     {
@@ -1032,6 +1043,13 @@ TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
 
         const auto before = renderPiece (*player, folder.getChildFile ("before.wav"));
         ASSERT_GT (before.size(), 48000u);
+
+        // The curve is heard: a cubic shapes the sound unlike a step, so the
+        // comparison after the reload has something to tell apart.
+        if (kind == CurveInterpolation::step)
+            stepRender = before;
+        else
+            EXPECT_GT (countDifferentSamples (before, stepRender), 4800u) << "the two curves sound alike";
 
         const auto file = folder.getChildFile ("curve.qltxml");
         ASSERT_TRUE (mediator->saveProject (file).wasOk());
