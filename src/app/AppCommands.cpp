@@ -62,4 +62,65 @@ void fillInfo (const Description& row, juce::ApplicationCommandInfo& info)
     if (row.keyCode != 0)
         info.addDefaultKeypress (row.keyCode, row.modifiers);
 }
+
+namespace
+{
+/** A word of a key's description in the interface language. The files hold
+    the words under their own names ("delete key", not "delete"): they are
+    read ignoring case, and "Delete" names a command. */
+juce::String keyWord (const char* name, const juce::String& english)
+{
+    return juce::translate (juce::String (name), english);
+}
+
+/** The name of a key without its modifiers. */
+juce::String describeKeyAlone (int keyCode)
+{
+    static const std::pair<int, const char*> names[] {
+        { juce::KeyPress::spaceKey, NEEDS_TRANS ("spacebar key") },      { juce::KeyPress::returnKey, NEEDS_TRANS ("return key") },
+        { juce::KeyPress::escapeKey, NEEDS_TRANS ("escape key") },       { juce::KeyPress::backspaceKey, NEEDS_TRANS ("backspace key") },
+        { juce::KeyPress::deleteKey, NEEDS_TRANS ("delete key") },       { juce::KeyPress::insertKey, NEEDS_TRANS ("insert key") },
+        { juce::KeyPress::tabKey, NEEDS_TRANS ("tab key") },             { juce::KeyPress::homeKey, NEEDS_TRANS ("home key") },
+        { juce::KeyPress::endKey, NEEDS_TRANS ("end key") },             { juce::KeyPress::pageUpKey, NEEDS_TRANS ("page up key") },
+        { juce::KeyPress::pageDownKey, NEEDS_TRANS ("page down key") },  { juce::KeyPress::leftKey, NEEDS_TRANS ("cursor left key") },
+        { juce::KeyPress::rightKey, NEEDS_TRANS ("cursor right key") },  { juce::KeyPress::upKey, NEEDS_TRANS ("cursor up key") },
+        { juce::KeyPress::downKey, NEEDS_TRANS ("cursor down key") },
+    };
+
+    const auto english = juce::KeyPress (keyCode).getTextDescription();
+
+    for (auto& [code, name] : names)
+        if (code == keyCode)
+            return keyWord (name, english);
+
+    return english;
+}
+} // namespace
+
+juce::String describeKeys (const juce::Array<juce::KeyPress>& keys)
+{
+    juce::StringArray described;
+
+    for (auto& key : keys)
+    {
+        const auto mods = key.getModifiers();
+        juce::String text;
+
+        if (mods.isCtrlDown())  text << keyWord (NEEDS_TRANS ("ctrl key"), "ctrl") << " + ";
+        if (mods.isShiftDown()) text << keyWord (NEEDS_TRANS ("shift key"), "shift") << " + ";
+        if (mods.isAltDown())   text << keyWord (NEEDS_TRANS ("alt key"), "alt") << " + ";
+
+        const auto name = describeKeyAlone (key.getKeyCode());
+
+        // A plain character alone would be hard to tell from the item's name.
+        if (text.isEmpty() && name.length() == 1)
+            text << TRANS ("shortcut:") << " '" << name << "'";
+        else
+            text << name;
+
+        described.add (text);
+    }
+
+    return described.joinIntoString (", ");
+}
 } // namespace AppCommands

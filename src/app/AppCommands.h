@@ -72,4 +72,9 @@ const Description* find (juce::CommandID id);
 
 /** Fills the framework's description of a command from its row (translated). */
 void fillInfo (const Description& row, juce::ApplicationCommandInfo& info);
+
+/** The keys of a command as a menu shows them beside its name, in the
+    interface language: in English the framework's own words ("ctrl + Z",
+    "spacebar", "shortcut: 'R'"), which it writes as they stand. */
+juce::String describeKeys (const juce::Array<juce::KeyPress>& keys);
 } // namespace AppCommands

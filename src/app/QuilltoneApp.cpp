@@ -1,5 +1,6 @@
 #include "app/QuilltoneApp.h"
 
+#include "app/AppCommands.h"
 #include "app/MainContentComponent.h"
 #include "app/TranslatedTexts.h"
 #include "engine/SoundsPlayer.h"
@@ -298,6 +299,11 @@ juce::PopupMenu QuilltoneApp::MainMMenu::getMenuForIndex (int topLevelMenuIndex,
         else
             menu.addCommandItem (&commandManager, id);
     }
+
+    // The framework would describe the keys in English.
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (auto& item = it.getItem(); item.commandManager != nullptr)
+            item.shortcutKeyDescription = AppCommands::describeKeys (commandManager.getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID));
 
     return menu;
 }

@@ -107,3 +107,47 @@ TEST (Translations, TheInstalledFilesTranslateEveryMenuAndCommandText)
     EXPECT_EQ (QuilltoneApp::getTranslationFile ("English"), juce::File());
     EXPECT_EQ (QuilltoneApp::getTranslationFile ("french"), juce::File()) << "names match exactly";
 }
+
+TEST (Translations, MenusNameTheKeysInTheInterfaceLanguage)
+{
+    const juce::KeyPress ctrlShiftS ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    const juce::KeyPress ctrlBackspace (juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0);
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+    const juce::KeyPress r ('r');
+
+    struct Case
+    {
+        const char* language;
+        const char* expected;   // the four keys above, then all of them for one command
+    };
+
+    const Case cases[] {
+        { "English", "ctrl + shift + S|ctrl + backspace|spacebar|shortcut: 'R'" },
+        { "French", "Ctrl + Maj + S|Ctrl + Retour arrière|Espace|raccourci : 'R'" },
+        { "Greek", "Ctrl + Shift + S|Ctrl + Backspace|Διάστημα|συντόμευση: 'R'" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        const auto file = QuilltoneApp::getTranslationFile (c.language);
+        juce::LocalisedStrings::setCurrentMappings (file.existsAsFile() ? new juce::LocalisedStrings (file, true) : nullptr);
+
+        juce::StringArray described;
+
+        for (auto& key : { ctrlShiftS, ctrlBackspace, space, r })
+            described.add (AppCommands::describeKeys ({ key }));
+
+        EXPECT_EQ (described.joinIntoString ("|"), juce::String::fromUTF8 (c.expected));
+        EXPECT_EQ (AppCommands::describeKeys ({ space, r }), described[2] + ", " + described[3]);
+
+        // In English, word for word what the framework would show.
+        if (! file.existsAsFile())
+        {
+            for (auto& key : { ctrlShiftS, ctrlBackspace, space })
+                EXPECT_EQ (AppCommands::describeKeys ({ key }), key.getTextDescription());
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}

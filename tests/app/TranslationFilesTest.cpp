@@ -325,3 +325,28 @@ TEST (TranslationFiles, KeepThePlaceholdersTheCodeFillsIn)
         }
     }
 }
+
+TEST (TranslationFiles, NameEachTextOnceIgnoringCase)
+{
+    // The program reads the files ignoring case: of two entries that differ
+    // only in case ("Delete" the command, "delete" the key) one would hide the other.
+    for (auto* name : { "fr.txt", "gr.txt" })
+    {
+        SCOPED_TRACE (name);
+        std::map<juce::String, juce::String> firstSpelling;
+        juce::StringArray lines;
+        lines.addLines (languageFile (name).loadFileAsString());
+
+        for (auto& line : lines)
+        {
+            if (! line.startsWith ("\"") || ! line.contains ("\" = \""))
+                continue;
+
+            const auto key = line.substring (1).upToFirstOccurrenceOf ("\" = \"", false, false);
+            const auto [known, added] = firstSpelling.emplace (key.toLowerCase(), key);
+            EXPECT_TRUE (added) << asFileText (key) << " and " << asFileText (known->second);
+        }
+
+        EXPECT_GT (firstSpelling.size(), 100u);
+    }
+}
