@@ -23,6 +23,19 @@ void dismissMenusSoon()
 {
     juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
 }
+
+/** The chain's ends are the framework's graph processors: their names are
+    identifiers in English, shown in the interface language. */
+juce::String shownBlockName (const juce::String& processorName)
+{
+    if (processorName == "Audio Input")
+        return TRANS ("Audio Input");
+
+    if (processorName == "Audio Output")
+        return TRANS ("Audio Output");
+
+    return processorName;
+}
 } // namespace
 
 //==============================================================================
@@ -580,11 +593,11 @@ void PluginBlockOrganiser::PluginBlock::paint (juce::Graphics& g)
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
                             .translated (0.0f, (float) getHeight()));
-        g.drawFittedText (getName(), juce::Rectangle<int> (getHeight(), getWidth()).reduced (3), juce::Justification::centred, 1);
+        g.drawFittedText (shownBlockName (getName()), juce::Rectangle<int> (getHeight(), getWidth()).reduced (3), juce::Justification::centred, 1);
     }
     else
     {
-        g.drawFittedText (getName(), getLocalBounds().reduced (3), juce::Justification::centred, 2);
+        g.drawFittedText (shownBlockName (getName()), getLocalBounds().reduced (3), juce::Justification::centred, 2);
     }
 
     if (isMouseOverOrDragging())
