@@ -48,11 +48,14 @@ TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
         const char* settingsWindow;
         const char* automataWindow;
         const char* newProjectQuestion;
+        const char* launchRefused;
     };
 
     const Case cases[] {
-        { 1, "fr", "Pistes de plug-ins", "Réglages", "Réglages des automates", "Voulez-vous vraiment tout effacer ?" },
-        { 2, "gr", "Κανάλια πρόσθετων", "Ρυθμίσεις", "Ρυθμίσεις αυτομάτων", "Θέλετε σίγουρα να διαγράψετε τα πάντα;" },
+        { 1, "fr", "Pistes de plug-ins", "Réglages", "Réglages des automates", "Voulez-vous vraiment tout effacer ?",
+          "Les automates n'ont pas été lancés" },
+        { 2, "gr", "Κανάλια πρόσθετων", "Ρυθμίσεις", "Ρυθμίσεις αυτομάτων", "Θέλετε σίγουρα να διαγράψετε τα πάντα;",
+          "Τα αυτόματα δεν ξεκίνησαν" },
     };
 
     for (auto& c : cases)
@@ -89,8 +92,17 @@ TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
         screenshot (program, juce::String ("language-") + c.code + "-settings-window");
 
         chooseMenuItem (program, 7, 0);
-        EXPECT_NE (program.waitForWindowTitled (text (c.automataWindow)), 0u);
+        const auto automataWindow = program.waitForWindowTitled (text (c.automataWindow));
+        ASSERT_NE (automataWindow, 0u);
         screenshot (program, juce::String ("language-") + c.code + "-automata-window");
+
+        // Its launch button (the bottom row) with no sound chosen: an alert says why nothing happened.
+        const auto automata = DesktopInput::getWindowBounds (automataWindow);
+        DesktopInput::click ({ automata.getCentreX(), automata.getBottom() - 13 });
+        EXPECT_NE (program.waitForWindowTitled (text (c.launchRefused)), 0u) << program.getVisibleWindowTitles().joinIntoString (" | ");
+        screenshot (program, juce::String ("language-") + c.code + "-alert");
+        program.pressKeys ("Return");
+        EXPECT_TRUE (program.waitForNoWindowTitled (text (c.launchRefused)));
 
         // File > New Project asks first.
         chooseMenuItem (program, 0, 0);
