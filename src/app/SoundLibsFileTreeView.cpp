@@ -28,11 +28,13 @@ SoundLibsFileTreeView::SoundLibsFileTreeView (QltAssetManager::Location where, A
     addAndMakeVisible (fileTree);
     fileTree.addListener (this);
     fileTree.setDragAndDropDescription (initialDragDescription);
+    directoryList.addChangeListener (this);
 }
 
 SoundLibsFileTreeView::~SoundLibsFileTreeView()
 {
     stopTimer();
+    directoryList.removeChangeListener (this);
     fileTree.removeListener (this);
     previewThread.stopThread (2000);
 }
@@ -104,6 +106,27 @@ void SoundLibsFileTreeView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (105, 105, 105).withAlpha (0.6f));
     g.setColour (frameColour);
     g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 5.0f);
+}
+
+juce::String SoundLibsFileTreeView::getEmptyText() const
+{
+    if (directoryList.getNumFiles() > 0 || directoryList.isStillLoading())
+        return {};
+
+    return location == QltAssetManager::RecordedSounds ? TRANS ("No recordings yet: press REC to record a sound.")
+                                                       : TRANS ("This library is empty.");
+}
+
+void SoundLibsFileTreeView::paintOverChildren (juce::Graphics& g)
+{
+    const auto text = getEmptyText();
+
+    if (text.isEmpty())
+        return;
+
+    g.setColour (juce::Colours::lightgrey);
+    g.setFont (15.0f);
+    g.drawFittedText (text, getLocalBounds().reduced (20), juce::Justification::centred, 3);
 }
 
 void SoundLibsFileTreeView::resized()

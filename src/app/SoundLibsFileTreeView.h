@@ -19,6 +19,7 @@ struct DisplaySettings;
 class SoundLibsFileTreeView : public juce::Component,
                               public juce::DragAndDropContainer,
                               public juce::FileBrowserListener,
+                              private juce::ChangeListener,
                               private juce::Timer
 {
 public:
@@ -59,10 +60,15 @@ public:
     void browserRootChanged (const juce::File&) override {}
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    /** What an empty library says in its place, or nothing while it lists something. */
+    juce::String getEmptyText() const;
 
 private:
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
     QltAssetManager::Location location;
     AudioMediator& mediator;

@@ -176,8 +176,13 @@ TEST_F (SideBarTest, EachLibraryShowsItsFolder)
 
     // A location without a folder lists nothing, not the working folder.
     SoundLibsFileTreeView nowhere (QltAssetManager::ProjectFiles, *mediator, settings);
-    MessagePump::pumpFor (100);
+    EXPECT_TRUE (MessagePump::until ([&] { return nowhere.getEmptyText() == "This library is empty."; }));
     EXPECT_EQ (nowhere.getDirectoryList().getNumFiles(), 0);
+
+    // A library that lists something says nothing over it.
+    auto& recordings = sideBar->getTree (SideBar::recordingsTab);
+    EXPECT_TRUE (MessagePump::until ([&] { return recordings.getDirectoryList().getNumFiles() == 1; }));
+    EXPECT_EQ (recordings.getEmptyText(), "");
 }
 
 TEST_F (SideBarTest, SelectingAnEntrySetsThePenSoundAndTheDragDescription)
