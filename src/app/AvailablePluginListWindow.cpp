@@ -14,6 +14,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     setUsingNativeTitleBar (true);
 
     list = new juce::PluginListComponent (formats, knownPlugins, getCrashedPluginsFile (userSettings), userSettings, true);
+    list->setSize (720, 520);   // wide enough for every column of the list
     setContentOwned (list, true);
 
     setResizable (true, false);

@@ -104,8 +104,13 @@ void SideBar::previewSelection()
     switch (tabs.getCurrentTabIndex())
     {
         case soundsTab:
-        case synthesisTab:
         case recordingsTab:
+            if (! preview.playSound (sound) && mediator.showMessage != nullptr)
+                mediator.showMessage (TRANS ("The sound could not be read"),
+                                      TRANS ("FLNM is not a sound file that can be read.").replace ("FLNM", sound.path));
+            break;
+
+        case synthesisTab:
             // A synthesis-library file has no audio reader: nothing plays.
             preview.playSound (sound);
             break;

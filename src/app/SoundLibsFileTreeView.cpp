@@ -25,6 +25,8 @@ SoundLibsFileTreeView::SoundLibsFileTreeView (QltAssetManager::Location where, A
     });
 
     fileTree.setColour (juce::TreeView::backgroundColourId, colours.colour3);
+    fileTree.setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, colours.colour7.withAlpha (0.45f));
+    fileTree.setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colours::white);
     addAndMakeVisible (fileTree);
     fileTree.addListener (this);
     fileTree.setDragAndDropDescription (initialDragDescription);
