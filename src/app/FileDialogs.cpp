@@ -108,6 +108,9 @@ std::optional<juce::File> FileDialogs::choose (Kind kind)
 
 bool FileDialogs::loadProjectDialog()
 {
+    if (! settleUnsavedChanges())
+        return false;
+
     const auto file = choose (Kind::openProject);
 
     if (! file.has_value() || ! file->existsAsFile())
@@ -120,6 +123,20 @@ bool FileDialogs::loadProjectDialog()
 
     currentProjectFile = *file;
     return true;
+}
+
+bool FileDialogs::settleUnsavedChanges()
+{
+    if (! mediator.hasUnsavedChanges())
+        return true;
+
+    switch (ui.askAboutUnsavedChanges())
+    {
+        case UserInterface::UnsavedChanges::save:    return saveProject();
+        case UserInterface::UnsavedChanges::discard: return true;
+        case UserInterface::UnsavedChanges::cancel:
+        default:                                     return false;
+    }
 }
 
 bool FileDialogs::saveProjectDialog()

@@ -17,7 +17,7 @@ class SoundsPlayer;
     and asks before replacing a file of that final name; a failed save or
     render is shown to the user; an open that fails keeps the open project and
     the current project file; opening a project while the open one has unsaved
-    changes asks first.
+    changes asks first whether to save them.
 
     What asks the user (the chooser, the questions, the messages) goes through
     a UserInterface: the program's is FileDialogs::Windows, with real modal
@@ -111,6 +111,10 @@ private:
     std::optional<juce::File> choose (Kind kind);
 
     bool saveProjectTo (const juce::File& file);
+
+    /** Before the open project is replaced: when it has unsaved changes, asks
+        whether to save them (then saves), discard them or stay; false to stay. */
+    bool settleUnsavedChanges();
 
     AudioMediator& mediator;
     SoundsPlayer& player;

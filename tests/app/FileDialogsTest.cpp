@@ -1,5 +1,7 @@
 #include "app/FileDialogs.h"
 
+#include "model/ProjectFile.h"
+
 #include "../engine/PlayerFixture.h"
 
 #include <deque>
@@ -162,7 +164,9 @@ TEST_F (FileDialogsTest, SaveNewAndOpenBringTheProjectBack)
     ASSERT_TRUE (dialogs->saveProject());
     EXPECT_EQ (user.shown.size(), 1);
 
+    // New, as the main content does it: emptied, and nothing left unsaved.
     mediator->clearGestures();
+    mediator->markAsSaved();
     ASSERT_EQ (mediator->getGestures().size(), 0);
 
     choose ({ song });
@@ -170,6 +174,59 @@ TEST_F (FileDialogsTest, SaveNewAndOpenBringTheProjectBack)
     EXPECT_EQ (mediator->getGestures().size(), 3);
     EXPECT_EQ (currentProjectFile, song);
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("; ");
+}
+
+TEST_F (FileDialogsTest, OpeningOverUnsavedChangesAsksFirst)
+{
+    using Answer = ScriptedUser::UnsavedChanges;
+    const auto other = folder.getChildFile ("other.qltxml");
+    drawTone();
+    choose ({ other });
+    ASSERT_TRUE (dialogs->saveProjectDialog());     // one gesture
+
+    const struct { Answer answer; bool opens; int gesturesSavedInCurrent; } cases[] = {
+        { Answer::cancel, false, 1 },
+        { Answer::discard, true, 1 },
+        { Answer::save, true, 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto current = folder.getChildFile ("current.qltxml");
+        mediator->clearGestures();
+        drawTone();
+        choose ({ current });
+        user.replaceAnswers = { true };
+        ASSERT_TRUE (dialogs->saveProjectDialog());  // current: one gesture, saved
+        ASSERT_FALSE (mediator->hasUnsavedChanges());
+
+        // Unsaved work on top: two more gestures.
+        drawTone();
+        drawTone();
+        ASSERT_TRUE (mediator->hasUnsavedChanges());
+
+        user.unsavedQuestions = 0;
+        user.unsavedAnswer = c.answer;
+        user.shown.clear();
+        choose ({ other });
+
+        EXPECT_EQ (dialogs->loadProjectDialog(), c.opens);
+        EXPECT_EQ (user.unsavedQuestions, 1);
+        EXPECT_EQ (user.shown.size(), c.opens ? 1 : 0) << "the chooser comes only once the question is settled";
+        EXPECT_EQ (currentProjectFile, c.opens ? other : current);
+        EXPECT_EQ (mediator->getGestures().size(), c.opens ? 1 : 3);
+
+        ProjectFile::Contents saved;
+        ASSERT_TRUE (ProjectFile::read (current, saved).wasOk());
+        EXPECT_EQ (saved.gestures.getNumChildren(), c.gesturesSavedInCurrent);
+        user.choices.clear();
+    }
+
+    // Nothing unsaved: no question.
+    user.unsavedQuestions = 0;
+    choose ({ other });
+    EXPECT_TRUE (dialogs->loadProjectDialog());
+    EXPECT_EQ (user.unsavedQuestions, 0);
 }
 
 TEST_F (FileDialogsTest, RenderingWritesEachFormatFromTheFirstGesture)
@@ -266,6 +323,7 @@ TEST_F (FileDialogsTest, AFileThatIsNotAProjectKeepsTheOpenProjectAndItsFile)
 
     for (auto& c : cases)
     {
+        ASSERT_FALSE (mediator->hasUnsavedChanges());
         const auto bad = folder.getChildFile (c.name);
         ASSERT_TRUE (bad.replaceWithText (c.text));
         messages.clear();

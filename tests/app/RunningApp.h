@@ -151,6 +151,72 @@ protected:
         return MessagePump::until ([] { return findAlert() == nullptr; });
     }
 
+    /** The showing button with that text inside a component, or null. */
+    static juce::Button* findButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->isShowing() && button->getButtonText() == text)
+                    return button;
+
+            if (auto* found = findButton (*child, text))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** The first showing component of a type inside a component, or null. */
+    template <typename Type>
+    static Type* findChild (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child))
+                if (found->isShowing())
+                    return found;
+
+            if (auto* found = findChild<Type> (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** Acts on the next file chooser as soon as it is up. A chooser runs its
+        own modal loop, in which the test's code does not go on: the action is
+        run from that loop. */
+    static void whenFileChooserShows (std::function<void (juce::FileChooserDialogBox&)> act, int attemptsLeft = 200)
+    {
+        juce::Timer::callAfterDelay (50, [act, attemptsLeft] {
+            auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (modal); box != nullptr && box->isShowing())
+                act (*box);
+            else if (attemptsLeft > 0)
+                whenFileChooserShows (act, attemptsLeft - 1);
+        });
+    }
+
+    /** Types a name into a chooser's file-name box, as a user does, and
+        clicks its button with that text ("Save", "Open" or "Cancel"). */
+    static void typeNameAndPress (juce::FileChooserDialogBox& box, const juce::String& name, const juce::String& text)
+    {
+        if (auto* nameBox = findChild<juce::TextEditor> (box))
+        {
+            DesktopInput::click (nameBox->getScreenBounds().getCentre());
+            DesktopInput::pressKeys ("ctrl+a BackSpace");
+            DesktopInput::typeText (name);
+        }
+
+        if (auto* button = findButton (box, text))
+        {
+            DesktopInput::moveMouse (button->getScreenBounds().getCentre());
+            DesktopInput::click (button->getScreenBounds().getCentre());
+        }
+    }
+
     /** Answers the next modal dialog (a file chooser, a question) that a
         command opens and runs a modal loop for: while the loop runs, clicks
         the dialog's button with that text with the pointer, and notes the
@@ -171,7 +237,7 @@ protected:
             if (modal == nullptr || ! modal->isShowing())
                 return;
 
-            if (auto* button = findButton (*modal))
+            if (auto* button = findButton (*modal, buttonText))
             {
                 stopTimer();
                 answered = true;
@@ -180,21 +246,6 @@ protected:
                 DesktopInput::moveMouse (centre);
                 DesktopInput::click (centre);
             }
-        }
-
-        juce::Button* findButton (juce::Component& parent) const
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                    if (button->getButtonText() == buttonText && button->isShowing())
-                        return button;
-
-                if (auto* found = findButton (*child))
-                    return found;
-            }
-
-            return nullptr;
         }
 
         juce::String buttonText;

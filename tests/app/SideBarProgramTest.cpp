@@ -1,0 +1,311 @@
+#include "app/MainContentComponent.h"
+#include "app/SideBar.h"
+#include "model/AudioMediator.h"
+#include "model/DisplaySettings.h"
+
+#include "DesktopInput.h"
+#include "JackCapture.h"
+#include "MessagePump.h"
+#include "ProgramUnderTest.h"
+#include "SignalMeasures.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+/**
+    Where the side bar's parts are in the running program's window: a side bar
+    of the same size, built here from the same install, tells where its tabs,
+    rows and Play button lie; the main content's layout tells where the side
+    bar lies under the menu bar.
+*/
+class SideBarMap
+{
+public:
+    explicit SideBarMap (juce::Rectangle<int> windowBounds)
+    {
+        TestApplication::get().mediator = &mediator;
+        sideBar = std::make_unique<SideBar> (mediator, devices, settings);
+
+        const int menuBarHeight = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+        const auto layout = MainContentComponent::computeLayout (windowBounds.getWidth(),
+                                                                 windowBounds.getHeight() - menuBarHeight, true, false);
+        origin = layout.sideBar.getPosition().translated (0, menuBarHeight);
+        sideBar->setSize (layout.sideBar.getWidth(), layout.sideBar.getHeight());
+
+        // The side bar opens its first folder once listed, as the program's does.
+        auto& tree = sideBar->getTree (SideBar::soundsTab).getFileTree();
+        MessagePump::until ([&] { return tree.getNumRowsInTree() > 2 && tree.getItemOnRow (0)->isOpen(); }, 10000);
+    }
+
+    ~SideBarMap() { TestApplication::get().clearServices(); }
+
+    /** The centre of a tab's button, in window coordinates. */
+    juce::Point<int> tab (int index) const
+    {
+        auto& bar = sideBar->getTabs().getTabbedButtonBar();
+        return toWindow (*bar.getTabButton (index), bar.getTabButton (index)->getLocalBounds().getCentre());
+    }
+
+    /** A point on a row of the factory sounds' tree (its first folder open, nothing scrolled). */
+    juce::Point<int> soundRow (int row) const
+    {
+        auto& tree = sideBar->getTree (SideBar::soundsTab).getFileTree();
+        return toWindow (tree, { 120, row * tree.getItemHeight() + tree.getItemHeight() / 2 });
+    }
+
+    juce::String soundRowName (int row) const
+    {
+        auto& tree = sideBar->getTree (SideBar::soundsTab).getFileTree();
+        return tree.getItemOnRow (row)->getUniqueName().fromLastOccurrenceOf ("/", false, false);
+    }
+
+    juce::Point<int> playButton() const
+    {
+        return toWindow (sideBar->getPlayButton(), sideBar->getPlayButton().getLocalBounds().getCentre());
+    }
+
+private:
+    /** From a child's coordinates to the window's: the components here are
+        on no screen, so the offsets are added up the parent chain. */
+    juce::Point<int> toWindow (const juce::Component& c, juce::Point<int> p) const
+    {
+        for (auto* at = &c; at != nullptr && at != sideBar.get(); at = at->getParentComponent())
+            p += at->getPosition();
+
+        return p + origin;
+    }
+
+    AudioMediator mediator;
+    juce::AudioDeviceManager devices;
+    DisplaySettings settings;
+    std::unique_ptr<SideBar> sideBar;
+    juce::Point<int> origin;
+};
+
+/** The main window's bounds once it has taken the screen's size (it starts small). */
+juce::Rectangle<int> waitForFullSize (ProgramUnderTest& program)
+{
+    auto bounds = program.getWindowBounds();
+
+    for (int i = 0; i < 100 && bounds.getHeight() < 400; ++i, program.settle (100))
+        bounds = program.getWindowBounds();
+
+    program.settle (500);   // and its side bar opens its first folder once listed
+    return program.getWindowBounds();
+}
+
+/** Starts the program and waits until its main window has taken the screen's size. */
+bool startAndWait (ProgramUnderTest& program)
+{
+    if (! program.start() || ! program.waitForWindow())
+        return false;
+
+    return waitForFullSize (program).getHeight() >= 400;
+}
+
+/** A button takes a click once it has seen the pointer come in, as a hand's does. */
+void pressButton (ProgramUnderTest& program, juce::Point<int> position)
+{
+    program.moveMouse (position);
+    program.settle (200);
+    program.click (position);
+}
+
+/** Waits until the capture holds at least the given number of seconds. */
+bool recordFor (ProgramUnderTest& program, JackCapture& capture, double seconds)
+{
+    const int target = capture.getNumRecorded() + (int) (seconds * capture.getSampleRate());
+
+    for (int i = 0; i < 1000 && capture.getNumRecorded() < target; ++i)
+        program.settle (20);
+
+    return capture.getNumRecorded() >= target;
+}
+
+/** Moves the pointer onto a point, lets the program see it there, then clicks. */
+void pointAndClick (ProgramUnderTest& program, juce::Point<int> screenPosition)
+{
+    DesktopInput::moveMouse (screenPosition);
+    program.settle (300);
+    DesktopInput::click (screenPosition);
+    program.settle (500);
+}
+
+/** The screen bounds of a popup menu that was not open before, once it is up. */
+juce::Rectangle<int> waitForNewMenu (ProgramUnderTest& program, const std::vector<unsigned long>& before)
+{
+    for (int i = 0; i < 100; ++i, program.settle (50))
+        for (auto window : DesktopInput::findVisibleWindows ("^menu$"))
+            if (std::find (before.begin(), before.end(), window) == before.end())
+                return DesktopInput::getWindowBounds (window);
+
+    return {};
+}
+
+/** The centre of a popup menu's item (counted from its top, or from its bottom when negative: -1 the last). */
+juce::Point<int> menuItem (juce::Rectangle<int> menu, int item)
+{
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    int width = 0, height = 0;
+    look.getIdealPopupMenuItemSize ("Show Plugin List", false, -1, width, height);
+    const int border = look.getPopupMenuBorderSize();
+    const int y = item >= 0 ? menu.getY() + border + item * height + height / 2
+                            : menu.getBottom() - border + item * height + height / 2;
+    return { menu.getX() + 40, y };
+}
+
+/** Picks an item of a top-level menu (0 "File") with the pointer, as a user does. */
+void pickMenuItem (ProgramUnderTest& program, int menu, int item)
+{
+    // Each menu bar item is as wide as its name in the bar's font plus the bar's height.
+    static const char* const names[] = { "File", "Edit", "Play", "View", "Help", "Settings", "Plugins", "Automata" };
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    look.setDefaultSansSerifTypefaceName ("Liberation Sans");   // the program's face, set by its side bar
+    juce::MenuBarComponent bar;
+    bar.setSize (1000, look.getDefaultMenuBarHeight());
+    int x = 0;
+
+    for (int i = 0; i < menu; ++i)
+        x += look.getMenuBarItemWidth (bar, i, names[i]);
+
+    const auto before = DesktopInput::findVisibleWindows ("^menu$");
+    program.click ({ x + look.getMenuBarItemWidth (bar, menu, names[menu]) / 2, bar.getHeight() / 2 });
+
+    const auto popup = waitForNewMenu (program, before);
+    ASSERT_FALSE (popup.isEmpty()) << "the menu opened";
+    pointAndClick (program, menuItem (popup, item));
+}
+} // namespace
+
+TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    ASSERT_TRUE (program.waitForOutput ("starting up using Jack")) << program.getOutput();
+
+    const SideBarMap map (waitForFullSize (program));
+
+    // The four tabs as a user sees them.
+    const char* const names[] = { "sounds", "synthesis", "recordings", "gestures" };
+
+    for (int tab = 3; tab >= 0; --tab)
+    {
+        program.click (map.tab (tab));
+        program.settle (400);
+        program.takeScreenshot (DesktopInput::screenshotFile (juce::String ("sidebar-") + names[tab]));
+    }
+
+    JackCapture capture;
+    ASSERT_TRUE (program.connectOutputsTo (capture));
+
+    // Choose the flute with the pointer and press Play.
+    ASSERT_EQ (map.soundRowName (4), "Flute A4.wav");
+
+
+    program.click (map.soundRow (4));
+    program.settle();
+    ASSERT_TRUE (recordFor (program, capture, 0.3));
+    const int pressed = capture.getNumRecorded();
+    pressButton (program, map.playButton());
+    program.settle (800);
+    program.takeScreenshot (DesktopInput::screenshotFile ("sidebar-preview-playing"));
+
+    // It sounds at its note for its three seconds, then stops by itself.
+    ASSERT_TRUE (recordFor (program, capture, 4.0));
+    const auto take = capture.copyFrom (pressed);
+    const double rate = capture.getSampleRate();
+    const auto sounding = take.getNumSamples() > 0 ? SignalMeasures::soundingStretch (take, 0, 0.01f) : juce::Range<int>();
+    ASSERT_GE (sounding.getStart(), 0) << "the preview sounded";
+    EXPECT_NEAR (sounding.getLength() / rate, 3.0, 0.2);
+    EXPECT_NEAR (SignalMeasures::frequency (take, 0, rate, sounding.getStart() + (int) rate, (int) rate), 440.0, 3.0);
+    EXPECT_LT (SignalMeasures::level (take, 0, sounding.getEnd() + (int) (0.2 * rate)), 1.0e-4);
+    program.takeScreenshot (DesktopInput::screenshotFile ("sidebar-preview-ended"));
+
+    // The button came back to "Play" by itself: one more click plays again.
+    const int again = capture.getNumRecorded();
+    pressButton (program, map.playButton());
+    ASSERT_TRUE (recordFor (program, capture, 1.0));
+    EXPECT_GT (SignalMeasures::level (capture.copyFrom (again), 0), 0.05);
+
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAndWait (program));
+
+    // Plugins > Show Plugin List, then its Options menu: scan for LADSPA plug-ins.
+    pickMenuItem (program, 6, 1);
+    const auto list = program.waitForWindowTitled ("Available Plugins");
+    ASSERT_NE (list, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    const auto listBounds = DesktopInput::getWindowBounds (list);
+
+    // "Options..." sits at the window's bottom left; the LADSPA scan is its menu's last item.
+    const auto before = DesktopInput::findVisibleWindows ("^menu$");
+    pointAndClick (program, { listBounds.getX() + 40, listBounds.getBottom() - 14 });
+    const auto options = waitForNewMenu (program, before);
+    ASSERT_FALSE (options.isEmpty()) << "the Options menu opened";
+    program.takeScreenshot (DesktopInput::screenshotFile ("plugin-list-options"));
+    pointAndClick (program, menuItem (options, -1));
+
+    // The folders to scan come up with the standard ones: "Scan" (its Return key) starts.
+    ASSERT_NE (program.waitForWindowTitled ("Select folders to scan"), 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    program.settle (500);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-scan-folders"));
+    DesktopInput::pressKeys ("Return");
+    program.settle (1000);
+    EXPECT_TRUE (program.waitForNoWindowTitled ("Select folders to scan", 5000));
+    EXPECT_TRUE (program.waitForNoWindowTitled ("Scanning", 120000));
+    program.settle (1000);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-list-after-scan"));
+
+    // The known list, stored in the settings, now holds the installed LADSPA plug-ins.
+    program.sendSignal (SIGINT);
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+    const auto settingsFiles = program.getHome().findChildFiles (juce::File::findFiles, true, "Juce Audio Plugin Host.settings");
+    ASSERT_EQ (settingsFiles.size(), 1);
+    const auto settings = settingsFiles[0].loadFileAsString();
+    EXPECT_TRUE (settings.contains ("pluginList"));
+    EXPECT_TRUE (settings.contains ("LADSPA"));
+    EXPECT_TRUE (settings.contains ("Amplifier (Mono)"));
+}
+
+TEST (SideBarProgram, HelpShowsTheInstalledManualInTheWindow)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAndWait (program));
+
+    // Help > Help: the page takes the drawing area's place; the side bar goes.
+    pickMenuItem (program, 4, 1);
+
+    // The page's header is drawn in its own colours (dark grey over an orange rule).
+    const int menuBarHeight = 24;
+    const juce::Colour header (0x3a, 0x3a, 0x3a);
+    juce::Image shot;
+    bool rendered = false;
+
+    for (int i = 0; i < 100 && ! rendered; ++i, program.settle (100))
+    {
+        shot = program.takeScreenshot();
+        const int top = menuBarHeight + shot.getHeight() / 11;
+        rendered = shot.isValid() && shot.getPixelAt (40, top + 10) == header && shot.getPixelAt (700, top + 10) == header;
+    }
+
+    program.takeScreenshot (DesktopInput::screenshotFile ("help-page"));
+    EXPECT_TRUE (rendered) << "the manual's header shows at the left edge, where the side bar was";
+
+    pickMenuItem (program, 4, 0);
+    program.settle (2000);
+    program.takeScreenshot (DesktopInput::screenshotFile ("about-page"));
+
+    // The page holds the keyboard focus (for scrolling), so the terminal's Ctrl+C ends the program.
+    program.sendSignal (SIGINT);
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}

@@ -1,0 +1,202 @@
+#include "RunningApp.h"
+
+#include "app/AvailablePluginListWindow.h"
+
+TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
+{
+    auto& panel = content.getSettingsPanel();
+    invoke (AppCommands::showSettings);
+    auto* settings = content.getSettingsWindow();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getName(), "Settings");
+    EXPECT_EQ (settings->getContentComponent(), &panel);
+
+    // The automata and language windows come up beside it; its panel stays.
+    invoke (AppCommands::showAutomataSettings);
+    invoke (AppCommands::showLanguageSettings);
+    EXPECT_TRUE (content.getAutomataWindow().isVisible());
+    EXPECT_TRUE (content.getLanguageWindow().isVisible());
+    EXPECT_EQ (settings->getContentComponent(), &panel);
+    EXPECT_TRUE (panel.isVisible());
+
+    // Its close button deletes it; the panel stays with the main content.
+    settings->closeButtonPressed();
+    EXPECT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+    content.showSettingsWindow (false);
+    EXPECT_EQ (content.getSettingsWindow(), nullptr);
+}
+
+TEST_F (RunningApp, TheSettingsAndPluginListWindowsShareTheirPlace)
+{
+    invoke (AppCommands::showSettings);
+    auto* settings = content.getSettingsWindow();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getPosition(), juce::Point<int> (60, 60));
+    settings->setTopLeftPosition (210, 140);
+    settings->closeButtonPressed();
+    ASSERT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+
+    invoke (AppCommands::showPluginList);
+    auto* list = content.getPluginListWindow();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getName(), "Available Plugins");
+    EXPECT_EQ (list->getPosition(), juce::Point<int> (210, 140));
+
+    // A plug-in that crashes a scan is remembered beside the user settings.
+    auto* userSettings = app.getApplicationProperties()->getUserSettings();
+    EXPECT_EQ (AvailablePluginListWindow::getCrashedPluginsFile (userSettings),
+               userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
+}
+
+TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
+{
+    auto& tabs = content.getSideBar()->getTabs();
+
+    const struct { juce::CommandID id; int tab; } cases[] = {
+        { AppCommands::showRecordings, 2 },
+        { AppCommands::showSynthesisLibrary, 1 },
+        { AppCommands::showGesturesList, 3 },
+        { AppCommands::showSoundsLibrary, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        invoke (c.id);
+        EXPECT_TRUE (content.isSideBarVisible());
+        EXPECT_EQ (tabs.getCurrentTabIndex(), c.tab) << commands.getNameOfCommand (c.id);
+    }
+
+    // The draw tool goes back to the sound library used last (the synthesis library here).
+    invoke (AppCommands::showSynthesisLibrary);
+    invoke (AppCommands::showGesturesList);
+    content.showSideBarTab (-1);
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 1);
+
+    // The "X" tab closes the side bar, as Ctrl+W does.
+    tabs.getTabbedButtonBar().getTabButton (SideBar::closeTab)->triggerClick();
+    EXPECT_TRUE (MessagePump::until ([this] { return ! content.isSideBarVisible(); }));
+}
+
+TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
+{
+    auto& sideBar = *content.getSideBar();
+    mediator.setSelectedSound ({ "Instruments/Flute A4.wav", QltAssetManager::FactorySounds });
+
+    // The play commands belong to the player, which comes after the main window in the chain.
+    for (auto id : { (juce::CommandID) AppCommands::undo, (juce::CommandID) AppCommands::redo,
+                     (juce::CommandID) AppCommands::showRecordings, (juce::CommandID) SoundsPlayer::muteCommand })
+    {
+        invoke (AppCommands::showSoundsLibrary);
+        sideBar.getPlayButton().setToggleState (false, juce::dontSendNotification);
+        sideBar.getPlayButton().triggerClick();
+        ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getPreview().isPreviewing(); })) << id;
+
+        invoke (id);
+        EXPECT_EQ (sideBar.getPreview().isPreviewing(), id == SoundsPlayer::muteCommand) << commands.getNameOfCommand (id);
+        sideBar.stopPreview();
+    }
+}
+
+TEST_F (RunningApp, AClosedWebViewIsMadeAnewByTheNextPage)
+{
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+    invoke (AppCommands::showHelp);
+    ASSERT_NE (content.getWebBrowser(), nullptr);
+
+    // Another toolbar button closes it; the next page makes a new one, and a
+    // side-bar command brings the side bar back.
+    content.closeWebBrowser();
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    invoke (AppCommands::showAbout);
+    EXPECT_NE (content.getWebBrowser(), nullptr);
+    invoke (AppCommands::showSoundsLibrary);
+    EXPECT_TRUE (content.isSideBarVisible());
+}
+
+TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)
+{
+    const auto song = QltAssetManager::getProjectFilesDirectory().getChildFile ("song.qltxml");
+    addGesture (0.0f, 1.0f, 60.0f);
+
+    // Save with no current file: the chooser, in the projects folder; "song" is saved as song.qltxml.
+    juce::File root;
+    whenFileChooserShows ([&] (juce::FileChooserDialogBox& box) {
+        if (auto* browser = findChild<juce::FileBrowserComponent> (box))
+            root = browser->getRoot();
+
+        DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("save-project-chooser"));
+        typeNameAndPress (box, "song", "Save");
+    });
+    invoke (AppCommands::saveProject);
+
+    EXPECT_EQ (root, QltAssetManager::getProjectFilesDirectory());
+    ASSERT_TRUE (song.existsAsFile());
+    EXPECT_EQ (content.getCurrentProjectFile(), song);
+    EXPECT_EQ (gesturesInFile (song), 1);
+
+    // "song" again through Save As: asked about song.qltxml; Cancel goes
+    // back to the chooser (cancelled too), and the file keeps what it had.
+    addGesture (2.0f, 3.0f, 62.0f);
+    std::unique_ptr<ModalAnswer> question;
+    juce::String chooserAgain;
+    whenFileChooserShows ([&] (juce::FileChooserDialogBox& box) {
+        typeNameAndPress (box, "song", "Save");
+        question = std::make_unique<ModalAnswer> ("Cancel");
+
+        whenFileChooserShows ([&] (juce::FileChooserDialogBox& again) {
+            chooserAgain = again.getName();
+
+            if (auto* cancel = findButton (again, "Cancel"))
+                DesktopInput::click (cancel->getScreenBounds().getCentre());
+        });
+    });
+    invoke (AppCommands::saveProjectAs);
+
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->title, "File already exists");
+    EXPECT_EQ (chooserAgain, "Save Quilltone Project...");
+    EXPECT_EQ (gesturesInFile (song), 1);
+}
+
+TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
+{
+    auto& sideBar = content.getSideBar();
+    mediator.setSelectedSound ({ "Instruments/Flute A4.wav", QltAssetManager::FactorySounds });
+
+    for (auto id : { (juce::CommandID) AppCommands::undo, (juce::CommandID) AppCommands::redo,
+                     (juce::CommandID) AppCommands::showRecordings, (juce::CommandID) SoundsPlayer::muteCommand })
+    {
+        invoke (AppCommands::showSoundsLibrary);
+        sideBar.getPlayButton().setToggleState (false, juce::dontSendNotification);
+        sideBar.getPlayButton().triggerClick();
+        ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getPreview().isPreviewing(); })) << id;
+
+        invoke (id);
+        EXPECT_EQ (sideBar.getPreview().isPreviewing(), id == SoundsPlayer::muteCommand) << commands.getNameOfCommand (id);
+        sideBar.stopPreview();
+    }
+}
+
+TEST_F (RunningApp, HelpAndAboutShareOneWebViewUntilItIsClosed)
+{
+    // Under X11 the pages show in the window, in the drawing area's place.
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+
+    invoke (AppCommands::showHelp);
+    auto* view = content.getWebBrowser();
+    ASSERT_NE (view, nullptr);
+    EXPECT_TRUE (view->isVisible());
+    EXPECT_FALSE (content.isSideBarVisible());
+    EXPECT_EQ (view->getBounds(), MainContentComponent::computeLayout (content.getWidth(), content.getHeight(), false, false).drawingArea);
+
+    invoke (AppCommands::showAbout);
+    EXPECT_EQ (content.getWebBrowser(), view);
+
+    // Another toolbar button closes it; the next page makes a new one. The side bar comes back with its tabs.
+    content.closeWebBrowser();
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    invoke (AppCommands::showHelp);
+    EXPECT_NE (content.getWebBrowser(), nullptr);
+    invoke (AppCommands::showSoundsLibrary);
+    EXPECT_TRUE (content.isSideBarVisible());
+}
