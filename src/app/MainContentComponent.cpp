@@ -629,7 +629,13 @@ void MainContentComponent::showPage (const juce::String& address)
 
 void MainContentComponent::closeWebBrowser()
 {
-    webBrowser = nullptr;
+    // The page goes, the view stays: the framework's embedding of the view
+    // posts itself callbacks that may still be on their way after a
+    // deletion, and would then reach a deleted view. Hidden, the view
+    // unloads its page, and the next page shows it again.
+    if (webBrowser != nullptr)
+        webBrowser->setVisible (false);
+
     resized();
 }
 

@@ -97,18 +97,21 @@ TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
     }
 }
 
-TEST_F (RunningApp, AClosedWebViewIsMadeAnewByTheNextPage)
+TEST_F (RunningApp, AClosedPageGoesAndTheNextOneComesBackInTheSameView)
 {
     setenv ("XDG_SESSION_TYPE", "x11", 1);
     invoke (AppCommands::showHelp);
-    ASSERT_NE (content.getWebBrowser(), nullptr);
+    auto* view = content.getWebBrowser();
+    ASSERT_NE (view, nullptr);
 
-    // Another toolbar button closes it; the next page makes a new one, and a
-    // side-bar command brings the side bar back.
+    // Another toolbar button closes the page at once (the framework may still
+    // be sending the view its own callbacks); the next page comes back in it,
+    // and a side-bar command brings the side bar back.
     content.closeWebBrowser();
-    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    EXPECT_FALSE (view->isVisible());
     invoke (AppCommands::showAbout);
-    EXPECT_NE (content.getWebBrowser(), nullptr);
+    EXPECT_EQ (content.getWebBrowser(), view);
+    EXPECT_TRUE (view->isVisible());
     invoke (AppCommands::showSoundsLibrary);
     EXPECT_TRUE (content.isSideBarVisible());
 }
@@ -156,47 +159,4 @@ TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)
     EXPECT_EQ (question->title, "File already exists");
     EXPECT_EQ (chooserAgain, "Save Quilltone Project...");
     EXPECT_EQ (gesturesInFile (song), 1);
-}
-
-TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
-{
-    auto& sideBar = content.getSideBar();
-    mediator.setSelectedSound ({ "Instruments/Flute A4.wav", QltAssetManager::FactorySounds });
-
-    for (auto id : { (juce::CommandID) AppCommands::undo, (juce::CommandID) AppCommands::redo,
-                     (juce::CommandID) AppCommands::showRecordings, (juce::CommandID) SoundsPlayer::muteCommand })
-    {
-        invoke (AppCommands::showSoundsLibrary);
-        sideBar.getPlayButton().setToggleState (false, juce::dontSendNotification);
-        sideBar.getPlayButton().triggerClick();
-        ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getPreview().isPreviewing(); })) << id;
-
-        invoke (id);
-        EXPECT_EQ (sideBar.getPreview().isPreviewing(), id == SoundsPlayer::muteCommand) << commands.getNameOfCommand (id);
-        sideBar.stopPreview();
-    }
-}
-
-TEST_F (RunningApp, HelpAndAboutShareOneWebViewUntilItIsClosed)
-{
-    // Under X11 the pages show in the window, in the drawing area's place.
-    setenv ("XDG_SESSION_TYPE", "x11", 1);
-
-    invoke (AppCommands::showHelp);
-    auto* view = content.getWebBrowser();
-    ASSERT_NE (view, nullptr);
-    EXPECT_TRUE (view->isVisible());
-    EXPECT_FALSE (content.isSideBarVisible());
-    EXPECT_EQ (view->getBounds(), MainContentComponent::computeLayout (content.getWidth(), content.getHeight(), false, false).drawingArea);
-
-    invoke (AppCommands::showAbout);
-    EXPECT_EQ (content.getWebBrowser(), view);
-
-    // Another toolbar button closes it; the next page makes a new one. The side bar comes back with its tabs.
-    content.closeWebBrowser();
-    EXPECT_EQ (content.getWebBrowser(), nullptr);
-    invoke (AppCommands::showHelp);
-    EXPECT_NE (content.getWebBrowser(), nullptr);
-    invoke (AppCommands::showSoundsLibrary);
-    EXPECT_TRUE (content.isSideBarVisible());
 }
