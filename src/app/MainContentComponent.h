@@ -179,7 +179,6 @@ public:
     juce::DocumentWindow* getSettingsWindow() const noexcept { return settingsWindow.get(); }
     juce::DocumentWindow* getPluginListWindow() const noexcept { return pluginListWindow.get(); }
     juce::WebBrowserComponent* getWebBrowser() const noexcept { return webBrowser.get(); }
-    juce::Component& getSettingsPanel() noexcept { return *settingsGUI; }
 
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }

@@ -105,9 +105,11 @@ void SideBar::previewSelection()
     {
         case soundsTab:
         case recordingsTab:
-            if (! preview.playSound (sound) && mediator.showMessage != nullptr)
-                mediator.showMessage (TRANS ("The sound could not be read"),
-                                      TRANS ("FLNM is not a sound file that can be read.").replace ("FLNM", sound.path));
+            // A file that holds no sound is refused, the model saying why;
+            // the button goes back, as nothing plays.
+            if (! mediator.confirmSoundCanBeUsed (sound) || ! preview.playSound (sound))
+                previewStateChanged (true);
+
             break;
 
         case synthesisTab:

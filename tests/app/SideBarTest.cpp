@@ -245,6 +245,20 @@ TEST_F (SideBarTest, PlayWithoutAnExistingSoundSaysSoAndPlaysNothing)
     }
 }
 
+TEST_F (SideBarTest, AFileThatHoldsNoSoundIsRefusedAndTheButtonGoesBack)
+{
+    startDevice();
+    ASSERT_TRUE (factory ("Tones/Broken.wav").replaceWithText ("RIFF, but nothing a sound is made of"));
+    mediator->setSelectedSound ({ "Tones/Broken.wav", QltAssetManager::FactorySounds });
+
+    clickPlay (SideBar::soundsTab);
+
+    EXPECT_EQ (messages, juce::StringArray ("The sound could not be read"));
+    EXPECT_FALSE (sideBar->getPreview().isPreviewing());
+    EXPECT_FALSE (sideBar->getPlayButton().getToggleState());
+    EXPECT_EQ (sideBar->getPlayButton().getButtonText(), "Play");
+}
+
 TEST_F (SideBarTest, PlayPreviewsTheSelectionOfTheCurrentTab)
 {
     startDevice();

@@ -1,10 +1,12 @@
 #include "RunningApp.h"
 
 #include "app/AvailablePluginListWindow.h"
+#include "canvas/SettingsGUI.h"
 
 TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
 {
-    auto& panel = content.getSettingsPanel();
+    ASSERT_NE (content.getSettingsGUI(), nullptr);
+    auto& panel = *content.getSettingsGUI();
     invoke (AppCommands::showSettings);
     auto* settings = content.getSettingsWindow();
     ASSERT_NE (settings, nullptr);
