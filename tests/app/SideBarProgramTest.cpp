@@ -260,8 +260,10 @@ TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
     program.settle (500);
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-scan-folders"));
     DesktopInput::pressKeys ("Return");
-    program.settle (1000);
     EXPECT_TRUE (program.waitForNoWindowTitled ("Select folders to scan", 5000));
+
+    // The progress box comes next (a short scan may be over before it is seen), then goes when the scan ends.
+    program.waitForWindowTitled ("Scanning", 5000);
     EXPECT_TRUE (program.waitForNoWindowTitled ("Scanning", 120000));
     program.settle (1000);
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-list-after-scan"));

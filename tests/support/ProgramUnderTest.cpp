@@ -246,7 +246,12 @@ unsigned long ProgramUnderTest::waitForWindowTitled (const juce::String& title, 
 
 bool ProgramUnderTest::waitForNoWindowTitled (const juce::String& title, int timeoutMs)
 {
-    return pollUntil ([&] { return ! getVisibleWindowTitles().joinIntoString ("\n").contains (title); }, timeoutMs, 100);
+    return pollUntil ([&] {
+        // A listing broken off by a window that went while it was read holds
+        // nothing: that is no sign that the window is gone.
+        const auto titles = getVisibleWindowTitles();
+        return ! titles.isEmpty() && ! titles.joinIntoString ("\n").contains (title);
+    }, timeoutMs, 100);
 }
 
 juce::StringArray ProgramUnderTest::getVisibleWindowTitles()
