@@ -14,11 +14,11 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     setUsingNativeTitleBar (true);
 
     list = new juce::PluginListComponent (formats, knownPlugins, getCrashedPluginsFile (userSettings), userSettings, true);
-    list->setSize (720, 520);   // wide enough for every column of the list
+    showColumnsWhole (*list);
     setContentOwned (list, true);
 
     setResizable (true, false);
-    setResizeLimits (300, 400, 800, 1500);
+    setResizeLimits (300, 400, maximumWidth, 1500);
     setTopLeftPosition (60, 60);
 
     if (userSettings != nullptr)
@@ -39,6 +39,21 @@ void AvailablePluginListWindow::closeButtonPressed()
 {
     if (onClose != nullptr)
         onClose();
+}
+
+void AvailablePluginListWindow::showColumnsWhole (juce::PluginListComponent& list)
+{
+    // The framework's columns add up to more than the widest this window may
+    // be: a list scrolled sideways hides the descriptions. Plug-in names get
+    // the room (LADSPA names run long); the description holds little more
+    // than a version.
+    auto& header = list.getTableListBox().getHeader();
+    const int widths[] = { 290, 80, 100, 200, 100 };   // name, format, category, manufacturer, description
+
+    for (int i = 0; i < header.getNumColumns (false); ++i)
+        header.setColumnWidth (header.getColumnIdOfIndex (i, false), widths[juce::jmin (i, 4)]);
+
+    list.setSize (maximumWidth, 520);
 }
 
 juce::File AvailablePluginListWindow::getCrashedPluginsFile (const juce::PropertiesFile* settings)

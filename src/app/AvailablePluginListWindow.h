@@ -28,7 +28,11 @@ public:
 
     juce::PluginListComponent& getList() noexcept { return *list; }
 
+    static constexpr int maximumWidth = 800;
+
 private:
+    static void showColumnsWhole (juce::PluginListComponent& list);
+
     juce::PropertiesFile* userSettings;
     std::function<void()> onClose;
     juce::PluginListComponent* list = nullptr;   // owned as the window's content

@@ -50,6 +50,34 @@ TEST_F (RunningApp, TheSettingsAndPluginListWindowsShareTheirPlace)
                userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
 }
 
+TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
+{
+    // A list long enough for its own scroll bar, as after a LADSPA scan.
+    juce::AudioPluginFormatManager formats;
+    juce::KnownPluginList known;
+
+    for (int i = 0; i < 80; ++i)
+    {
+        juce::PluginDescription plugin;
+        plugin.name = "Echo Delay Line (Maximum Delay " + juce::String (i) + " s)";
+        plugin.pluginFormatName = "LADSPA";
+        plugin.fileOrIdentifier = "/usr/lib/ladspa/delay.so:" + juce::String (i);
+        known.addType (plugin);
+    }
+
+    AvailablePluginListWindow window (formats, known, nullptr, {});
+    auto& table = window.getList().getTableListBox();
+    MessagePump::pumpFor (100);
+
+    EXPECT_LE (window.getWidth(), AvailablePluginListWindow::maximumWidth);
+    EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth());
+    EXPECT_FALSE (table.getHorizontalScrollBar().isVisible());
+
+    // Long LADSPA names are shown whole (the cells draw them bold at 70 % of the row's height).
+    const juce::Font cellFont ((float) table.getRowHeight() * 0.7f, juce::Font::bold);
+    EXPECT_GE (table.getHeader().getColumnWidth (1) - 6, cellFont.getStringWidth ("Echo Delay Line (Maximum Delay 60s)"));
+}
+
 TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
 {
     auto& tabs = content.getSideBar()->getTabs();
