@@ -82,7 +82,7 @@ struct BenchProject
         player->prepareToPlay (blockSize, rate);
     }
 
-    ~BenchProject()
+    virtual ~BenchProject()
     {
         mediator->clearGestures();
         benchApplication.player = nullptr;

@@ -3,8 +3,9 @@
 // tracks, at 1 000, 10 000 and 50 000 gestures. Measured: opening it (read,
 // check, build every gesture and voice), also with every UUID written twice;
 // saving it; deleting every gesture as one undo step, then undoing and redoing
-// that, also while an audio thread renders; and rendering the minute to a WAV
-// file. And the memory the process holds with 10 000 gestures loaded.
+// that, also while an audio thread renders or with the drawing area showing
+// the gestures; and rendering the minute to a WAV file. And the memory the
+// process holds with 10 000 gestures loaded.
 //
 // Goals on one core: 10 000 gestures open in under 1 s and save in under
 // 0.5 s, ten times the gestures never cost much more than ten times the time,
@@ -24,6 +25,7 @@
 #include "BenchApplication.h"
 #include "BenchSetUp.h"
 
+#include "canvas/DisplayArea.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -181,6 +183,26 @@ struct Project : BenchProject
     }
 };
 
+/** The project with a drawing area of 1600 × 900 pixels over it, as the
+    main window shows it: every gesture is a component on its canvas. */
+struct ProjectOnScreen : Project
+{
+    ProjectOnScreen()
+    {
+        area = std::make_unique<DisplayArea>();
+        area->setSize (1600, 900);
+        application->displayArea = area.get();
+    }
+
+    ~ProjectOnScreen() override
+    {
+        application->displayArea = nullptr;
+        area.reset();
+    }
+
+    std::unique_ptr<DisplayArea> area;
+};
+
 /** Renders blocks on a thread of its own, back to back, as a busy audio
     device would, while the message thread edits the project. */
 struct AudioThread
@@ -280,10 +302,12 @@ void Save (benchmark::State& state)
 
 /** Every gesture deleted as one undo step, the step undone, then redone; with
     the player rendering on an audio thread of its own when the second
-    argument is 1. The iteration time is the sum of the three. */
+    argument is 1, and with the drawing area showing the gestures when the
+    third is. The iteration time is the sum of the three. */
 void DeleteAllUndoRedo (benchmark::State& state)
 {
-    Project project;
+    std::unique_ptr<Project> shown (state.range (2) != 0 ? new ProjectOnScreen() : new Project());
+    auto& project = *shown;
     project.open (project.fileWith (state, (int) state.range (0)), state);
     auto& undo = project.mediator->getUndoManager();
     const auto numGestures = project.mediator->getGestures().size();
@@ -334,7 +358,8 @@ void DeleteAllUndoRedo (benchmark::State& state)
     state.counters["delete_s"] = deleting / rounds;
     state.counters["undo_s"] = undoing / rounds;
     state.counters["redo_s"] = redoing / rounds;
-    reportGrowth (state, "DeleteAllUndoRedo/" + std::to_string (state.range (1)), deleting + undoing + redoing);
+    reportGrowth (state, "DeleteAllUndoRedo/" + std::to_string (state.range (1)) + "/" + std::to_string (state.range (2)),
+                  deleting + undoing + redoing);
 }
 
 /** The minute rendered to a WAV file, as the export command does. */
@@ -377,8 +402,9 @@ BENCHMARK (Load)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (Save)->Apply (sizes)->Iterations (3);
 BENCHMARK (DeleteAllUndoRedo)
-    ->ArgNames ({ "gestures", "audio" })
-    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 } })
+    ->ArgNames ({ "gestures", "audio", "canvas" })
+    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0 }, { 1 } })
     ->UseManualTime()
     ->Iterations (2)
     ->Unit (benchmark::kMillisecond);

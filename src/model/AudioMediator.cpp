@@ -807,6 +807,7 @@ void AudioMediator::retireGesture (Gesture* gesture, bool fromItsOwnCallback)
     {
         gesture->setVisible (false);
         retiredForLater.push_back (gesture);
+        leftForLaterInBulk.add (gesture);
         lateWork->triggerAsyncUpdate();
     }
     else
@@ -945,6 +946,9 @@ void AudioMediator::finishBulkChange()
     for (auto* gesture : retired)
         if (cameAndWent.count (gesture) == 0)
             removed.add (gesture);
+
+    // Those deleted a moment later are gone from the list all the same.
+    removed.addArray (std::exchange (leftForLaterInBulk, {}));
 
     if (! added.isEmpty() || ! removed.isEmpty())
         gestureListeners.call ([&] (GestureListener& l) { l.gesturesChanged (added, removed); });

@@ -230,10 +230,10 @@ public:
         virtual ~GestureListener() = default;
 
         /** added: gestures new in the list, in list order. removed: gestures
-            that left it, still alive during the call and deleted right after:
-            a view takes them off screen here, all in one pass, rather than
-            letting each deletion search its children. A gesture that came and
-            went within the operation is in neither. */
+            that left it, still alive during the call and deleted right after
+            it (or a moment later): a view takes them off screen here, all in
+            one pass, rather than letting each deletion search its children.
+            A gesture that came and went within the operation is in neither. */
         virtual void gesturesChanged (const juce::Array<Gesture*>& added, const juce::Array<Gesture*>& removed) = 0;
     };
 
@@ -463,7 +463,7 @@ private:
     int bulkDepth = 0, operationDepth = 0, replayDepth = 0, actionsAtStepStart = 0;
     bool undoStepOpen = false, gesturesChanged = false;
     SoundsPlayer* bulkPlayer = nullptr;
-    juce::Array<Gesture*> addedInBulk, shownInBulk;
+    juce::Array<Gesture*> addedInBulk, shownInBulk, leftForLaterInBulk;
     std::vector<Gesture*> retiredInBulk, retiredForLater;
     std::unique_ptr<LateWork> lateWork;
     juce::ListenerList<GestureListener> gestureListeners;

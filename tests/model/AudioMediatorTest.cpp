@@ -658,11 +658,22 @@ TEST_F (ProjectModel, ANodeRepeatingAUuidTakesNoGestureWithItWhenItGoes)
     ASSERT_EQ (mediator->getGestures().size(), 1);
     EXPECT_EQ (mediator->getGestures()[0], gesture);
 
-    // A node whose "UUID" was changed under its gesture still takes it along.
+    // A node whose "UUID" was changed under its gesture still takes it along,
+    // and the views hear of it.
+    struct View : AudioMediator::GestureListener
+    {
+        void gesturesChanged (const juce::Array<Gesture*>&, const juce::Array<Gesture*>& gone) override { removed += gone.size(); }
+        int removed = 0;
+    } view;
+
+    mediator->addGestureListener (&view);
+    const juce::Component::SafePointer<Gesture> object (gesture);
     gesture->getState().setProperty (IDs::UUID, juce::Uuid().toString(), nullptr);
     tree.removeChild (gesture->getState(), nullptr);
     EXPECT_TRUE (mediator->getGestures().isEmpty());
-    MessagePump::pumpFor (30);
+    EXPECT_EQ (view.removed, 1);
+    EXPECT_TRUE (MessagePump::until ([&] { return object == nullptr; }));
+    mediator->removeGestureListener (&view);
 }
 
 TEST_F (ProjectModel, SoundsThatCannotBeReadAreRefusedAndThoseReadInPartSaySo)
