@@ -377,12 +377,7 @@ void AudioMediator::setSelectedGesture (Gesture* gesture)
 
 void AudioMediator::selectGestureByUuid (const juce::Uuid& uuid)
 {
-    juce::Array<Gesture*> matching;
-
-    for (auto it = gesturesByUuid.lower_bound ({ uuid, 0 }); it != gesturesByUuid.end() && it->first.first == uuid; ++it)
-        matching.add (it->second);
-
-    for (auto* gesture : matching)
+    for (auto* gesture : gesturesWithUuid (uuid))
         setSelectedGesture (gesture);
 }
 
@@ -470,8 +465,15 @@ void AudioMediator::clearGestures()
 
 Gesture* AudioMediator::findGestureByUuid (const juce::Uuid& uuid) const
 {
-    const auto first = gesturesByUuid.lower_bound ({ uuid, 0 });
-    return first != gesturesByUuid.end() && first->first.first == uuid ? first->second : nullptr;
+    const auto range = gesturesByUuid.equal_range (uuid);
+    Gesture* first = nullptr;
+
+    // Normally one; the first in list order when a UUID is shared.
+    for (auto it = range.first; it != range.second; ++it)
+        if (first == nullptr || gestureIndex.at (it->second).order < gestureIndex.at (first).order)
+            first = it->second;
+
+    return first;
 }
 
 juce::String AudioMediator::makeUniqueDisplayName (const juce::String& name) const
@@ -664,7 +666,7 @@ void AudioMediator::registerGesture (Gesture* gesture)
     entry.group = gesture->getGroup();
     entry.inProject = gesture->getState().isAChildOf (projectTree);
 
-    gesturesByUuid.emplace (std::make_pair (entry.uuid, entry.order), gesture);
+    gesturesByUuid.emplace (entry.uuid, gesture);
     indexName (entry.name);
     indexGroup (gesture, entry);
 
@@ -685,7 +687,14 @@ void AudioMediator::unregisterGesture (Gesture* gesture)
         return;
 
     const auto& entry = found->second;
-    gesturesByUuid.erase ({ entry.uuid, entry.order });
+    for (auto [it, end] = gesturesByUuid.equal_range (entry.uuid); it != end; ++it)
+    {
+        if (it->second == gesture)
+        {
+            gesturesByUuid.erase (it);
+            break;
+        }
+    }
     unindexName (entry.name);
     unindexGroup (entry);
 
@@ -762,13 +771,25 @@ void AudioMediator::gestureNameOrGroupChanged (Gesture& gesture)
     }
 }
 
+juce::Array<Gesture*> AudioMediator::gesturesWithUuid (const juce::Uuid& uuid) const
+{
+    juce::Array<Gesture*> matching;
+
+    for (auto [it, end] = gesturesByUuid.equal_range (uuid); it != end; ++it)
+        matching.add (it->second);
+
+    std::sort (matching.begin(), matching.end(), [this] (Gesture* a, Gesture* b)
+               { return gestureIndex.at (a).order < gestureIndex.at (b).order; });
+    return matching;
+}
+
 bool AudioMediator::isKnownGestureNode (const juce::ValueTree& node) const
 {
-    if (const auto uuid = uuidOfNode (node); ! uuid.isNull() && findGestureByUuid (uuid) != nullptr)
+    if (const auto uuid = uuidOfNode (node); ! uuid.isNull() && gesturesByUuid.count (uuid) > 0)
         return true;
 
     return std::any_of (gesturesOutsideProject.begin(), gesturesOutsideProject.end(),
-                        [&node] (Gesture* gesture) { return gesture->getState() == node; });
+                        [&node] (Gesture* gesture) { return gesture->getStateReference() == node; });
 }
 
 Gesture* AudioMediator::findGestureOwning (const juce::ValueTree& node) const
@@ -778,8 +799,8 @@ Gesture* AudioMediator::findGestureOwning (const juce::ValueTree& node) const
     if (uuid.isNull())
         return nullptr;
 
-    for (auto it = gesturesByUuid.lower_bound ({ uuid, 0 }); it != gesturesByUuid.end() && it->first.first == uuid; ++it)
-        if (it->second->getState() == node)
+    for (auto [it, end] = gesturesByUuid.equal_range (uuid); it != end; ++it)
+        if (it->second->getStateReference() == node)
             return it->second;
 
     return nullptr;

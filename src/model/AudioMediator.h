@@ -429,6 +429,9 @@ private:
         as the gesture whose node it is. */
     bool isKnownGestureNode (const juce::ValueTree& node) const;
 
+    /** The gestures with that UUID, in list order (normally one). */
+    juce::Array<Gesture*> gesturesWithUuid (const juce::Uuid& uuid) const;
+
     /** The gesture whose own node this is, found through the node's "UUID". */
     Gesture* findGestureOwning (const juce::ValueTree& node) const;
 
@@ -452,7 +455,7 @@ private:
     struct LateWork;
 
     std::unordered_map<const Gesture*, IndexEntry> gestureIndex;
-    std::map<std::pair<juce::Uuid, juce::uint64>, Gesture*> gesturesByUuid;
+    std::unordered_multimap<juce::Uuid, Gesture*> gesturesByUuid;
     std::map<int, std::map<juce::uint64, Gesture*>> gesturesByGroup;
     std::unordered_map<juce::String, int> nameUses;
     mutable std::unordered_map<juce::String, int> firstFreeSuffix;   // every suffix below it is in use
