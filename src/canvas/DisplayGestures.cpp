@@ -9,7 +9,9 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <cstdlib>
 
 namespace
@@ -260,6 +262,44 @@ void DisplayGestures::showOnCanvas (Gesture* gesture)
 
     gesture->updateBounds();
     gesture->setVisible (true);
+}
+
+void DisplayGestures::takeOffCanvas (const juce::Array<Gesture*>& leaving)
+{
+    std::unordered_set<const juce::Component*> gone;
+    bool anySelected = false;
+
+    for (auto* gesture : leaving)
+    {
+        if (gesture != nullptr && gesture->getParentComponent() == this)
+        {
+            gone.insert (gesture);
+            anySelected = anySelected || gesture->isLassoSelected();
+        }
+    }
+
+    if (gone.empty())
+        return;
+
+    // Letting go of each one would search the whole selection.
+    if (anySelected)
+    {
+        const auto& selected = lassoSelection.getItemArray();
+
+        if (std::all_of (selected.begin(), selected.end(), [&gone] (Gesture* g) { return gone.count (g) > 0; }))
+            lassoSelection.deselectAll();
+        else
+            for (auto* gesture : leaving)
+                if (gone.count (gesture) > 0 && gesture->isLassoSelected())
+                    lassoSelection.deselect (gesture);
+    }
+
+    // From the last child to the first: those leaving at the end (the whole
+    // canvas, or what an operation appended) go without moving the others,
+    // where each one's own removal would search the children from the start.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (gone.count (getChildComponent (i)) > 0)
+            removeChildComponent (i);
 }
 
 void DisplayGestures::resized()

@@ -114,6 +114,11 @@ public:
     /** Adds a gesture of the project as a visible child and places it. */
     void showOnCanvas (Gesture* gesture);
 
+    /** Takes gestures that leave the project off the canvas and out of the
+        lasso selection, all in one pass: those that are not children are
+        ignored. */
+    void takeOffCanvas (const juce::Array<Gesture*>& leaving);
+
     //==============================================================================
     // Shared with the drawing area
 

@@ -969,10 +969,18 @@ void AudioMediator::finishBulkChange()
             removed.add (gesture);
 
     // Those deleted a moment later are gone from the list all the same.
-    removed.addArray (std::exchange (leftForLaterInBulk, {}));
+    const auto leftForLater = std::exchange (leftForLaterInBulk, {});
+    removed.addArray (leftForLater);
 
     if (! added.isEmpty() || ! removed.isEmpty())
         gestureListeners.call ([&] (GestureListener& l) { l.gesturesChanged (added, removed); });
+
+    if (! retired.empty() || ! leftForLater.isEmpty())
+    {
+        juce::Array<Gesture*> leaving (retired.data(), (int) retired.size());
+        leaving.addArray (leftForLater);
+        takeOffCanvas (leaving);
+    }
 
     for (auto* gesture : retired)
         deleteGesture (gesture);
@@ -988,6 +996,12 @@ void AudioMediator::showOnCanvas (Gesture* gesture)
     // exists; without one there is nothing to place it on.
     if (auto* area = getDisplayArea())
         area->getDisplayGestures()->showOnCanvas (gesture);
+}
+
+void AudioMediator::takeOffCanvas (const juce::Array<Gesture*>& leaving)
+{
+    if (auto* area = getDisplayArea())
+        area->getDisplayGestures()->takeOffCanvas (leaving);
 }
 
 void AudioMediator::noteChangeOf (const juce::ValueTree& node)

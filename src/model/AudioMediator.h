@@ -404,6 +404,10 @@ private:
     void deleteGesture (Gesture* gesture);
     void deleteAllGestures();
     void showOnCanvas (Gesture* gesture);
+
+    /** Takes gestures about to be deleted off the canvas in one pass. */
+    void takeOffCanvas (const juce::Array<Gesture*>& leaving);
+
     void refreshCurveViews (const juce::ValueTree& parameterNode);
     void noteChangeOf (const juce::ValueTree& node);
 

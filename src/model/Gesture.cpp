@@ -146,7 +146,7 @@ Gesture::~Gesture()
 
     // A gesture that goes leaves the canvas's lasso selection, which would
     // otherwise hold a dangling pointer.
-    if (auto* canvas = getCanvas())
+    if (auto* canvas = lassoSelected ? getCanvas() : nullptr)
         canvas->getLassoSelection().deselect (this);
 
     if (auto* player = getSoundsPlayer())

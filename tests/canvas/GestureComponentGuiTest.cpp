@@ -143,6 +143,47 @@ TEST_F (GesturesOnCanvas, TheLassoTakesWhollyInsideGesturesAndMarksExactlyItsSel
     EXPECT_EQ (selection(), (std::vector<Gesture*> { a }));
 }
 
+TEST_F (GesturesOnCanvas, GesturesLeavingTogetherLeaveTheCanvasAndTheLassoAndComeBackWithUndo)
+{
+    const auto onCanvas = [this]
+    {
+        std::vector<Gesture*> shown;
+
+        for (auto* child : canvas->getChildren())
+            if (auto* gesture = dynamic_cast<Gesture*> (child); gesture != nullptr && gesture->isVisible())
+                shown.push_back (gesture);
+
+        return shown;
+    };
+
+    // Two of three go in one operation, one of them lassoed with b.
+    lasso ({ 50.0f, 100.0f }, { { 700.0f, 350.0f } });
+    ASSERT_EQ (selection(), (std::vector<Gesture*> { a, b }));
+    mediator->deleteGestures ({ a, c });
+    EXPECT_EQ (selection(), (std::vector<Gesture*> { b }));
+    EXPECT_EQ (marked(), selection());
+    EXPECT_EQ (onCanvas(), (std::vector<Gesture*> { b }));
+
+    nextTransaction();
+    mediator->getUndoManager().undo();
+    EXPECT_EQ (onCanvas().size(), 3u);
+    expectScreenMatchesModel ("undone deletion");
+
+    // The whole canvas lassoed, then cleared: nothing stays marked or shown.
+    lasso ({ 5.0f, 5.0f }, { { 995.0f, 395.0f } });
+    ASSERT_EQ (selection().size(), 3u);
+    nextTransaction();
+    mediator->clearGestures();
+    EXPECT_TRUE (selection().empty());
+    EXPECT_TRUE (onCanvas().empty());
+
+    nextTransaction();
+    mediator->getUndoManager().undo();
+    EXPECT_EQ (onCanvas().size(), 3u);
+    EXPECT_TRUE (selection().empty());
+    EXPECT_TRUE (marked().empty());
+}
+
 TEST_F (GesturesOnCanvas, MovesAloneByGroupOrByLassoAgreeOnScreenAndInTheTreeAndUndo)
 {
     struct Case
