@@ -1248,18 +1248,21 @@ void Gesture::paint (juce::Graphics& g)
 
     // Laid out again only when the name or the size changes: a canvas full of
     // gestures repaints them all at every tick of the playhead.
-    if (displayName != nameLaidOut || area != nameArea)
+    if (nameGlyphs == nullptr || displayName != nameLaidOut || area != nameArea)
     {
+        if (nameGlyphs == nullptr)
+            nameGlyphs = std::make_unique<juce::GlyphArrangement>();
+
         nameLaidOut = displayName;
         nameArea = area;
-        nameGlyphs.clear();
-        nameGlyphs.addCurtailedLineOfText (juce::Font (14.0f), displayName, 0.0f, 0.0f, area.getWidth(), false);
-        nameGlyphs.justifyGlyphs (0, nameGlyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
-                                  area.getHeight(), juce::Justification::centredBottom);
+        nameGlyphs->clear();
+        nameGlyphs->addCurtailedLineOfText (juce::Font (14.0f), displayName, 0.0f, 0.0f, area.getWidth(), false);
+        nameGlyphs->justifyGlyphs (0, nameGlyphs->getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                   area.getHeight(), juce::Justification::centredBottom);
     }
 
     g.setColour (settings.colour5);
-    nameGlyphs.draw (g);
+    nameGlyphs->draw (g);
 }
 
 void Gesture::updateHover()

@@ -339,7 +339,7 @@ private:
     bool ctrlDown = false, duplicateOnDrag = false;
     juce::Point<int> mouseDownPosition, lastDragPosition;
     double minMidicsAtMouseDown = 0.0;
-    juce::GlyphArrangement nameGlyphs;
+    std::unique_ptr<juce::GlyphArrangement> nameGlyphs;   // made at the first paint: it reserves 5 kB
     juce::String nameLaidOut;
     juce::Rectangle<float> nameArea;
 
