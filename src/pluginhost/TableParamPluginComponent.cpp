@@ -18,12 +18,14 @@ struct Column
     int width;
 };
 
+// A column's name is the row property it shows; its header reads the name
+// in the interface language (in English, the name as it stands).
 const Column columns[] = {
-    { TableParamPluginComponent::trackColumn, "TrackNumber", 100 },
-    { TableParamPluginComponent::typeColumn, "PluginType", 100 },
-    { TableParamPluginComponent::nameColumn, "PluginParamName", 150 },
-    { TableParamPluginComponent::editableColumn, "PluginParamIsEditableByCurve", 220 },
-    { TableParamPluginComponent::visibleColumn, "PluginParamCurveIsVisible", 200 },
+    { TableParamPluginComponent::trackColumn, NEEDS_TRANS ("TrackNumber"), 100 },
+    { TableParamPluginComponent::typeColumn, NEEDS_TRANS ("PluginType"), 100 },
+    { TableParamPluginComponent::nameColumn, NEEDS_TRANS ("PluginParamName"), 150 },
+    { TableParamPluginComponent::editableColumn, NEEDS_TRANS ("PluginParamIsEditableByCurve"), 220 },
+    { TableParamPluginComponent::visibleColumn, NEEDS_TRANS ("PluginParamCurveIsVisible"), 200 },
 };
 
 const char* columnName (int columnId)
@@ -76,7 +78,7 @@ TableParamPluginComponent::TableParamPluginComponent (const juce::ValueTree& tra
     table.setRowHeight (30);
 
     for (auto& c : columns)
-        table.getHeader().addColumn (c.name, c.id, c.width, 50, 400, juce::TableHeaderComponent::defaultFlags);
+        table.getHeader().addColumn (TRANS (c.name), c.id, c.width, 50, 400, juce::TableHeaderComponent::defaultFlags);
 
     table.setMultipleSelectionEnabled (true);
     rebuildRows();
