@@ -17,6 +17,14 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     showColumnsWhole (*list);
     setContentOwned (list, true);
 
+    // The framework's button shows its own menu; this one shows it translated.
+    list->getOptionsButton().onClick = [this] {
+        createOptionsMenu().showMenuAsync (juce::PopupMenu::Options()
+                                               .withDeletionCheck (*list)
+                                               .withTargetComponent (list->getOptionsButton()));
+    };
+    updateTexts();
+
     setResizable (true, false);
     setResizeLimits (300, 400, maximumWidth, 1500);
     setTopLeftPosition (60, 60);
@@ -62,4 +70,36 @@ juce::File AvailablePluginListWindow::getCrashedPluginsFile (const juce::Propert
         return {};
 
     return settings->getFile().getSiblingFile ("RecentlyCrashedPluginsList");
+}
+
+juce::String AvailablePluginListWindow::translateOptionsItem (const juce::String& frameworkText)
+{
+    const auto formatBetween = [&frameworkText] (const juce::String& start, const juce::String& end) {
+        return frameworkText.startsWith (start) && frameworkText.endsWith (end)
+                   ? frameworkText.substring (start.length(), frameworkText.length() - end.length())
+                   : juce::String();
+    };
+
+    if (const auto format = formatBetween ("Remove all ", " plug-ins"); format.isNotEmpty())
+        return TRANS ("Remove all FMT plug-ins").replace ("FMT", format);
+
+    if (const auto format = formatBetween ("Scan for new or updated ", " plug-ins"); format.isNotEmpty())
+        return TRANS ("Scan for new or updated FMT plug-ins").replace ("FMT", format);
+
+    return frameworkText;
+}
+
+juce::PopupMenu AvailablePluginListWindow::createOptionsMenu()
+{
+    auto menu = list->createOptionsMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        it.getItem().text = translateOptionsItem (it.getItem().text);
+
+    return menu;
+}
+
+void AvailablePluginListWindow::updateTexts()
+{
+    list->setOptionsButtonText (TRANS ("Options..."));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TranslatedTexts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +16,8 @@
 
     Message thread only (the scanner runs its own threads and reports here).
 */
-class AvailablePluginListWindow : public juce::DocumentWindow
+class AvailablePluginListWindow : public juce::DocumentWindow,
+                                  public TranslatedTexts
 {
 public:
     AvailablePluginListWindow (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& knownPlugins,
@@ -29,6 +32,16 @@ public:
     juce::PluginListComponent& getList() noexcept { return *list; }
 
     static constexpr int maximumWidth = 800;
+
+    /** An item of the list's options menu in the interface language. The
+        framework builds two of them with a format's name inside ("Scan for
+        new or updated VST3 plug-ins"), outside the translation table. */
+    static juce::String translateOptionsItem (const juce::String& frameworkText);
+
+    /** The list's options menu, as its Options button shows it. */
+    juce::PopupMenu createOptionsMenu();
+
+    void updateTexts() override;
 
 private:
     static void showColumnsWhole (juce::PluginListComponent& list);

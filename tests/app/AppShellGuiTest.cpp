@@ -1,5 +1,6 @@
 #include "RunningApp.h"
 
+#include "app/AvailablePluginListWindow.h"
 #include "canvas/SettingsGUI.h"
 #include "model/ProjectTracks.h"
 
@@ -486,6 +487,34 @@ TEST_F (RunningApp, TheSettingsWindowKeepsItsPanelWhileOtherWindowsOpenAndTheMai
     content.getLanguageWindow().closeButtonPressed();
     settingsWindow->closeButtonPressed();
     EXPECT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+}
+
+TEST_F (RunningApp, ThePluginListOffersItsOptionsInTheInterfaceLanguage)
+{
+    app.setLanguage ("Greek");
+    invoke (AppCommands::showPluginList);
+    auto* window = dynamic_cast<AvailablePluginListWindow*> (content.getPluginListWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getList().getOptionsButton().getButtonText(), juce::String::fromUTF8 ("Επιλογές..."));
+
+    juce::StringArray items;
+    const auto menu = window->createOptionsMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            items.add (it.getItem().text);
+
+    EXPECT_TRUE (items.contains (juce::String::fromUTF8 ("Αναζήτηση νέων ή ενημερωμένων πρόσθετων VST3"))) << items.joinIntoString (" | ");
+    EXPECT_TRUE (items.contains (juce::String::fromUTF8 ("Αφαίρεση όλων των πρόσθετων VST3"))) << items.joinIntoString (" | ");
+
+    for (auto& item : items)
+        EXPECT_FALSE (item.containsIgnoreCase ("plug-in")) << item;
+
+    app.setLanguage ("English");
+    EXPECT_EQ (window->getList().getOptionsButton().getButtonText(), "Options...");
+    EXPECT_EQ (AvailablePluginListWindow::translateOptionsItem ("Scan for new or updated LADSPA plug-ins"),
+               "Scan for new or updated LADSPA plug-ins");
+    window->closeButtonPressed();
 }
 
 TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
