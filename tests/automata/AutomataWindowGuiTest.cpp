@@ -161,7 +161,7 @@ TEST_F (AutomataWindow, SpeaksTheInterfaceLanguage)
 {
     struct Case { const char* language; const char* suiteCaption; const char* choice; const char* button; };
     const Case cases[] = {
-        { "French", "entrer la suite", "finie", "lancer les automates" },
+        { "French", "saisir la suite", "finie", "lancer les automates" },
         { "Greek", "εισαγωγή ακολουθίας", "πεπερασμένη", "εκκίνηση αυτομάτων" },
         { "English", "enter suite", "finite", "launch automata" },
     };
