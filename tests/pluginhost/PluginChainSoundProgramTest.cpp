@@ -1,7 +1,8 @@
 // A track's plug-in chain in the real program, as a user meets it: a gesture
 // drawn with the pen plays through the first track; a plug-in added from the
 // chain's menu, bypassed from its block's menu and the track switched off
-// with its loudspeaker are each heard in what the program plays on JACK.
+// with its loudspeaker are each heard in what the program plays on JACK, as
+// is a gesture assigned from its menu to the second track.
 
 #include "app/MainContentComponent.h"
 #include "app/QltcToolbar.h"
@@ -87,6 +88,48 @@ protected:
         return heard;
     }
 
+    /** The sine of the synthesis library, the pen, and a short stroke at
+        about 2 s to 4 s of the new project's 25 s; its middle on the screen.
+        New gestures play on the first track. */
+    juce::Point<int> drawStroke()
+    {
+        program.raiseWindow();
+        program.pressKeys ("ctrl+2");
+        program.settle (500);
+        DesktopInput::click (places->treeRow (3));
+        program.settle (300);
+        DesktopInput::click (places->button (QltcToolbar::drawButton));
+        program.settle (300);
+
+        const auto canvas = places->gestureCanvas;
+        const juce::Point<int> from { canvas.getX() + canvas.getWidth() * 8 / 100, canvas.getCentreY() + 20 };
+        const juce::Point<int> to { canvas.getX() + canvas.getWidth() * 16 / 100, canvas.getCentreY() };
+        std::vector<juce::Point<int>> stroke;
+
+        for (int i = 0; i <= 30; ++i)
+            stroke.push_back (from + (to - from) * i / 30);
+
+        DesktopInput::drag (stroke);
+        program.settle (500);
+        return from + (to - from) / 2;
+    }
+
+    /** The plug-in tracks window raised; its place on the screen. */
+    juce::Rectangle<int> raiseTracks()
+    {
+        const auto tracks = program.raiseWindow ("Plugin Tracks");
+        EXPECT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+        return tracks;
+    }
+
+    /** A track's loudspeaker, at its editor's right edge above the eye: both
+        30 pixels high, above the status line (14) and the track's line (4). */
+    static juce::Point<int> loudspeaker (juce::Rectangle<int> tracks, int track)
+    {
+        const int rowHeight = tracks.getHeight() / 2;
+        return tracks.getPosition() + juce::Point<int> (tracks.getWidth() - 20, (track + 1) * rowHeight - 4 - 14 - 30 - 15);
+    }
+
     ProgramUnderTest program;
     JackCapture capture { 48000 * 60 };
     std::unique_ptr<MainWindowPlaces> places;
@@ -95,26 +138,7 @@ protected:
 
 TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHeard)
 {
-    // The sine of the synthesis library, the pen, and a short stroke at about
-    // 2 s to 4 s of the new project's 25 s. New gestures play on the first track.
-    program.raiseWindow();
-    program.pressKeys ("ctrl+2");
-    program.settle (500);
-    DesktopInput::click (places->treeRow (3));
-    program.settle (300);
-    DesktopInput::click (places->button (QltcToolbar::drawButton));
-    program.settle (300);
-
-    const auto canvas = places->gestureCanvas;
-    const juce::Point<int> from { canvas.getX() + canvas.getWidth() * 8 / 100, canvas.getCentreY() + 20 };
-    const juce::Point<int> to { canvas.getX() + canvas.getWidth() * 16 / 100, canvas.getCentreY() };
-    std::vector<juce::Point<int>> stroke;
-
-    for (int i = 0; i <= 30; ++i)
-        stroke.push_back (from + (to - from) * i / 30);
-
-    DesktopInput::drag (stroke);
-    program.settle (500);
+    drawStroke();
 
     const auto dry = play (0);
     ASSERT_GT (dry.seconds, 1.0) << "the stroke sounds";
@@ -124,8 +148,8 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
 
     // The first track's chain: a right click on its background offers the
     // program's effects first, the reverb at the top.
-    const auto tracks = program.raiseWindow ("Plugin Tracks");
-    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+    const auto tracks = raiseTracks();
+    ASSERT_FALSE (tracks.isEmpty());
     ASSERT_LE (tracks.getRight(), DesktopInput::takeScreenshot().getWidth()) << "the window lies on the screen";
 
     const int rowHeight = tracks.getHeight() / 2;
@@ -147,15 +171,46 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
     EXPECT_LT (bypassed.afterEnd, bypassed.middle * 0.01) << "a bypassed reverb leaves no tail";
     EXPECT_NEAR (bypassed.middle, dry.middle, dry.middle * 0.1);
 
-    // The loudspeaker stands at the track's right edge above the eye: both
-    // 30 pixels high, above the status line (14) and the track's line (4).
+    // The track's loudspeaker switches it off.
     program.raiseWindow ("Plugin Tracks");
-    DesktopInput::click (onFirstTrack (tracks.getWidth() - 20, rowHeight - 4 - 14 - 30 - 15));
+    DesktopInput::click (loudspeaker (tracks, 0));
     program.settle (500);
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-track-switched-off"));
 
     const auto muted = play (dryLength);
     EXPECT_EQ (muted.seconds, 0.0) << "a switched-off track is silent";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
+
+TEST_F (PluginChainSoundProgram, AGestureAssignedToTheSecondTrackPlaysThroughItsChain)
+{
+    const auto onGesture = drawStroke();
+
+    // The first track switched off silences the new gesture.
+    const auto tracks = raiseTracks();
+    ASSERT_FALSE (tracks.isEmpty());
+    DesktopInput::click (loudspeaker (tracks, 0));
+    program.settle (500);
+    ASSERT_EQ (play (0).seconds, 0.0) << "the gesture plays on the first track";
+
+    // A press on the second track's chain selects that track; the gesture's
+    // menu (the select tool, its right button) then assigns it there: its
+    // fourth item.
+    program.raiseWindow ("Plugin Tracks");
+    const int rowHeight = tracks.getHeight() / 2;
+    DesktopInput::click (tracks.getPosition() + juce::Point<int> (tracks.getWidth() - 200, rowHeight + rowHeight / 2));
+    program.settle (500);
+
+    program.raiseWindow();
+    DesktopInput::click (places->button (QltcToolbar::selectButton));
+    program.settle (300);
+    ASSERT_TRUE (program.pickFromMenu (onGesture, 3, 3));
+
+    const auto heard = play (0);
+    EXPECT_GT (heard.seconds, 1.0) << "the gesture sounds through the second track while the first stays off";
+    EXPECT_GT (heard.middle, 0.01);
 
     EXPECT_TRUE (program.isRunning()) << program.getErrors();
     program.kill();
