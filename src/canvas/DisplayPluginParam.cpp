@@ -7,6 +7,7 @@
 #include "engine/RealtimeList.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "pluginhost/TrackEditor.h"
 
 namespace
 {
@@ -146,7 +147,15 @@ void DisplayPluginParam::parentHierarchyChanged()
     // The tooltip window follows the pointer over every window of the program;
     // it only exists once the strip is on a screen that has a pointer.
     if (tooltipWindow == nullptr && getPeer() != nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 100);
+        tooltipWindow = std::make_unique<TipWindow>();
+}
+
+juce::String DisplayPluginParam::TipWindow::getTipFor (juce::Component& component)
+{
+    if (dynamic_cast<TrackEditor*> (&component) != nullptr || component.findParentComponentOfClass<TrackEditor>() != nullptr)
+        return {};
+
+    return juce::TooltipWindow::getTipFor (component);
 }
 
 //==============================================================================

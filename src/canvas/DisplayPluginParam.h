@@ -103,6 +103,16 @@ public:
 
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
+    /** The program's floating tooltips, except over the plug-in tracks'
+        editors: their status lines show those tips, and a floating copy
+        would cover the neighbouring blocks. */
+    class TipWindow : public juce::TooltipWindow
+    {
+    public:
+        TipWindow() : juce::TooltipWindow (nullptr, 100) {}
+        juce::String getTipFor (juce::Component&) override;
+    };
+
     /** A drop of a gesture ("%gesture:" + UUID) or a group ("%group:" + number)
         at a pixel position: copies it at the drop time with its own pitches.
         Returns false for any other description, after telling the user what

@@ -306,15 +306,24 @@ TrackEditor::TooltipBar::TooltipBar()
     startTimer (100);
 }
 
+juce::String TrackEditor::TooltipBar::tipFor (juce::Component* under) const
+{
+    auto* editor = getParentComponent();
+
+    if (under == nullptr || editor == nullptr || ! (under == editor || editor->isParentOf (under))
+        || under->isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
+        return client->getTooltip();
+
+    return {};
+}
+
 void TrackEditor::TooltipBar::update()
 {
-    juce::String newTip;
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-
-    if (auto* under = source.getComponentUnderMouse())
-        if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
-            if (! source.isDragging() && ! under->isCurrentlyBlockedByAnotherModalComponent())
-                newTip = client->getTooltip();
+    const auto newTip = source.isDragging() ? juce::String() : tipFor (source.getComponentUnderMouse());
 
     if (newTip != tip)
     {

@@ -36,6 +36,9 @@ public:
 
     AudioTrackGraph* getGraph() const noexcept { return graph; }
     PluginBlockOrganiser& getChainEditor() const noexcept { return *chainEditor; }
+
+    class TooltipBar;
+    TooltipBar& getTooltipBar() const noexcept { return *tooltipBar; }
     int getTrackNumber() const { return (int) trackNumber.getValue(); }
 
     /** The veil: off over the selected track. */
@@ -91,7 +94,8 @@ public:
         const char* const offImage;
     };
 
-    /** The status line: the tooltip of whatever lies under the mouse. */
+    /** The status line: the tooltip of whatever lies under the mouse in its
+        own track's editor (the other tracks' lines stay quiet). */
     class TooltipBar : public juce::Component,
                        private juce::Timer
     {
@@ -102,6 +106,10 @@ public:
 
         /** Reads the tip under the mouse (the timer does this every 100 ms). */
         void update();
+
+        /** The tip this line shows with that component under the mouse: its
+            tooltip when it lies in this line's editor, otherwise nothing. */
+        juce::String tipFor (juce::Component* underMouse) const;
 
     private:
         void timerCallback() override { update(); }

@@ -3,6 +3,7 @@
 // and what each edit does to the block row, the graph, the sound and the
 // project tree together.
 
+#include "canvas/DisplayPluginParam.h"
 #include "pluginhost/MixTableWindow.h"
 
 #include "PluginHostFixture.h"
@@ -156,6 +157,30 @@ TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
     EXPECT_FALSE (first->isTrackOn());
     mediator->setTrackOnOff (0, true);
     EXPECT_TRUE (first->isTrackOn());
+}
+
+TEST_F (MixTableWindowTest, EachStatusLineShowsItsOwnTracksTipsAndNoTipFloatsOverTheTracks)
+{
+    auto* first = window->getTrackEditor (0);
+    auto* second = window->getTrackEditor (1);
+    auto& speaker = first->getLoudspeaker();
+    auto& input = *first->getChainEditor().getBlock (0);
+    ASSERT_TRUE (speaker.getTooltip().isNotEmpty());
+
+    EXPECT_EQ (first->getTooltipBar().tipFor (&speaker), speaker.getTooltip());
+    EXPECT_EQ (first->getTooltipBar().tipFor (&input), input.getTooltip());
+    EXPECT_EQ (second->getTooltipBar().tipFor (&speaker), juce::String()) << "the other track's line stays quiet";
+    EXPECT_EQ (second->getTooltipBar().tipFor (nullptr), juce::String());
+
+    // The program's floating tips leave the tracks to their status lines.
+    DisplayPluginParam::TipWindow tips;
+    EXPECT_EQ (tips.getTipFor (speaker), juce::String());
+    EXPECT_EQ (tips.getTipFor (input), juce::String());
+    EXPECT_EQ (tips.getTipFor (*first), juce::String());
+
+    juce::TextButton elsewhere;
+    elsewhere.setTooltip ("Elsewhere");
+    EXPECT_EQ (tips.getTipFor (elsewhere), "Elsewhere");
 }
 
 TEST_F (MixTableWindowTest, EditsChangeTheRowTheGraphTheSoundAndTheProjectTogether)

@@ -56,7 +56,27 @@ TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
     const auto inRow = [&] (int track, int x) { return tracks.getPosition() + juce::Point<int> (x, track * rowHeight + rowHeight / 2); };
     const auto newBlock = [&] (int track) { return juce::Rectangle<int> (110, 20).withCentre (inRow (track, 570)); };
 
-    auto screen = DesktopInput::takeScreenshot();
+    // Over a block its tip shows in its own track's status line (above the
+    // track's line), and neither floats over the blocks nor shows in the other track.
+    DesktopInput::moveMouse (inRow (0, 160));
+    DesktopInput::moveMouse (inRow (0, 170));
+    program.settle (1000);
+    EXPECT_FALSE (program.getVisibleWindowTitles().contains ("tooltip")) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    auto screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-block-tip"));
+    const auto statusLine = [&] (int track) { return juce::Rectangle<int> (42, (track + 1) * rowHeight - 4 - 14, 400, 14).reduced (0, 2) + tracks.getPosition(); };
+    const auto textPixels = [&] (juce::Rectangle<int> r)
+    {
+        int count = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                count += screen.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_GT (textPixels (statusLine (0)), 100) << "the tip in the first track's line";
+    EXPECT_EQ (textPixels (statusLine (1)), 0) << "nothing in the second track's line";
+
     const double emptyChain = brightness (screen, newBlock (0));
 
     // A right click on a chain's background offers the plug-ins: the reverb
