@@ -57,6 +57,10 @@ public:
     int size() const noexcept { return (int) members.size(); }
     bool contains (const Item* item) const { return members.count (item) > 0; }
 
+    /** How many copies have been published so far: each one waited for the
+        readers once. */
+    int getNumPublications() const noexcept { return publications; }
+
     /** Appends an item; null and items already in the list are ignored. Returns
         true if added. An item removed and added again during one hold keeps
         its place. */
@@ -192,6 +196,7 @@ private:
         std::unique_ptr<Snapshot> previous (published.exchange (next.release()));
         fence.synchronise();
         unpublished = false;
+        ++publications;
     }
 
     /** Closes up the items removed during a hold, in one pass. */
@@ -211,7 +216,7 @@ private:
     mutable juce::Array<Item*> items;
     std::unordered_set<const Item*> members;
     mutable std::unordered_set<const Item*> removedWhileHeld;
-    int holds = 0;
+    int holds = 0, publications = 0;
     bool unpublished = false;
 
     std::atomic<Snapshot*> published;

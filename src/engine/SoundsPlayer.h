@@ -170,6 +170,10 @@ public:
     void endBulkChange();
 
     int getNumVoices() const { return voices.size(); }
+
+    /** How often the player's voice list has been handed to the audio thread,
+        each time after waiting for the block in progress. */
+    int getNumVoicePublications() const noexcept { return voices.getNumPublications(); }
     const juce::Array<GestureAudioSource*>& getVoices() const noexcept { return voices.getItems(); }
 
     //==============================================================================

@@ -579,6 +579,7 @@ TEST_F (ProjectModel, AnOperationOnManyGesturesIsOneStepAndOneViewUpdate)
     };
 
     using Calls = std::vector<std::pair<int, int>>;
+    auto& player = attachPlayer();
     View view;
     view.mediator = mediator.get();
     mediator->addGestureListener (&view);
@@ -614,19 +615,29 @@ TEST_F (ProjectModel, AnOperationOnManyGesturesIsOneStepAndOneViewUpdate)
           }, { { 3, 1 } }, { { 1, 3 } }, 42 },
     };
 
+    // Each operation hands the player's voices to the audio thread once,
+    // however many gestures it adds or removes.
+    int publications = 0;
+    const auto published = [&] { return player.getNumVoicePublications() - std::exchange (publications, player.getNumVoicePublications()); };
+    const auto publishedOnce = [&] (const char* what) { EXPECT_EQ (published(), 1) << what; };
+
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.operation);
+        published();
         c.run();
+        publishedOnce ("done");
         EXPECT_EQ (view.take(), c.calls);
         EXPECT_EQ (mediator->getGestures().size(), c.gesturesAfter);
         nextTransaction();
 
         // One undo step, which again is one operation; and so is its redo.
         undo.undo();
+        publishedOnce ("undone");
         EXPECT_EQ (view.take(), c.undone);
         EXPECT_EQ (mediator->getGestures().size(), 40);
         undo.redo();
+        publishedOnce ("redone");
         EXPECT_EQ (view.take(), c.calls);
         undo.undo();
         view.take();
