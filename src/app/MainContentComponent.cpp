@@ -617,26 +617,42 @@ void MainContentComponent::showPage (const juce::String& address)
 
     if (webBrowser == nullptr)
     {
-        webBrowser = std::make_unique<juce::WebBrowserComponent> (juce::WebBrowserComponent::Options {});
+        webBrowser = std::make_unique<PageView>();
         addChildComponent (*webBrowser);
     }
 
     resized();
     webBrowser->setVisible (true);
     webBrowser->toFront (true);
-    webBrowser->goToURL (address);
+    webBrowser->showPage (address);
 }
 
 void MainContentComponent::closeWebBrowser()
 {
     // The page goes, the view stays: the framework's embedding of the view
     // posts itself callbacks that may still be on their way after a
-    // deletion, and would then reach a deleted view. Hidden, the view
-    // unloads its page, and the next page shows it again.
+    // deletion, and would then reach a deleted view. The next page shows
+    // it again; it is deleted before quitting (deletePageView).
     if (webBrowser != nullptr)
         webBrowser->setVisible (false);
 
     resized();
+}
+
+void MainContentComponent::deletePageView()
+{
+    if (webBrowser == nullptr)
+        return;
+
+    auto& messages = *juce::MessageManager::getInstance();
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+
+    while (webBrowser->isLoading() && juce::Time::getMillisecondCounter() < deadline)
+        messages.runDispatchLoopUntil (10);
+
+    // An event sent as the load ended is handled too.
+    messages.runDispatchLoopUntil (50);
+    webBrowser = nullptr;
 }
 
 //==============================================================================

@@ -180,6 +180,12 @@ public:
     juce::DocumentWindow* getPluginListWindow() const noexcept { return pluginListWindow.get(); }
     juce::WebBrowserComponent* getWebBrowser() const noexcept { return webBrowser.get(); }
 
+    /** Deletes the help and about pages' view once no page event is on its
+        way to it, handling messages meanwhile (at most a few seconds). Called
+        before the application quits: from then on the framework drops such
+        events, and a deletion that waits for one would wait for ever. */
+    void deletePageView();
+
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
 
@@ -227,7 +233,38 @@ private:
     std::unique_ptr<QltcToolbar> toolbar;
     juce::File recordingFile;
     std::unique_ptr<DisplayArea> displayArea;
-    std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    /** The help and about pages' view. The framework's view hands each page
+        event from a thread of its own to the message thread and holds that
+        thread until the event is handled; deleting the view waits for the
+        thread. So the view tells whether a page is loading, the time when
+        such events come. Message thread only. */
+    class PageView : public juce::WebBrowserComponent
+    {
+    public:
+        PageView() : juce::WebBrowserComponent (Options {}) {}
+
+        void showPage (const juce::String& address)
+        {
+            loading = true;
+            goToURL (address);
+        }
+
+        bool isLoading() const noexcept { return loading; }
+
+        bool pageAboutToLoad (const juce::String&) override { return loading = true; }
+        void pageFinishedLoading (const juce::String&) override { loading = false; }
+
+        bool pageLoadHadNetworkError (const juce::String&) override
+        {
+            loading = false;
+            return true;
+        }
+
+    private:
+        bool loading = false;
+    };
+
+    std::unique_ptr<PageView> webBrowser;
     std::unique_ptr<SettingsGUI> settingsGUI;                   // a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
     std::unique_ptr<AudioRecorder> recorder;                    // only while recording

@@ -88,7 +88,16 @@ void QuilltoneApp::systemRequestedQuit()
     if (mediator != nullptr && mainWindow != nullptr && mediator->hasUnsavedChanges())
         askBeforeQuitting();
     else
-        quit();
+        closePagesAndQuit();
+}
+
+void QuilltoneApp::closePagesAndQuit()
+{
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getMainContent())
+            content->deletePageView();
+
+    quit();
 }
 
 void QuilltoneApp::askBeforeQuitting()
@@ -109,9 +118,9 @@ void QuilltoneApp::askBeforeQuitting()
                                                    return;
 
                                                if (result == 2)
-                                                   quit();
+                                                   closePagesAndQuit();
                                                else if (result == 1 && mainWindow->getMainContent()->saveProject())
-                                                   quit();
+                                                   closePagesAndQuit();
                                            }));
 }
 

@@ -49,6 +49,10 @@ public:
         first whether to save it, discard the changes or go on working. */
     void systemRequestedQuit() override;
 
+    /** Quits once the help and about pages' view is gone (see
+        MainContentComponent::deletePageView): every way out goes through here. */
+    void closePagesAndQuit();
+
     /** Opens the project file the command line names. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
 

@@ -144,6 +144,15 @@ TEST_F (RunningApp, AClosedPageGoesAndTheNextOneComesBackInTheSameView)
     EXPECT_TRUE (view->isVisible());
     invoke (AppCommands::showSoundsLibrary);
     EXPECT_TRUE (content.isSideBarVisible());
+
+    // Quitting right after a page was asked for: the view goes once the page
+    // has come, instead of waiting for ever for an event the quit would drop.
+    invoke (AppCommands::showHelp);
+    content.deletePageView();
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    invoke (AppCommands::showAbout);
+    ASSERT_NE (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (content.getWebBrowser()->isVisible());
 }
 
 TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)

@@ -20,7 +20,7 @@ public:
     {
         QuilltoneApp::initialise (commandLine);
         setApplicationReturnValue (RUN_ALL_TESTS());
-        quit();
+        closePagesAndQuit();
     }
 
     void shutdown() override
