@@ -7,8 +7,9 @@ TSAN_BUILD ?= $(BUILD)-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  ?= -G Ninja
 
-# ccache: the framework's sources use __TIME__; share hits between build folders.
-export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+# ccache: the framework's sources use __TIME__, sources read a precompiled
+# header (pch_defines); share hits between build folders.
+export CCACHE_SLOPPINESS := time_macros,pch_defines,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := 1
 
@@ -22,15 +23,18 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The sanitizer builds keep line tables only (-g1): their reports still name
+# files and lines, and they compile a good deal faster.
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
-	    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	    -DQUILLTONE_SANITIZE=ON -DQUILLTONE_BUILD_PLUGINS=OFF \
 	    -DQUILLTONE_BUILD_BENCHMARKS=OFF \
 	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
 	    -DQUILLTONE_TSAN=ON -DQUILLTONE_BUILD_PLUGINS=OFF \
 	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
 	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
