@@ -189,31 +189,33 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
         path.push_back (from + (to - from) * i / 40);
 
     program.drag (path);
-    program.settle (500);
-
-    const auto drawn = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-drawn-gesture"));
 
     // The curve stands where it was drawn: bright pixels along the stroke.
-    for (int i : { 5, 20, 35 })
+    const auto nearCurve = [&path] (const juce::Image& drawn, int i)
     {
         const auto p = path[(size_t) i];
-        bool nearCurve = false;
 
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)
-                nearCurve = nearCurve || isLabel (drawn.getPixelAt (p.x + dx, p.y + dy));
+                if (isLabel (drawn.getPixelAt (p.x + dx, p.y + dy)))
+                    return true;
 
-        EXPECT_TRUE (nearCurve) << "the drawn curve at " << p.toString();
-    }
+        return false;
+    };
+
+    const auto drawn = program.waitForScreenshot ([&] (const juce::Image& shot) {
+        return nearCurve (shot, 5) && nearCurve (shot, 20) && nearCurve (shot, 35);
+    }, DesktopInput::screenshotFile ("canvas-drawn-gesture"));
+
+    for (int i : { 5, 20, 35 })
+        EXPECT_TRUE (nearCurve (drawn, i)) << "the drawn curve at " << path[(size_t) i].toString();
 
     // Play from the start marker at 0 s, until the gesture has ended.
     const int playFrom = capture.getNumRecorded();
     program.click (places.button (QltcToolbar::playButton));
-    const double gestureEnd = 25.0 * (double) (to.x - canvas.getX()) / (double) canvas.getWidth();
-    program.settle ((int) (1000.0 * (gestureEnd + 1.0)));
+    const auto sound = capture.recordUntilQuietAfterSound (playFrom, 0.01f, 1.0);
     program.click (places.button (QltcToolbar::stopButton));
 
-    const auto sound = capture.copyFrom (playFrom);
     const auto sounding = SignalMeasures::soundingStretch (sound, 0, 0.01f);
     ASSERT_GT (sounding.getLength(), (int) (2.0 * capture.getSampleRate())) << "the gesture sounds for seconds";
 
@@ -240,14 +242,13 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
     const auto before = program.takeScreenshot().getPixelAt (inside.x, inside.y);
     program.moveMouse (inside.translated (1, 1));
     program.moveMouse (inside);
-    program.settle (500);
-    const auto lit = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-hovered-gesture")).getPixelAt (inside.x, inside.y);
+    const auto isLit = [&] (const juce::Image& shot) { return shot.getPixelAt (inside.x, inside.y).getBrightness() > before.getBrightness() + 0.1f; };
+    const auto lit = program.waitForScreenshot (isLit, DesktopInput::screenshotFile ("canvas-hovered-gesture")).getPixelAt (inside.x, inside.y);
     EXPECT_GT (lit.getBrightness(), before.getBrightness() + 0.1f) << before.toString() << " " << lit.toString();
 
     const auto windows = program.getVisibleWindowTitles().size();
     program.click (inside, 3);
-    program.settle (500);
-    EXPECT_GT (program.getVisibleWindowTitles().size(), windows) << "the gesture's menu opened";
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return program.getVisibleWindowTitles().size() > windows; })) << "the gesture's menu opened";
     program.takeScreenshot (DesktopInput::screenshotFile ("canvas-gesture-menu"));
     program.pressKeys ("Escape");
     program.settle (300);
@@ -303,8 +304,7 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
 
     const auto before = windowCount();
     program.click (firstCurve, 3);
-    program.settle (500);
-    EXPECT_GT (windowCount(), before) << "the menu opened from the curve";
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return windowCount() > before; })) << "the menu opened from the curve";
     program.takeScreenshot (DesktopInput::screenshotFile ("canvas-menu-from-curve"));
     program.pressKeys ("Escape");
     program.settle (300);
@@ -315,16 +315,16 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     const auto inSecond = at (0.82, 0.62);   // inside its frame, away from its curve
     const auto unlit = program.takeScreenshot().getPixelAt (inSecond.x, inSecond.y);
     program.click (inSecond, 3);
-    program.settle (500);
-    ASSERT_GT (windowCount(), before) << "the second gesture's menu opened";
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] { return windowCount() > before; })) << "the second gesture's menu opened";
     program.pressKeys ("Down Return");   // its first item
-    program.settle (500);
+    ASSERT_TRUE (DesktopInput::waitUntil ([] { return DesktopInput::findVisibleWindows ("^menu$").empty(); })) << "the menu closed";
 
     // The pointer left the gesture while the menu held it: it is not lit any more.
     program.moveMouse (at (0.5, 0.1));
     program.moveMouse (at (0.5, 0.12));
-    program.settle (500);
-    const auto after = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-after-gesture-menu"));
+    const auto after = program.waitForScreenshot ([&] (const juce::Image& shot) {
+        return std::abs (shot.getPixelAt (inSecond.x, inSecond.y).getBrightness() - unlit.getBrightness()) <= 0.05f;
+    }, DesktopInput::screenshotFile ("canvas-after-gesture-menu"));
     EXPECT_NEAR (after.getPixelAt (inSecond.x, inSecond.y).getBrightness(), unlit.getBrightness(), 0.05f)
         << unlit.toString() << " " << after.getPixelAt (inSecond.x, inSecond.y).toString();
 
@@ -339,9 +339,11 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     program.pressKeys ("Return");
     ASSERT_TRUE (program.waitForNoWindowTitled ("Oops"));
     program.moveMouse (at (0.5, 0.5));
-    program.settle (800);
 
-    const auto dropped = program.takeScreenshot (DesktopInput::screenshotFile ("canvas-after-refused-drop"));
+    const auto isDropFrame = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60; };
+    const auto dropped = program.waitForScreenshot ([&] (const juce::Image& shot) {
+        return ! isDropFrame (shot.getPixelAt (canvas.getRight() - 2, canvas.getCentreY()));
+    }, DesktopInput::screenshotFile ("canvas-after-refused-drop"));
     const auto edge = dropped.getPixelAt (canvas.getRight() - 2, canvas.getCentreY());
-    EXPECT_FALSE (edge.getRed() > 200 && edge.getGreen() < 60) << "no drop frame left: " << edge.toString();
+    EXPECT_FALSE (isDropFrame (edge)) << "no drop frame left: " << edge.toString();
 }

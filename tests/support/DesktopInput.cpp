@@ -152,6 +152,18 @@ juce::Rectangle<int> getWindowBounds (unsigned long window)
     return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
 }
 
+double brightness (const juce::Image& image, juce::Rectangle<int> r)
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x, ++count)
+            sum += image.getPixelAt (x, y).getBrightness() * 255.0;
+
+    return count > 0 ? sum / count : 0.0;
+}
+
 bool savePng (const juce::Image& image, const juce::File& pngFile)
 {
     if (! image.isValid() || image.getBounds().isEmpty())
@@ -175,6 +187,30 @@ juce::Image takeScreenshot (const juce::File& pngFile)
     if (image.isValid() && pngFile != juce::File())
         savePng (image, pngFile);
 
+    return image;
+}
+
+bool waitUntil (const std::function<bool()>& condition, int polls, int pollMs)
+{
+    for (int poll = 0; poll < polls; ++poll)
+    {
+        if (condition())
+            return true;
+
+        pause (pollMs);
+    }
+
+    return condition();
+}
+
+juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows, int polls,
+                           const std::function<juce::Image()>& screenshot)
+{
+    juce::Image image;
+    waitUntil ([&] {
+        image = screenshot();
+        return image.isValid() && shows (image);
+    }, polls);
     return image;
 }
 

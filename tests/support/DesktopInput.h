@@ -46,6 +46,21 @@ juce::Rectangle<int> getWindowBounds (unsigned long window);
 /** The whole screen, also written as PNG when a file is given. */
 juce::Image takeScreenshot (const juce::File& pngFile = {});
 
+/** Asks again, with the wait function between asks, until the condition
+    holds; false when it still does not after that many polls. The bound is a
+    count of polls rather than a time: a loaded machine slows the program and
+    the asking alike, so a check never runs before the program had its turn. */
+bool waitUntil (const std::function<bool()>& condition, int polls = 100, int pollMs = 100);
+
+/** Screenshots (taken by the function given) until one shows what the
+    condition looks for; that one, or the last one taken when none did, so
+    that the caller's own checks report what was on the screen. */
+juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows, int polls = 50,
+                           const std::function<juce::Image()>& screenshot = [] { return takeScreenshot(); });
+
+/** The average brightness (0..255) of a rectangle of an image. */
+double brightness (const juce::Image& image, juce::Rectangle<int> area);
+
 /** Writes an image as PNG. */
 bool savePng (const juce::Image& image, const juce::File& pngFile);
 

@@ -1,5 +1,8 @@
 #include "JackCapture.h"
 
+#include "DesktopInput.h"
+#include "SignalMeasures.h"
+
 #include <cerrno>
 
 #include <jack/jack.h>
@@ -82,6 +85,20 @@ juce::AudioBuffer<float> JackCapture::copyFrom (int start) const
         result.copyFrom (channel, 0, samples[channel].data() + start, end - start);
 
     return result;
+}
+
+juce::AudioBuffer<float> JackCapture::recordUntilQuietAfterSound (int start, float threshold, double quietSeconds, int polls)
+{
+    const int quietSamples = (int) (quietSeconds * getSampleRate());
+    juce::AudioBuffer<float> sound;
+
+    DesktopInput::waitUntil ([&] {
+        sound = copyFrom (start);
+        const auto sounding = SignalMeasures::soundingStretch (sound, 0, threshold);
+        return sounding.getStart() >= 0 && sound.getNumSamples() - sounding.getEnd() >= quietSamples;
+    }, polls, 50);
+
+    return sound;
 }
 
 juce::AudioBuffer<float> JackCapture::stopAndTake()

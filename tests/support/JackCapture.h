@@ -44,6 +44,13 @@ public:
     /** A copy of what was recorded from sample start on, while recording goes on. */
     juce::AudioBuffer<float> copyFrom (int start) const;
 
+    /** Waits while the program plays: until, after sample start, channel 0
+        has sounded above the threshold and then stayed below it for
+        quietSeconds of JACK's clock. Returns what was recorded from start on
+        (when no sound came within the polls, all that was recorded meanwhile).
+        However late the program starts to play, all of its sound is in it. */
+    juce::AudioBuffer<float> recordUntilQuietAfterSound (int start, float threshold, double quietSeconds, int polls = 300);
+
     /** Stops recording and returns everything recorded. */
     juce::AudioBuffer<float> stopAndTake();
 

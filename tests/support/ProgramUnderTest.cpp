@@ -387,6 +387,17 @@ juce::Image ProgramUnderTest::takeScreenshot (const juce::File& pngFile)
     return image;
 }
 
+juce::Image ProgramUnderTest::waitForScreenshot (const std::function<bool (const juce::Image&)>& shows,
+                                                 const juce::File& pngFile, int polls)
+{
+    auto image = DesktopInput::waitForScreen (shows, polls, [this] { return takeScreenshot(); });
+
+    if (pngFile != juce::File())
+        DesktopInput::savePng (image, pngFile);
+
+    return image;
+}
+
 bool ProgramUnderTest::connectOutputsTo (JackCapture& capture, int timeoutMs)
 {
     // The framework's JACK client is "JUCEJack"; its ports appear once the

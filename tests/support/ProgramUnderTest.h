@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 #include <vector>
 
 class JackCapture;
@@ -162,6 +164,12 @@ public:
         given, DesktopInput::screenshotFile names one a developer finds);
         an invalid image when the screen could not be read. */
     juce::Image takeScreenshot (const juce::File& pngFile = {});
+
+    /** Screenshots of the main window until one shows what the condition
+        looks for (DesktopInput::waitForScreen); that one, or the last, also
+        saved as PNG when a file is given. */
+    juce::Image waitForScreenshot (const std::function<bool (const juce::Image&)>& shows,
+                                   const juce::File& pngFile = {}, int polls = 50);
 
     /** Connects the program's two audio outputs to a capture client. */
     bool connectOutputsTo (JackCapture& capture, int timeoutMs = 10000);
