@@ -68,11 +68,12 @@ protected:
         program.raiseWindow();
         const int from = capture.getNumRecorded();
         DesktopInput::click (places->button (QltcToolbar::playButton));
-        program.settle (6000);
-        DesktopInput::click (places->button (QltcToolbar::stopButton));
-        program.settle (300);
 
-        const auto sound = capture.copyFrom (from);
+        // Until the piece and any tail have sounded and died away; a piece
+        // that stays silent is listened to for all the polls.
+        const auto sound = capture.recordUntilQuietAfterSound (from, 0.005f, 1.5);
+        DesktopInput::click (places->button (QltcToolbar::stopButton));
+
         const auto stretch = SignalMeasures::soundingStretch (sound, 0, 0.005f);
         const double rate = capture.getSampleRate();
         Heard heard;
@@ -130,6 +131,34 @@ protected:
         return tracks.getPosition() + juce::Point<int> (tracks.getWidth() - 20, (track + 1) * rowHeight - 4 - 14 - 30 - 15);
     }
 
+    /** Whether a track's loudspeaker shows it switched off: crossed out in red. */
+    static bool showsSwitchedOff (const juce::Image& screen, juce::Rectangle<int> tracks, int track)
+    {
+        const auto icon = juce::Rectangle<int> (30, 20).withCentre (loudspeaker (tracks, track));
+        int red = 0;
+
+        for (int y = icon.getY(); y < icon.getBottom(); ++y)
+            for (int x = icon.getX(); x < icon.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                red += c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90 ? 1 : 0;
+            }
+
+        return red > 5;
+    }
+
+    /** Switches a track off with its loudspeaker and waits until it shows so. */
+    void switchOff (juce::Rectangle<int> tracks, int track, const juce::String& screenshotName = {})
+    {
+        DesktopInput::click (loudspeaker (tracks, track));
+        const auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return showsSwitchedOff (shot, tracks, track); });
+
+        if (screenshotName.isNotEmpty())
+            DesktopInput::savePng (screen, DesktopInput::screenshotFile (screenshotName));
+
+        EXPECT_TRUE (showsSwitchedOff (screen, tracks, track)) << "the loudspeaker of track " << track + 1 << " shows it off";
+    }
+
     ProgramUnderTest program;
     JackCapture capture { 48000 * 60 };
     std::unique_ptr<MainWindowPlaces> places;
@@ -154,18 +183,27 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
 
     const int rowHeight = tracks.getHeight() / 2;
     const auto onFirstTrack = [&] (int x, int y) { return tracks.getPosition() + juce::Point<int> (x, y); };
+
+    // The reverb's block (after the input, the gain and the pan, each 200
+    // pixels wide but the input's 30, from x 40), where the chain is empty yet.
+    const auto reverbBlock = juce::Rectangle<int> (110, 20).withCentre (onFirstTrack (40 + 30 + 2 * 200 + 100, rowHeight / 2));
+    const double emptyChain = DesktopInput::brightness (DesktopInput::takeScreenshot(), reverbBlock);
+
     ASSERT_TRUE (program.pickFromMenu (onFirstTrack (tracks.getWidth() - 200, rowHeight / 2), 3, 0));
-    program.settle (500);
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-chain-with-reverb"));
+    auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return DesktopInput::brightness (shot, reverbBlock) > emptyChain + 60.0; });
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-chain-with-reverb"));
+    const double added = DesktopInput::brightness (screen, reverbBlock);
+    ASSERT_GT (added, emptyChain + 60.0) << "the reverb's block came";
 
     const auto wet = play (dryLength);
     EXPECT_GT (wet.afterEnd, wet.middle * 0.05) << "the reverb's tail sounds on after the gesture";
     EXPECT_GT (wet.seconds, dry.seconds + 0.3);
 
-    // The reverb's block (after the input, the gain and the pan, each 200
-    // pixels wide but the input's 30, from x 40): "Toggle Bypass" is its second item.
+    // "Toggle Bypass", the second item of the reverb block's menu, dims the block.
     program.raiseWindow ("Plugin Tracks");
-    ASSERT_TRUE (program.pickFromMenu (onFirstTrack (40 + 30 + 2 * 200 + 100, rowHeight / 2), 3, 1));
+    ASSERT_TRUE (program.pickFromMenu (reverbBlock.getCentre(), 3, 1));
+    screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return DesktopInput::brightness (shot, reverbBlock) < added - 20.0; });
+    ASSERT_LT (DesktopInput::brightness (screen, reverbBlock), added - 20.0) << "the reverb shows bypassed";
 
     const auto bypassed = play (dryLength);
     EXPECT_LT (bypassed.afterEnd, bypassed.middle * 0.01) << "a bypassed reverb leaves no tail";
@@ -173,9 +211,7 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
 
     // The track's loudspeaker switches it off.
     program.raiseWindow ("Plugin Tracks");
-    DesktopInput::click (loudspeaker (tracks, 0));
-    program.settle (500);
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-track-switched-off"));
+    switchOff (tracks, 0, "program-track-switched-off");
 
     const auto muted = play (dryLength);
     EXPECT_EQ (muted.seconds, 0.0) << "a switched-off track is silent";
@@ -191,8 +227,7 @@ TEST_F (PluginChainSoundProgram, AGestureAssignedToTheSecondTrackPlaysThroughIts
     // The first track switched off silences the new gesture.
     const auto tracks = raiseTracks();
     ASSERT_FALSE (tracks.isEmpty());
-    DesktopInput::click (loudspeaker (tracks, 0));
-    program.settle (500);
+    switchOff (tracks, 0);
     ASSERT_EQ (play (0).seconds, 0.0) << "the gesture plays on the first track";
 
     // A press on the second track's chain selects that track; the gesture's

@@ -10,18 +10,8 @@
 
 namespace
 {
-/** The average brightness (0..255) of a rectangle of the screen. */
-double brightness (const juce::Image& screen, juce::Rectangle<int> r)
-{
-    double sum = 0.0;
-    int count = 0;
+using DesktopInput::brightness;
 
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x, ++count)
-            sum += screen.getPixelAt (x, y).getBrightness() * 255.0;
-
-    return count > 0 ? sum / count : 0.0;
-}
 /** The program with its plug-in tracks window raised above the main window. */
 class PluginTracksProgram : public ::testing::Test
 {
@@ -63,26 +53,32 @@ TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
     program.settle (1000);
     EXPECT_FALSE (program.getVisibleWindowTitles().contains ("tooltip")) << program.getVisibleWindowTitles().joinIntoString (", ");
 
-    auto screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-block-tip"));
     const auto statusLine = [&] (int track) { return juce::Rectangle<int> (42, (track + 1) * rowHeight - 4 - 14, 400, 14).reduced (0, 2) + tracks.getPosition(); };
-    const auto textPixels = [&] (juce::Rectangle<int> r)
+    const auto textPixels = [] (const juce::Image& shot, juce::Rectangle<int> r)
     {
         int count = 0;
         for (int y = r.getY(); y < r.getBottom(); ++y)
             for (int x = r.getX(); x < r.getRight(); ++x)
-                count += screen.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+                count += shot.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
         return count;
     };
 
-    EXPECT_GT (textPixels (statusLine (0)), 100) << "the tip in the first track's line";
-    EXPECT_EQ (textPixels (statusLine (1)), 0) << "nothing in the second track's line";
+    auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return textPixels (shot, statusLine (0)) > 100; });
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-block-tip"));
+    EXPECT_GT (textPixels (screen, statusLine (0)), 100) << "the tip in the first track's line";
+    EXPECT_EQ (textPixels (screen, statusLine (1)), 0) << "nothing in the second track's line";
 
     const double emptyChain = brightness (screen, newBlock (0));
+    const auto blockShown = [&] (int track) { return [&, track] (const juce::Image& shot) { return brightness (shot, newBlock (track)) > emptyChain + 60.0; }; };
 
     // A right click on a chain's background offers the plug-ins: the reverb
-    // first, the noise gate second.
+    // first, the noise gate second. Each block is waited for before the next
+    // menu opens, as a user sees one plug-in arrive before choosing another.
     for (int track = 0; track < 2; ++track)
+    {
         ASSERT_TRUE (program.pickFromMenu (inRow (track, tracks.getWidth() - 200), 3, track));
+        DesktopInput::waitForScreen (blockShown (track));
+    }
 
     screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-plugin-tracks"));
     const double added = brightness (screen, newBlock (0));
@@ -91,11 +87,12 @@ TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
 
     // The reverb's block menu: "Toggle Bypass" dims it, "Delete this filter" takes it away.
     ASSERT_TRUE (program.pickFromMenu (inRow (0, 570), 3, 1));
-    screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-plugin-bypassed"));
+    screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return brightness (shot, newBlock (0)) < added - 20.0; });
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-plugin-bypassed"));
     EXPECT_LT (brightness (screen, newBlock (0)), added - 20.0) << "a bypassed block is dimmed";
 
     ASSERT_TRUE (program.pickFromMenu (inRow (0, 570), 3, 0));
-    screen = DesktopInput::takeScreenshot();
+    screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return brightness (shot, newBlock (0)) < emptyChain + 20.0; });
     EXPECT_LT (brightness (screen, newBlock (0)), emptyChain + 20.0) << "the block is gone";
     EXPECT_GT (brightness (screen, newBlock (1)), emptyChain + 60.0) << "the other track keeps its gate";
 
