@@ -107,7 +107,7 @@ TEST_F (RunningApp, ShutDownEndsARunningRecordingAndKeepsTheTakeWholeAndReadable
     content.startRecording();
     ASSERT_TRUE (answer ("OK"));
     ASSERT_TRUE (content.isRecording());
-    ASSERT_TRUE (MessagePump::until ([this] { return content.getRecorder()->getSamplesRecorded() > 24000; }))
+    ASSERT_TRUE (DesktopInput::waitUntil ([this] { return content.getRecorder()->getSamplesRecorded() > 24000; }))
         << "the device runs the recorder";
 
     // The shut-down takes the recorder off the device before deleting it (the

@@ -98,7 +98,7 @@ protected:
 
     static juce::AlertWindow* waitForAlert()
     {
-        MessagePump::until ([] { return findAlert() != nullptr; });
+        DesktopInput::waitUntil ([] { return findAlert() != nullptr; });
         return findAlert();
     }
 
@@ -142,13 +142,23 @@ protected:
             return false;
 
         // The pointer arrives first, as a hand's does: the button sees it
-        // enter before it is pressed. The click deletes the box and its buttons.
+        // enter before it is pressed. A box just shown may not be on the
+        // display yet, and a click sent then would land on the window behind
+        // it: the pointer goes on arriving until the button has seen it. The
+        // click deletes the box and its buttons.
         const auto centre = target->getScreenBounds().getCentre();
-        DesktopInput::moveMouse (centre);
-        MessagePump::until ([target] { return target->isOver(); }, 2000);
+        int nudge = 0;
+
+        if (! DesktopInput::waitUntil ([&] {
+                DesktopInput::moveMouse (centre.translated (nudge, 0));
+                nudge = 1 - nudge;
+                return target->isOver();
+            }))
+            return false;
+
         DesktopInput::click (centre);
 
-        return MessagePump::until ([] { return findAlert() == nullptr; });
+        return DesktopInput::waitUntil ([] { return findAlert() == nullptr; });
     }
 
     /** The showing button with that text inside a component, or null. */
