@@ -143,20 +143,20 @@ protected:
 
         // The pointer arrives first, as a hand's does: the button sees it
         // enter before it is pressed. A box just shown may not be on the
-        // display yet, and a click sent then would land on the window behind
-        // it: the pointer goes on arriving until the button has seen it. The
-        // click deletes the box and its buttons.
-        const auto centre = target->getScreenBounds().getCentre();
+        // display yet, or still be moved to its place, and a click sent then
+        // would land on the window behind it: the pointer goes on arriving
+        // where the button is now until the button has seen it. The click
+        // deletes the box and its buttons.
         int nudge = 0;
 
         if (! DesktopInput::waitUntil ([&] {
-                DesktopInput::moveMouse (centre.translated (nudge, 0));
+                DesktopInput::moveMouse (target->getScreenBounds().getCentre().translated (nudge, 0));
                 nudge = 1 - nudge;
                 return target->isOver();
             }))
             return false;
 
-        DesktopInput::click (centre);
+        DesktopInput::click (target->getScreenBounds().getCentre());
 
         return DesktopInput::waitUntil ([] { return findAlert() == nullptr; });
     }
