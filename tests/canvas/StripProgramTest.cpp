@@ -194,23 +194,30 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
 
     // The Gestures tab lists it; the select tool, then its row dragged onto
     // the gesture canvas and onto the parameter strip.
+    const auto rowShown = [] (const juce::Image& image, int row)
+    {
+        return countPixels (image, { 10, 128 + row * 26, 290, 20 }, isRowColour) > 300;
+    };
+
     program.click ({ 231, 107 });
-    program.settle (500);
+    ASSERT_TRUE (rowShown (program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 0); }), 0))
+        << "the Gestures tab lists the gesture";
     program.click ({ 102, 58 });
     program.settle (300);
 
     const std::vector<juce::Point<int>> toCanvas { { 250, 138 }, { 260, 140 }, { 300, 160 }, { 400, 200 }, { 600, 300 }, { 800, 400 }, { 810, 400 } };
     const std::vector<juce::Point<int>> toStrip { { 250, 138 }, { 260, 140 }, { 400, 300 }, { 700, 500 }, { 1000, strip.getCentreY() }, { 1010, strip.getCentreY() } };
     program.drag (toCanvas);
-    program.settle (800);
+    program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 1); });
     program.drag (toStrip);
-    program.settle (800);
+    program.settle (300);
 
-    auto shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-drops"));
+    auto shot = program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 2); },
+                                           DesktopInput::screenshotFile ("gesture-list-drops"));
     ASSERT_TRUE (shot.isValid());
 
     for (int row = 0; row < 3; ++row)
-        EXPECT_GT (countPixels (shot, { 10, 128 + row * 26, 290, 20 }, isRowColour), 300) << "row " << row;
+        EXPECT_TRUE (rowShown (shot, row)) << "row " << row;
 
     EXPECT_LT (countPixels (shot, { 10, 128 + 3 * 26, 290, 20 }, isRowColour), 100) << "three rows";
 
