@@ -48,17 +48,8 @@ TEST (Program, ADrawnGesturePlaysAtOnePitchAndQuittingAsksAboutIt)
     JackCapture capture;
     ASSERT_TRUE (program.connectOutputsTo (capture));
 
-    // The sine of the synthesis library as the pen's sound, then a level
-    // stroke from the left end of the drawing area (positions in the window:
-    // the side bar's tabs and tree, the toolbar's pen, the canvas).
-    program.click ({ 90, 107 });
-    program.settle();
-    program.click ({ 100, 203 });
-    program.settle();
-    program.click ({ 237, 58 });
-    program.settle();
-    program.drag ({ { 340, 288 }, { 360, 288 }, { 380, 288 }, { 400, 288 }, { 420, 288 }, { 440, 288 }, { 460, 288 } });
-    program.settle();
+    // A level stroke from the left end of the drawing area.
+    program.drawWithTheSine ({ { 340, 288 }, { 360, 288 }, { 380, 288 }, { 400, 288 }, { 420, 288 }, { 440, 288 }, { 460, 288 } });
     program.takeScreenshot (DesktopInput::screenshotFile ("program-drawn-gesture"));
 
     // Space plays from the start: the stroke sounds, at one pitch from end to end.

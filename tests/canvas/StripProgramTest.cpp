@@ -85,18 +85,10 @@ bool isDrawn (juce::Colour c)
 }
 
 /** A rising gesture drawn with the synthesis library's sine, from 2 s to
-    about 3 s (positions in the window: the side bar's tab and row, the
-    toolbar's pen, the canvas). */
+    about 3 s. */
 void drawSineGesture (ProgramUnderTest& program)
 {
-    program.click ({ 90, 107 });
-    program.settle();
-    program.click ({ 100, 203 });
-    program.settle();
-    program.click ({ 237, 58 });
-    program.settle();
-    program.drag ({ { 400, 288 }, { 420, 280 }, { 440, 272 }, { 460, 264 }, { 480, 256 }, { 500, 248 }, { 520, 240 } });
-    program.settle();
+    program.drawWithTheSine ({ { 400, 288 }, { 420, 280 }, { 440, 272 }, { 460, 264 }, { 480, 256 }, { 500, 248 }, { 520, 240 } });
 }
 } // namespace
 

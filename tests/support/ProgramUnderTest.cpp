@@ -361,6 +361,18 @@ void ProgramUnderTest::drag (const std::vector<juce::Point<int>>& path, int butt
     DesktopInput::drag (onScreen, button);
 }
 
+void ProgramUnderTest::drawWithTheSine (const std::vector<juce::Point<int>>& stroke)
+{
+    click ({ 90, 107 });
+    settle();
+    click ({ 100, 203 });
+    settle();
+    click ({ 237, 58 });
+    settle();
+    drag (stroke);
+    settle();
+}
+
 void ProgramUnderTest::settle (int milliseconds)
 {
     pause (milliseconds);

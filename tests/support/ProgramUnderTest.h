@@ -146,6 +146,11 @@ public:
     /** Presses at the first point, moves through the others, releases at the last. */
     void drag (const std::vector<juce::Point<int>>& path, int button = 1);
 
+    /** Chooses the synthesis library's sine as the pen's sound and the pen
+        tool, then draws the stroke (positions in the window: the side bar's
+        tab and row, the toolbar's pen, the canvas). */
+    void drawWithTheSine (const std::vector<juce::Point<int>>& stroke);
+
     /** Scrolls the wheel at a position: positive notches up, negative down. */
     void scroll (juce::Point<int> position, int notches);
 
