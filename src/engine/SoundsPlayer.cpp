@@ -311,10 +311,13 @@ void SoundsPlayer::setState (int newState)
     if (newState < stopped || newState > exporting)
         return;
 
-    state.store (newState);
+    const int previous = state.exchange (newState);
 
     if (newState == stopped)
         mixer.reset();
+
+    if ((previous == playing) != (newState == playing))
+        sendChangeMessage();
 }
 
 void SoundsPlayer::stop (int startSeconds)
@@ -322,6 +325,9 @@ void SoundsPlayer::stop (int startSeconds)
     const int previous = state.exchange (stopped);
     mixer.reset();
     playhead.store (previous == playing ? toSamples ((double) startSeconds, sampleRate.load()) : 0);
+
+    if (previous == playing)
+        sendChangeMessage();
 }
 
 double SoundsPlayer::getPlayheadPosition() const noexcept
@@ -349,7 +355,9 @@ void SoundsPlayer::playTone (double frequency, double amplitude)
         toneFrequency.store (frequency);
 
     toneAmplitude.store (std::isfinite (amplitude) ? (float) amplitude : 0.0f);
-    state.store (tone);
+
+    if (state.exchange (tone) == playing)
+        sendChangeMessage();
 }
 
 void SoundsPlayer::stopTone()

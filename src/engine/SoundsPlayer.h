@@ -97,12 +97,15 @@ public:
     // Transport (message thread)
 
     /** Sets the transport state; stopped also resets the mixer (reverb tails
-        and other plug-in state are cleared). Values outside 0..4 are ignored. */
+        and other plug-in state are cleared). Values outside 0..4 are ignored.
+        Starting or ending playback sends a change message, so the transport's
+        buttons follow whoever started or stopped it. */
     void setState (int newState);
     int getState() const noexcept { return state.load(); }
 
     /** Stops: the state becomes stopped, the mixer is reset, and the playhead
-        goes to startSeconds when the player was playing, else to 0. */
+        goes to startSeconds when the player was playing, else to 0; a change
+        message tells that playback ended. */
     void stop (int startSeconds);
 
     bool isPlaying() const noexcept { return state.load() == playing; }

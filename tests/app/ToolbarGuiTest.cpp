@@ -97,10 +97,12 @@ TEST_F (ToolbarInTheWindow, DoubleClickOnStopRewindsAndResetFitsTheViewToThePiec
     addGesture (0.0f, 30.0f, 60.0f);
     clickButton (T::playButton);
     ASSERT_TRUE (player.isPlaying());
+    EXPECT_TRUE (MessagePump::until ([&] { return lit (T::playButton); })) << "PLAY shows the piece playing";
 
     // A single click stops and leaves the start where it was.
     clickButton (T::stopButton);
     EXPECT_FALSE (player.isPlaying());
+    EXPECT_TRUE (MessagePump::until ([&] { return ! lit (T::playButton); }));
     EXPECT_DOUBLE_EQ (area->getPlayheadStartTime(), 12.0);
 
     DesktopInput::doubleClick (centreOf (T::stopButton));
