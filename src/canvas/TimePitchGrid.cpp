@@ -59,11 +59,13 @@ void walkGrid (double density, float from, float to, float last, int pixelCount,
     }
 }
 
+/** Walks the time lines, or every stride-th of them (those whose index is a
+    multiple of the stride). */
 template <typename Visit>
-void forEachTimeLine (const CanvasView& view, float linesPerSecond, Visit visit)
+void forEachTimeLine (const CanvasView& view, float linesPerSecond, Visit visit, juce::int64 stride = 1)
 {
     const float step = TimePitchGrid::timeStep (view, linesPerSecond);
-    const float density = wholeDensity (linesPerSecond) / step;
+    const double density = (double) wholeDensity (linesPerSecond) / (double) step / (double) std::max ((juce::int64) 1, stride);
 
     walkGrid (density, view.getStart(), view.getStart() + view.getSpan(), CanvasView::timeAxisEnd, view.width,
               [&view] (float t) { return view.timeToX (t); },
@@ -185,22 +187,45 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& v
     std::vector<Label> labels;
     int freeFrom = leftmost;
 
+    const auto labelWidth = [&font, narrowest] (const juce::String& text)
+    {
+        return std::max (narrowest, (int) std::ceil (font.getStringWidthFloat (text)) + 1);
+    };
+
+    // Labels on every n-th line, n a round count: evenly spaced labels on
+    // round times read at a glance, where leaving out only those that collide
+    // labels a ragged run of times.
+    const double density = (double) wholeDensity (linesPerSecond) / (double) timeStep (view, linesPerSecond);
+    const double pixelsPerLine = density > 0.0 ? (double) view.width / ((double) view.getSpan() * density) : 0.0;
+    const float lastTime = std::min (view.getStart() + view.getSpan(), CanvasView::timeAxisEnd);
+    const int widest = std::max (labelWidth (timeLabel (view.getStart())), labelWidth (timeLabel (lastTime)));
+    const auto stride = pixelsPerLine > 0.0 && std::isfinite (pixelsPerLine) ? roundStride ((double) (widest + gap) / pixelsPerLine)
+                                                                              : (juce::int64) 1;
+
+    // A label pushed off its line (by the left edge or the start marker)
+    // gives way to a label on its own line that it would run into.
+    bool lastWasMoved = false;
+
     forEachTimeLine (view, linesPerSecond, [&] (int x, float t)
     {
-        // Dense lines leave no room for every label: the ones that fit are
-        // read, a pile of overlapping ones would not be.
-        if (std::max (x - 12, leftmost) < freeFrom)
-            return;
-
         auto text = timeLabel (t);
-        const int width = std::max (narrowest, (int) std::ceil (font.getStringWidthFloat (text)) + 1);
+        const int width = labelWidth (text);
+        const int onLine = x - 12;
 
         // At the right edge the label moves left to be read whole.
-        int left = std::max (std::min (x - 12, view.width - width), leftmost);
+        int left = std::max (std::min (onLine, view.width - width), leftmost);
 
         // The start marker is drawn over the labels: one it would hide stands beside it.
         if (keepClear.intersects ({ left, left + width }))
             left = keepClear.getEnd() + 1;
+
+        const bool moved = left != onLine;
+
+        if (left < freeFrom && lastWasMoved && ! moved)
+        {
+            labels.pop_back();
+            freeFrom = labels.empty() ? leftmost : labels.back().box.getRight() + gap;
+        }
 
         if (left < freeFrom || left + width > view.width)
             return;
@@ -209,9 +234,22 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& v
         // past the canvas's foot and lost the bottom of its digits there.
         labels.push_back ({ { left, view.height - timeLabelBand, width, timeLabelBand }, std::move (text) });
         freeFrom = left + width + gap;
-    });
+        lastWasMoved = moved;
+    }, stride);
 
     return labels;
+}
+
+juce::int64 TimePitchGrid::roundStride (double n) noexcept
+{
+    juce::int64 decade = 1;
+
+    for (int i = 0; i < 18; ++i, decade *= 10)
+        for (const int m : { 1, 2, 5 })
+            if ((double) (m * decade) >= n)
+                return m * decade;
+
+    return decade;
 }
 
 std::vector<TimePitchGrid::Label> TimePitchGrid::pitchLabelBoxes (const CanvasView& view, const DisplaySettings& settings,

@@ -63,11 +63,17 @@ struct TimePitchGrid
         filling the band along the bottom (so the canvas's foot cuts no text),
         at least 38 pixels wide and as wide as its text, none before the 4th
         pixel, and none over keepClear (the pixels the start marker covers
-        there): a label that would lie under it stands just right of it. A
-        label that would run into the one before it, or out of the canvas, is
-        left out. */
+        there): a label that would lie under it stands just right of it. The
+        labelled lines are evenly spaced: every line, or every 2nd, 5th,
+        10th... (whole multiples of that count), the fewest that leave room
+        for the widest label in view. A label that would still run into the
+        one before it (beside the start marker), or out of the canvas, is left
+        out. */
     static std::vector<Label> timeLabels (const CanvasView& view, float linesPerSecond, const juce::Font& font,
                                           juce::Range<int> keepClear = {});
+
+    /** The smallest of 1, 2, 5, 10, 20, 50... at or above n (1 for n below 1). */
+    static juce::int64 roundStride (double n) noexcept;
 
     /** The pitch labels as painted in the font (the frequencies of the lines
         or the labels of the style), left-aligned: only whole boxes above the

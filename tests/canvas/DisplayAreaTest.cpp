@@ -147,14 +147,14 @@ TEST_F (DrawingArea, ShowsTheStartMarkerOnlyNearTheVisibleTimeRange)
 
 TEST_F (DrawingArea, TimeLabelsStandBesideTheStartMarkerNotUnderIt)
 {
-    // 0 s to 20 s over 1000 pixels: a line every second, the marker at 5 s on x 250.
+    // 0 s to 20 s over 1000 pixels: a line every second, labels every 2 s, the marker at 4 s on x 200.
     show ({ 0.0f, 40.0f, 20.0f, 30.0f });
-    area->setPlayheadStartTime (5.0f);
+    area->setPlayheadStartTime (4.0f);
 
     // Its flag lies along the strip's foot, its bar across the canvas's labels.
-    EXPECT_EQ (area->getStartMarkerSpanOver (*strip), juce::Range<int> (250, 280));
-    EXPECT_EQ (area->getStartMarkerSpanOver (*canvas), juce::Range<int> (250, 254));
-    EXPECT_EQ (area->getStartMarkerSpanOver (*area), juce::Range<int> (250, 280));
+    EXPECT_EQ (area->getStartMarkerSpanOver (*strip), juce::Range<int> (200, 230));
+    EXPECT_EQ (area->getStartMarkerSpanOver (*canvas), juce::Range<int> (200, 204));
+    EXPECT_EQ (area->getStartMarkerSpanOver (*area), juce::Range<int> (200, 230));
 
     const auto font = CanvasFont::getLabelFont();
 
@@ -163,15 +163,15 @@ TEST_F (DrawingArea, TimeLabelsStandBesideTheStartMarkerNotUnderIt)
         const auto covered = area->getStartMarkerSpanOver (*part);
         const CanvasView view (area->getRealBounds(), part->getWidth(), part->getHeight());
         const auto labels = TimePitchGrid::timeLabels (view, 1.0f, font, covered);
-        bool fiveSeconds = false;
+        bool fourSeconds = false;
 
         for (auto& label : labels)
         {
             EXPECT_FALSE (covered.intersects (label.box.getHorizontalRange())) << label.text;
-            fiveSeconds = fiveSeconds || label.text == "5.00 s";
+            fourSeconds = fourSeconds || label.text == "4.00 s";
         }
 
-        EXPECT_TRUE (fiveSeconds) << "the marker's own second is still labelled, beside it";
+        EXPECT_TRUE (fourSeconds) << "the marker's own second is still labelled, beside it";
     }
 
     area->setPlayheadStartTime (50.0f);

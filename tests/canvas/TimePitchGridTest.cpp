@@ -164,6 +164,7 @@ TEST (TimePitchGrid, LabelsAreReadWholeAndNeverPileUp)
         { { 3400.0f, 31.0f, 200.0f, 64.0f }, 1.0f, DisplaySettings::pitchMidics },
         { { 0.0f, 31.0f, 3600.0f, 64.0f }, 25.0f, DisplaySettings::pitchFrequency },                   // the densest grid
         { { 995.0f, 40.0f, 10.0f, 12.0f }, 25.0f, DisplaySettings::pitchNames },
+        { { 0.0f, 31.0f, 31.0f, 64.0f }, 1.0f, DisplaySettings::pitchNames },  // "10.00 s" wider than a line's room
     };
 
     for (auto& c : cases)
@@ -196,6 +197,12 @@ TEST (TimePitchGrid, LabelsAreReadWholeAndNeverPileUp)
                 }
             }
         }
+
+        // Time labels fall on evenly spaced, round times.
+        for (size_t i = 2; i < time.size(); ++i)
+            EXPECT_NEAR (time[i].text.getDoubleValue() - time[i - 1].text.getDoubleValue(),
+                         time[1].text.getDoubleValue() - time[0].text.getDoubleValue(), 1.0e-3)
+                << what << " " << time[i].text;
 
         // The bottom band belongs to the time labels, and holds them whole.
         for (auto& label : time)
