@@ -1,5 +1,6 @@
 #include "app/SoundLibsFileTreeView.h"
 
+#include "canvas/EmptyListNote.h"
 #include "model/AssetReference.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
@@ -121,14 +122,7 @@ juce::String SoundLibsFileTreeView::getEmptyText() const
 
 void SoundLibsFileTreeView::paintOverChildren (juce::Graphics& g)
 {
-    const auto text = getEmptyText();
-
-    if (text.isEmpty())
-        return;
-
-    g.setColour (juce::Colours::lightgrey);
-    g.setFont (15.0f);
-    g.drawFittedText (text, getLocalBounds().reduced (20), juce::Justification::centred, 3);
+    paintEmptyListNote (g, getLocalBounds(), getEmptyText());
 }
 
 void SoundLibsFileTreeView::resized()

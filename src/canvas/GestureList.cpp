@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
+#include "canvas/EmptyListNote.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/Gesture.h"
@@ -355,6 +356,19 @@ void GestureList::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::darkorange);
     g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 5.0f);
+}
+
+juce::String GestureList::getEmptyText() const
+{
+    if (model->getNumRows() > 0)
+        return {};
+
+    return TRANS ("No gestures yet: draw one with the pen, or launch the automata.");
+}
+
+void GestureList::paintOverChildren (juce::Graphics& g)
+{
+    paintEmptyListNote (g, getLocalBounds(), getEmptyText());
 }
 
 void GestureList::resized()

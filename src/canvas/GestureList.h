@@ -166,7 +166,12 @@ public:
     /** The component of a row while the row is on screen, else null. */
     GestureListModel::ListItem* getItemForRow (int row) const;
 
+    /** What the list says in place of rows: how to make gestures when the
+        project has none, else nothing. */
+    juce::String getEmptyText() const;
+
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 

@@ -142,6 +142,22 @@ TEST_F (GestureListOnAProject, ShowsGroupsWithTheirCountsAndGesturesWithTheirTim
     EXPECT_TRUE (model.isExpanded (2));
 }
 
+TEST_F (GestureListOnAProject, AnEmptyProjectSaysHowToMakeGestures)
+{
+    EXPECT_TRUE (list->getEmptyText().isEmpty());
+
+    mediator->getUndoManager().beginNewTransaction();
+    mediator->clearGestures();
+    MessagePump::pumpFor (20);
+    EXPECT_EQ (list->getModel().getNumRows(), 0);
+    EXPECT_TRUE (list->getEmptyText().contains ("draw")) << list->getEmptyText();
+
+    mediator->getUndoManager().undo();
+    MessagePump::pumpFor (20);
+    EXPECT_EQ (list->getModel().getNumRows(), 4);
+    EXPECT_TRUE (list->getEmptyText().isEmpty()) << "the rows are back";
+}
+
 TEST_F (GestureListOnAProject, APressSelectsAndShowsTheGestureAndAHeaderFoldsOnRelease)
 {
     show ({ 100.0f, 40.0f, 20.0f, 40.0f });
