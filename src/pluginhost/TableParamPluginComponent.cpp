@@ -194,15 +194,26 @@ void TableParamPluginComponent::paintRowBackground (juce::Graphics& g, int row, 
         g.fillAll (background.interpolatedWith (getLookAndFeel().findColour (juce::ListBox::textColourId), 0.03f));
 }
 
+juce::String TableParamPluginComponent::getCellText (int rowIndex, int columnId) const
+{
+    const auto row = rows.getChild (rowIndex);
+    auto* name = columnName (columnId);
+
+    if (name == nullptr || ! row.isValid())
+        return {};
+
+    if (columnId == trackColumn)
+        return juce::String ((int) row[name] + 1);
+
+    return row[name].toString();
+}
+
 void TableParamPluginComponent::paintCell (juce::Graphics& g, int rowIndex, int columnId, int width, int height, bool)
 {
     g.setColour (getLookAndFeel().findColour (juce::ListBox::textColourId));
     g.setFont (font);
 
-    const auto row = rows.getChild (rowIndex);
-
-    if (auto* name = columnName (columnId); name != nullptr && row.isValid())
-        g.drawText (row[name].toString(), 2, 0, width - 4, height, juce::Justification::centred, true);
+    g.drawText (getCellText (rowIndex, columnId), 2, 0, width - 4, height, juce::Justification::centred, true);
 
     g.setColour (getLookAndFeel().findColour (juce::ListBox::backgroundColourId));
     g.fillRect (width - 1, 0, 1, height);

@@ -36,6 +36,10 @@ public:
     /** What choosing "Yes" (2) or "No" (1) in a flag column of a row does. */
     void curveFlagChanged (int row, int columnId, int flagId);
 
+    /** The text a cell shows: the row's property of that column; tracks are
+        counted from 1, as the tracks window shows them. */
+    juce::String getCellText (int row, int columnId) const;
+
     int getNumRows() override { return rows.getNumChildren(); }
     const juce::ValueTree& getRows() const noexcept { return rows; }
     juce::TableListBox& getTable() noexcept { return table; }

@@ -334,6 +334,12 @@ TEST_F (ParameterEditorTest, CurveTableRowsAddressTheirOwnPlugin)
                    juce::StringArray ({ "TrackNumber", "PluginType", "PluginParamName", "PluginParamIsEditableByCurve",
                                         "PluginParamCurveIsVisible" })[column - 1]);
 
+    // Tracks are counted from 1, as in the tracks window.
+    EXPECT_EQ (table.getCellText (0, TableParamPluginComponent::trackColumn),
+               juce::String ((int) table.getRows().getChild (0)[IDs::TrackNumber] + 1));
+    EXPECT_EQ (table.getCellText (0, TableParamPluginComponent::typeColumn),
+               table.getRows().getChild (0)[IDs::PluginType].toString());
+
     // The second plug-in's "Level" row switches the second plug-in's curve.
     int levelOfSecond = -1;
 
