@@ -15,31 +15,31 @@ const std::vector<Description>& getTable()
     // that nobody takes them for working commands. The names and descriptions
     // are translated when the command manager asks for them (fillInfo).
     static const std::vector<Description> table {
-        { newProject,           "file",     NEEDS_TRANS ("New Project..."),         NEEDS_TRANS ("Clear all and start fresh"),                   'n', cmd,      false },
-        { openProject,          "file",     NEEDS_TRANS ("Open Project..."),        NEEDS_TRANS ("Select a project to open"),                    'o', cmd,      false },
-        { saveProject,          "file",     NEEDS_TRANS ("Save"),                   NEEDS_TRANS ("Save the current project"),                    's', cmd,      false },
-        { saveProjectAs,        "file",     NEEDS_TRANS ("Save Project As..."),     NEEDS_TRANS ("Save the current project"),                    's', cmdShift, false },
-        { renderProject,        "file",     NEEDS_TRANS ("Render Project..."),      NEEDS_TRANS ("Export the piece into an audio file"),         'r', cmd,      false },
-        { quit,                 "file",     NEEDS_TRANS ("Quit..."),                NEEDS_TRANS ("Quit Application"),                            'q', cmd,      false },
-        { undo,                 "edit",     NEEDS_TRANS ("Undo"),                   NEEDS_TRANS ("Undo the last step"),                          'z', cmd,      false },
-        { redo,                 "edit",     NEEDS_TRANS ("Redo"),                   NEEDS_TRANS ("Redo the last undo step"),                     'z', cmdShift, false },
-        { deleteGesture,        "edit",     NEEDS_TRANS ("Delete"),                 NEEDS_TRANS ("Delete the selected gesture"),                 juce::KeyPress::backspaceKey, cmd, false },
-        { copyGesture,          "edit",     NEEDS_TRANS ("Copy"),                   NEEDS_TRANS ("Copy the selected gesture"),                   'c', cmd,      true },
-        { pasteGesture,         "edit",     NEEDS_TRANS ("Paste"),                  NEEDS_TRANS ("Paste the gesture in the clipboard"),          'v', cmd,      true },
-        { showSoundsLibrary,    "view",     NEEDS_TRANS ("Sounds Library"),         NEEDS_TRANS ("Open Sounds Library"),                         '1', cmd,      false },
-        { showSynthesisLibrary, "view",     NEEDS_TRANS ("Synthesis Library"),      NEEDS_TRANS ("Open Synthesis Library"),                      '2', cmd,      false },
-        { showRecordings,       "view",     NEEDS_TRANS ("Recordings"),             NEEDS_TRANS ("Show the list of recordings"),                 '3', cmd,      false },
-        { showGesturesList,     "view",     NEEDS_TRANS ("Gestures List"),          NEEDS_TRANS ("Shows a list of gestures"),                    '4', cmd,      false },
-        { closeSideBar,         "view",     NEEDS_TRANS ("Close Sidebar"),          NEEDS_TRANS ("Closes the sidebar"),                          'w', cmd,      false },
-        { showAbout,            "help",     NEEDS_TRANS ("About"),                  NEEDS_TRANS ("Show information about the program"),          0,   none,     false },
-        { showHelp,             "help",     NEEDS_TRANS ("Help"),                   NEEDS_TRANS ("Show help how to use the program"),            0,   none,     false },
-        { showSettings,         "Settings", NEEDS_TRANS ("Settings"),               NEEDS_TRANS ("Show program settings"),                       0,   none,     false },
-        { showPluginTracks,     "Plugins",  NEEDS_TRANS ("Show Plugin Tracks"),     NEEDS_TRANS ("Show Plugin Tracks"),                          0,   none,     false },
-        { showPluginList,       "Plugins",  NEEDS_TRANS ("Show Plugin List"),       NEEDS_TRANS ("Show plugin list"),                            0,   none,     false },
-        { showAutomataSettings, "automata", NEEDS_TRANS ("Automata Settings"),      NEEDS_TRANS ("Show automata settings for event generation"), 0,   none,     false },
-        { openAutomataSettings, "automata", NEEDS_TRANS ("Open Automata Settings"), NEEDS_TRANS ("choose a settings file to open"),              0,   none,     false },
-        { saveAutomataSettings, "automata", NEEDS_TRANS ("Save Automata Settings"), NEEDS_TRANS ("Saves the settings of the automata window"),   0,   none,     false },
-        { showLanguageSettings, "language", NEEDS_TRANS ("Language"),               NEEDS_TRANS ("Choose the language of the interface"),        0,   none,     false },
+        { newProject,           "file",     NEEDS_TRANS ("New Project..."),         NEEDS_TRANS ("Clear all and start fresh"),                   'n', cmd },
+        { openProject,          "file",     NEEDS_TRANS ("Open Project..."),        NEEDS_TRANS ("Select a project to open"),                    'o', cmd },
+        { saveProject,          "file",     NEEDS_TRANS ("Save"),                   NEEDS_TRANS ("Save the current project"),                    's', cmd },
+        { saveProjectAs,        "file",     NEEDS_TRANS ("Save Project As..."),     NEEDS_TRANS ("Save the current project"),                    's', cmdShift },
+        { renderProject,        "file",     NEEDS_TRANS ("Render Project..."),      NEEDS_TRANS ("Export the piece into an audio file"),         'r', cmd },
+        { quit,                 "file",     NEEDS_TRANS ("Quit..."),                NEEDS_TRANS ("Quit Application"),                            'q', cmd },
+        { undo,                 "edit",     NEEDS_TRANS ("Undo"),                   NEEDS_TRANS ("Undo the last step"),                          'z', cmd },
+        { redo,                 "edit",     NEEDS_TRANS ("Redo"),                   NEEDS_TRANS ("Redo the last undo step"),                     'z', cmdShift },
+        { deleteGesture,        "edit",     NEEDS_TRANS ("Delete"),                 NEEDS_TRANS ("Delete the selected gesture"),                 juce::KeyPress::backspaceKey, cmd },
+        { copyGesture,          "edit",     NEEDS_TRANS ("Copy"),                   NEEDS_TRANS ("Copy the selected gesture"),                   'c', cmd },
+        { pasteGesture,         "edit",     NEEDS_TRANS ("Paste"),                  NEEDS_TRANS ("Paste the gesture in the clipboard"),          'v', cmd },
+        { showSoundsLibrary,    "view",     NEEDS_TRANS ("Sounds Library"),         NEEDS_TRANS ("Open Sounds Library"),                         '1', cmd },
+        { showSynthesisLibrary, "view",     NEEDS_TRANS ("Synthesis Library"),      NEEDS_TRANS ("Open Synthesis Library"),                      '2', cmd },
+        { showRecordings,       "view",     NEEDS_TRANS ("Recordings"),             NEEDS_TRANS ("Show the list of recordings"),                 '3', cmd },
+        { showGesturesList,     "view",     NEEDS_TRANS ("Gestures List"),          NEEDS_TRANS ("Shows a list of gestures"),                    '4', cmd },
+        { closeSideBar,         "view",     NEEDS_TRANS ("Close Sidebar"),          NEEDS_TRANS ("Closes the sidebar"),                          'w', cmd },
+        { showAbout,            "help",     NEEDS_TRANS ("About"),                  NEEDS_TRANS ("Show information about the program"),          0,   none },
+        { showHelp,             "help",     NEEDS_TRANS ("Help"),                   NEEDS_TRANS ("Show help how to use the program"),            0,   none },
+        { showSettings,         "Settings", NEEDS_TRANS ("Settings"),               NEEDS_TRANS ("Show program settings"),                       0,   none },
+        { showPluginTracks,     "Plugins",  NEEDS_TRANS ("Show Plugin Tracks"),     NEEDS_TRANS ("Show Plugin Tracks"),                          0,   none },
+        { showPluginList,       "Plugins",  NEEDS_TRANS ("Show Plugin List"),       NEEDS_TRANS ("Show plugin list"),                            0,   none },
+        { showAutomataSettings, "automata", NEEDS_TRANS ("Automata Settings"),      NEEDS_TRANS ("Show automata settings for event generation"), 0,   none },
+        { openAutomataSettings, "automata", NEEDS_TRANS ("Open Automata Settings"), NEEDS_TRANS ("choose a settings file to open"),              0,   none },
+        { saveAutomataSettings, "automata", NEEDS_TRANS ("Save Automata Settings"), NEEDS_TRANS ("Saves the settings of the automata window"),   0,   none },
+        { showLanguageSettings, "language", NEEDS_TRANS ("Language"),               NEEDS_TRANS ("Choose the language of the interface"),        0,   none },
     };
 
     return table;
@@ -56,8 +56,7 @@ const Description* find (juce::CommandID id)
 
 void fillInfo (const Description& row, juce::ApplicationCommandInfo& info)
 {
-    info.setInfo (TRANS (row.shortName), TRANS (row.description), row.category,
-                  row.disabled ? juce::ApplicationCommandInfo::isDisabled : 0);
+    info.setInfo (TRANS (row.shortName), TRANS (row.description), row.category, 0);
 
     if (row.keyCode != 0)
         info.addDefaultKeypress (row.keyCode, row.modifiers);

@@ -61,7 +61,6 @@ struct Description
     const char* description;
     int keyCode;                  // 0: no default key
     juce::ModifierKeys::Flags modifiers;
-    bool disabled;                // offered but not built: shown greyed, never performed
 };
 
 /** The main content's commands, in the order it declares them. */

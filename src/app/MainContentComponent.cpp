@@ -230,6 +230,60 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 }
 
 //==============================================================================
+juce::Array<Gesture*> MainContentComponent::getGesturesToCopy() const
+{
+    juce::Array<Gesture*> chosen;
+
+    if (displayArea != nullptr)
+        if (auto* canvas = displayArea->getDisplayGestures())
+            for (auto* gesture : canvas->getLassoSelection())
+                chosen.add (gesture);
+
+    if (chosen.isEmpty() && mediator.getSelectedGesture() != nullptr)
+        chosen.add (mediator.getSelectedGesture());
+
+    return chosen;
+}
+
+int MainContentComponent::copySelectedGestures()
+{
+    const auto chosen = getGesturesToCopy();
+
+    if (chosen.isEmpty())
+        return 0;
+
+    copiedGestures.clear();
+
+    for (auto* gesture : chosen)
+        copiedGestures.push_back (gesture->getState().createCopy());
+
+    return (int) copiedGestures.size();
+}
+
+void MainContentComponent::pasteGestures()
+{
+    if (copiedGestures.empty())
+        return;
+
+    const double start = displayArea != nullptr ? (double) displayArea->getPlayheadStartTime() : 0.0;
+    mediator.getUndoManager().beginNewTransaction();
+    const auto copies = mediator.pasteGestures (copiedGestures, start);
+
+    // Several copies are left in the lasso, ready to be moved together.
+    if (copies.size() > 1 && displayArea != nullptr)
+    {
+        if (auto* canvas = displayArea->getDisplayGestures())
+        {
+            auto& lasso = canvas->getLassoSelection();
+            lasso.deselectAll();
+
+            for (auto* copy : copies)
+                lasso.addToSelection (copy);
+        }
+    }
+}
+
+//==============================================================================
 juce::ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
 {
     return &player;
@@ -250,6 +304,12 @@ void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::Appl
     if (auto* row = AppCommands::find (commandID))
     {
         AppCommands::fillInfo (*row, result);
+
+        // Greyed while there is nothing to copy or to paste.
+        if (commandID == AppCommands::copyGesture)
+            result.setActive (! getGesturesToCopy().isEmpty());
+        else if (commandID == AppCommands::pasteGesture)
+            result.setActive (hasCopiedGestures());
     }
     else if (commandID == SoundsPlayer::recordCommand)
     {
@@ -276,6 +336,8 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::undo:                 mediator.getUndoManager().undo(); break;
         case AppCommands::redo:                 mediator.getUndoManager().redo(); break;
         case AppCommands::deleteGesture:        mediator.deleteSelectedGesture(); break;
+        case AppCommands::copyGesture:          copySelectedGestures(); break;
+        case AppCommands::pasteGesture:         pasteGestures(); break;
         case AppCommands::showSoundsLibrary:    soundTab = 0; showSideBarTab (0); break;
         case AppCommands::showSynthesisLibrary: soundTab = 1; showSideBarTab (1); break;
         case AppCommands::showRecordings:       showSideBarTab (2); break;

@@ -119,6 +119,22 @@ public:
     FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
     //==============================================================================
+    // Copy and paste of gestures
+
+    /** The gestures a copy takes: the lasso's on the canvas, else the selected gesture. */
+    juce::Array<Gesture*> getGesturesToCopy() const;
+
+    /** Keeps copies of those gestures' nodes (the program's own clipboard: a
+        paste works even after the gestures were deleted). Returns how many. */
+    int copySelectedGestures();
+
+    /** Adds the kept copies as one undo step, the earliest at the start
+        marker's time, pitches kept; they show on the canvas, in the lasso
+        when there are several. */
+    void pasteGestures();
+    bool hasCopiedGestures() const noexcept { return ! copiedGestures.empty(); }
+
+    //==============================================================================
     // Side bar
 
     /** Shows the side bar on a tab: 0 sounds, 1 synthesis, 2 recordings,
@@ -224,6 +240,7 @@ private:
     void hideSettingsPanelOutsideItsWindow();
 
     Backend backend = Backend::none;
+    std::vector<juce::ValueTree> copiedGestures;
 
     std::unique_ptr<AvailablePluginListWindow> pluginListWindow;    // made on first use
     std::unique_ptr<SettingsGUIWindow> settingsWindow;              // made on first use

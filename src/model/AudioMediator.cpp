@@ -14,8 +14,11 @@
 #include "trackgraph/AudioTrackGraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <unordered_set>
 
 
@@ -563,6 +566,48 @@ std::vector<Gesture*> AudioMediator::duplicateGroupAt (int group, juce::Point<fl
         appendGesture (copy);
         copies.push_back (copy);
     }
+
+    return copies;
+}
+
+std::vector<Gesture*> AudioMediator::pasteGestures (const std::vector<juce::ValueTree>& copied, double startSeconds)
+{
+    std::vector<Gesture*> copies;
+
+    if (copied.empty() || ! std::isfinite (startSeconds))
+        return copies;
+
+    double earliest = std::numeric_limits<double>::max();
+
+    for (auto& node : copied)
+        earliest = std::min (earliest, (double) node.getProperty (IDs::CueTime, 0.0));
+
+    const double offset = juce::jmax (0.0, startSeconds) - earliest;
+    std::map<int, int> newGroups;
+    const BulkChange operation (*this);
+
+    for (auto& node : copied)
+    {
+        if (! node.hasType (IDs::Gesture))
+            continue;
+
+        auto* copy = new Gesture (Gesture::duplicateState (node, (double) node.getProperty (IDs::CueTime, 0.0) + offset, -1.0, this));
+        const int group = node.getProperty (IDs::Group, 0);
+
+        if (group > 0)
+        {
+            if (newGroups.count (group) == 0)
+                newGroups[group] = getFirstUnusedGroup();
+
+            copy->setGroup (newGroups[group]);
+        }
+
+        appendGesture (copy);
+        copies.push_back (copy);
+    }
+
+    if (! copies.empty())
+        setSelectedGesture (copies.front());
 
     return copies;
 }

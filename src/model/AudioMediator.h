@@ -174,6 +174,13 @@ public:
         a drop pitch below 0 keeps the pitches. */
     std::vector<Gesture*> duplicateGroupAt (int group, juce::Point<float> dropPoint);
 
+    /** Adds copies of copied gesture nodes (taken earlier, whether or not their
+        gestures still exist) as one undo step, their times moved together so
+        that the earliest starts at startSeconds, their pitches kept. Copies of
+        one group go into one new group; ungrouped ones stay ungrouped. The
+        first copy becomes the selected gesture. Returns the copies. */
+    std::vector<Gesture*> pasteGestures (const std::vector<juce::ValueTree>& copied, double startSeconds);
+
     /** Recomputes the largest number of gestures that sound at one time (never
         below 1) and hands it to the player. */
     void updateMaxOverlappingGestures();

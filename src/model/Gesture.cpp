@@ -645,12 +645,18 @@ void Gesture::moveBy (double deltaSeconds, double deltaMidics)
 
 juce::ValueTree Gesture::createDuplicateState (double newCueTime, double centreMidics) const
 {
-    auto copy = state.createCopy();
+    return duplicateState (state, newCueTime, centreMidics, getAudioMediator());
+}
+
+juce::ValueTree Gesture::duplicateState (const juce::ValueTree& node, double newCueTime, double centreMidics,
+                                         AudioMediator* mediator)
+{
+    auto copy = node.createCopy();
     copy.setProperty (IDs::UUID, juce::Uuid().toString(), nullptr);
 
     auto name = copy.getProperty (IDs::DisplayName, "unnamed").toString();
 
-    if (auto* mediator = getAudioMediator())
+    if (mediator != nullptr)
         name = mediator->makeUniqueDisplayName (name);
 
     copy.setProperty (IDs::DisplayName, name, nullptr);

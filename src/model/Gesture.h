@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+class AudioMediator;
 class AudioMosaic;
 class DisplayGestures;
 class EnvelopeEditor;
@@ -143,6 +144,11 @@ public:
         "CueTime" = cueTime when cueTime >= 0; the pitch range centred on
         centreMidics (width kept) when centreMidics >= 0. */
     juce::ValueTree createDuplicateState (double cueTime, double centreMidics) const;
+
+    /** The same for any gesture node (a copied one whose gesture may be gone);
+        the name is made unique among the mediator's gestures when there is one. */
+    static juce::ValueTree duplicateState (const juce::ValueTree& node, double cueTime, double centreMidics,
+                                           AudioMediator* mediator);
 
     /** Rebuilds the pitch curve (and the duration and range) from the sample's
         analysis; requires a sample. */

@@ -1,6 +1,7 @@
 #include "RunningApp.h"
 
 #include "app/AvailablePluginListWindow.h"
+#include "canvas/DisplayGestures.h"
 #include "canvas/SettingsGUI.h"
 #include "model/ProjectTracks.h"
 
@@ -125,7 +126,7 @@ TEST_F (RunningApp, StartsWithItsWindowAndTheServicesEveryPartReaches)
     });
 }
 
-TEST_F (RunningApp, MenusListTheirCommandsWithTheirKeysAndGreyTheUnbuiltOnes)
+TEST_F (RunningApp, MenusListTheirCommandsWithTheirKeysAndGreyWhatCannotBeDone)
 {
     // What the window's menu bar shows.
     auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
@@ -306,23 +307,90 @@ TEST_F (RunningApp, WindowCommandsShowTheirWindows)
     EXPECT_EQ (content.getWebBrowser(), browser) << "one web view, reused";
 }
 
-TEST_F (RunningApp, CopyAndPasteAreGreyedAndDoNothing)
+TEST_F (RunningApp, CopyAndPasteWithTheKeysCopyTheChosenGesturesToTheStartMarker)
 {
-    addGesture (0.0f, 1.0f, 60.0f);
-    player.setState (SoundsPlayer::playing);
-
-    for (auto id : { (int) AppCommands::copyGesture, (int) AppCommands::pasteGesture })
+    const auto active = [this] (juce::CommandID id)
     {
-        SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
-        ASSERT_NE (commands.getTargetForCommand (id, info), nullptr);
-        EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
-        EXPECT_FALSE (invoke (id));
+        commands.getTargetForCommand (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+
+    // Nothing chosen, nothing copied: both greyed.
+    auto* first = addGesture (1.0f, 2.0f, 60.0f);
+    auto* second = addGesture (3.0f, 3.5f, 67.0f);
+    auto* apart = addGesture (8.0f, 9.0f, 50.0f);
+    first->setGroup (4);
+    second->setGroup (4);
+    mediator.setSelectedGesture (nullptr);
+    EXPECT_FALSE (active (AppCommands::copyGesture));
+    EXPECT_FALSE (active (AppCommands::pasteGesture));
+
+    // The lasso's two gestures are copied; the originals then go.
+    auto& lasso = content.getDisplayArea()->getDisplayGestures()->getLassoSelection();
+    lasso.addToSelection (first);
+    lasso.addToSelection (second);
+    ASSERT_TRUE (active (AppCommands::copyGesture));
+    ASSERT_TRUE (focusMainWindow());
+    pressKeys ("ctrl+c");
+    ASSERT_TRUE (MessagePump::until ([&] { return content.hasCopiedGestures(); }));
+    const auto firstName = first->getDisplayName();
+    lasso.deselectAll();
+    mediator.getUndoManager().beginNewTransaction();
+    mediator.clearGestures();
+    ASSERT_EQ (mediator.getGestures().size(), 0);
+
+    // Pasted at the start marker: times moved together, pitches kept, a new group.
+    content.getDisplayArea()->setPlayheadStartTime (10.0f);
+    mediator.getUndoManager().beginNewTransaction();
+    ASSERT_TRUE (focusMainWindow());
+    pressKeys ("ctrl+v");
+    ASSERT_TRUE (MessagePump::until ([&] { return mediator.getGestures().size() == 2; }));
+    auto* a = mediator.getGestures()[0];
+    auto* b = mediator.getGestures()[1];
+    EXPECT_DOUBLE_EQ (a->getCueTime(), 10.0);
+    EXPECT_DOUBLE_EQ (b->getCueTime(), 12.0);
+    EXPECT_NEAR (a->getCentreMidics(), 60.0, 0.01);
+    EXPECT_NEAR (b->getCentreMidics(), 67.0, 0.01);
+    EXPECT_EQ (a->getGroup(), b->getGroup());
+    EXPECT_GT (a->getGroup(), 0);
+    EXPECT_EQ (mediator.getSelectedGesture(), a);
+    EXPECT_EQ (lasso.getItemArray(), juce::Array<Gesture*> ({ a, b })) << "the copies are in the lasso, ready to move";
+    EXPECT_TRUE (a->isVisible() && a->getParentComponent() == content.getDisplayArea()->getDisplayGestures())
+        << "the copies show on the canvas";
+
+    // Pasting again makes other copies, with names of their own; one undo step each.
+    invoke (AppCommands::pasteGesture);
+    ASSERT_EQ (mediator.getGestures().size(), 4);
+    juce::StringArray names, uuids;
+
+    for (auto* g : mediator.getGestures())
+    {
+        names.addIfNotAlreadyThere (g->getDisplayName());
+        uuids.addIfNotAlreadyThere (g->getUuid().toString());
     }
 
-    EXPECT_EQ (mediator.getGestures().size(), 1);
-    EXPECT_TRUE (player.isPlaying());
-    EXPECT_FALSE (content.isRecording());
+    EXPECT_EQ (names.size(), 4) << names.joinIntoString (",") << " (copied " << firstName << ")";
+    EXPECT_EQ (uuids.size(), 4);
+    EXPECT_NE (mediator.getGestures()[2]->getGroup(), a->getGroup()) << "each paste makes its own group";
+
+    mediator.getUndoManager().undo();
+    EXPECT_EQ (mediator.getGestures().size(), 2);
+    mediator.getUndoManager().undo();
+    EXPECT_EQ (mediator.getGestures().size(), 0);
+    mediator.getUndoManager().redo();
+    EXPECT_EQ (mediator.getGestures().size(), 2);
+
+    // The selected gesture alone is copied when the lasso holds none.
+    juce::ignoreUnused (apart);
+    mediator.setSelectedGesture (b);
+    invoke (AppCommands::copyGesture);
+    content.getDisplayArea()->setPlayheadStartTime (0.0f);
+    mediator.getUndoManager().beginNewTransaction();
+    invoke (AppCommands::pasteGesture);
+    ASSERT_EQ (mediator.getGestures().size(), 3);
+    EXPECT_DOUBLE_EQ (mediator.getGestures()[2]->getCueTime(), 0.0);
+    EXPECT_NEAR (mediator.getGestures()[2]->getCentreMidics(), 67.0, 0.01);
 }
 
 TEST_F (RunningApp, QuitAsksFirstWhenTheProjectChangedAndCancelKeepsItRunning)
