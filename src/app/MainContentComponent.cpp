@@ -230,7 +230,7 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 }
 
 //==============================================================================
-juce::Array<Gesture*> MainContentComponent::getGesturesToCopy() const
+juce::Array<Gesture*> MainContentComponent::getChosenGestures() const
 {
     juce::Array<Gesture*> chosen;
 
@@ -245,9 +245,24 @@ juce::Array<Gesture*> MainContentComponent::getGesturesToCopy() const
     return chosen;
 }
 
+void MainContentComponent::deleteChosenGestures()
+{
+    const auto chosen = getChosenGestures();
+
+    if (chosen.size() == 1 && chosen.getFirst() == mediator.getSelectedGesture())
+    {
+        mediator.deleteSelectedGesture();
+        return;
+    }
+
+    mediator.getUndoManager().beginNewTransaction();
+    mediator.deleteGestures (chosen);
+    mediator.sendChangeMessage();
+}
+
 int MainContentComponent::copySelectedGestures()
 {
-    const auto chosen = getGesturesToCopy();
+    const auto chosen = getChosenGestures();
 
     if (chosen.isEmpty())
         return 0;
@@ -307,7 +322,7 @@ void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::Appl
 
         // Greyed while there is nothing to copy or to paste.
         if (commandID == AppCommands::copyGesture)
-            result.setActive (! getGesturesToCopy().isEmpty());
+            result.setActive (! getChosenGestures().isEmpty());
         else if (commandID == AppCommands::pasteGesture)
             result.setActive (hasCopiedGestures());
     }
@@ -335,7 +350,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::quit:                 juce::JUCEApplication::getInstance()->systemRequestedQuit(); break;
         case AppCommands::undo:                 mediator.getUndoManager().undo(); break;
         case AppCommands::redo:                 mediator.getUndoManager().redo(); break;
-        case AppCommands::deleteGesture:        mediator.deleteSelectedGesture(); break;
+        case AppCommands::deleteGesture:        deleteChosenGestures(); break;
         case AppCommands::copyGesture:          copySelectedGestures(); break;
         case AppCommands::pasteGesture:         pasteGestures(); break;
         case AppCommands::showSoundsLibrary:    soundTab = 0; showSideBarTab (0); break;

@@ -121,8 +121,12 @@ public:
     //==============================================================================
     // Copy and paste of gestures
 
-    /** The gestures a copy takes: the lasso's on the canvas, else the selected gesture. */
-    juce::Array<Gesture*> getGesturesToCopy() const;
+    /** The gestures a copy or a deletion takes: the lasso's on the canvas,
+        else the selected gesture. */
+    juce::Array<Gesture*> getChosenGestures() const;
+
+    /** Deletes the chosen gestures as one undo step. */
+    void deleteChosenGestures();
 
     /** Keeps copies of those gestures' nodes (the program's own clipboard: a
         paste works even after the gestures were deleted). Returns how many. */

@@ -1,6 +1,7 @@
 #include "RunningApp.h"
 
 #include "canvas/DisplayArea.h"
+#include "canvas/DisplayGestures.h"
 
 namespace
 {
@@ -84,6 +85,22 @@ TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), TRANS ("Are you sure you want to delete all?"));
     ASSERT_TRUE (answer ("Cancel"));
+
+    // With gestures in the lasso, CLEAR deletes them all, in one undo step.
+    mediator.clearGestures();
+    auto* first = addGesture (0.0f, 1.0f, 60.0f);
+    auto* second = addGesture (2.0f, 3.0f, 62.0f);
+    auto* kept = addGesture (4.0f, 5.0f, 64.0f);
+    mediator.setSelectedGesture (kept);
+    auto& lasso = content.getDisplayArea()->getDisplayGestures()->getLassoSelection();
+    lasso.addToSelection (first);
+    lasso.addToSelection (second);
+    MessagePump::pumpFor (600);
+    clickButton (T::clearButton);
+    ASSERT_EQ (mediator.getGestures().size(), 1);
+    EXPECT_EQ (mediator.getGestures()[0], kept);
+    clickButton (T::undoButton);
+    EXPECT_EQ (mediator.getGestures().size(), 3);
 }
 
 TEST_F (ToolbarInTheWindow, DoubleClickOnStopRewindsAndResetFitsTheViewToThePiece)
