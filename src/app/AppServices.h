@@ -13,7 +13,8 @@ class MixTableWindow;
 class QuilltoneApp;
 class Gesture;
 class ParamEnvelopeEditor;
-template <typename Item> class RealtimeList;
+struct NoListIndex;
+template <typename Item, typename Index> class RealtimeList;
 
 /**
     The objects the running application owns for the whole run, as the rest of
@@ -73,7 +74,7 @@ MixTableWindow* getMixTableWindow();
 juce::OwnedArray<Gesture>* getGestures();
 
 /** The project's plug-in parameter curves (the mediator's list); null without a mediator. */
-const RealtimeList<ParamEnvelopeEditor>* getParamEnvelopeEditors();
+const RealtimeList<ParamEnvelopeEditor, NoListIndex>* getParamEnvelopeEditors();
 
 int getToolMode();
 void setToolMode (int mode);

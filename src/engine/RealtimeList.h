@@ -6,10 +6,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
+
+/** What a RealtimeList publishes beside its items when nothing else is asked for. */
+struct NoListIndex
+{
+};
+
+template <typename Item, typename Index = NoListIndex>
+class RealtimeList;
 
 /**
     A list of pointers that the audio thread walks without a lock while another
@@ -33,13 +42,27 @@
     Looking an item up and adding it take constant time, and so does removing
     it during a hold; publishing copies the whole list.
 
+    An index can travel with every published copy: a structure built from the
+    items on the writing side each time they are published (for instance the
+    items ordered by some key) that readers find beside the items. It lives
+    exactly as long as the copy, so what it points to is as safe to use as the
+    items are. The reading side may also keep its own working state in it
+    (scratch space sized by the builder); the list's owner then sees to it
+    that one thread at a time reads such a list.
+
     The list does not own what it points to.
 */
-template <typename Item>
+template <typename Item, typename Index>
 class RealtimeList
 {
 public:
-    RealtimeList() : published (new Snapshot()) {}
+    /** Builds the index of a copy about to be published, from its items. */
+    using IndexBuilder = std::function<void (Index&, const std::vector<Item*>&)>;
+
+    explicit RealtimeList (IndexBuilder indexBuilder = {})
+        : buildIndex (std::move (indexBuilder)), published (new Snapshot())
+    {
+    }
 
     ~RealtimeList() { delete published.load(); }
 
@@ -129,6 +152,16 @@ public:
         changed();
     }
 
+    /** Publishes the same items again with their index built afresh (the
+        index may depend on more than the items); during a hold, at the
+        release. Returns when no reader can still see the previous copy. */
+    void republish()
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        dropRemovedItems();
+        changed();
+    }
+
     /** From now on changes wait to be published until the matching
         releasePublishing(). Holds nest. */
     void holdPublishing()
@@ -169,15 +202,19 @@ public:
         bool isEmpty() const noexcept { return snapshot.items.empty(); }
         Item* operator[] (int index) const noexcept { return snapshot.items[(size_t) index]; }
 
+        /** The index published with these items. */
+        Index& getIndex() const noexcept { return snapshot.index; }
+
     private:
         RenderFence::ScopedRead read;
-        const typename RealtimeList::Snapshot& snapshot;
+        typename RealtimeList::Snapshot& snapshot;
     };
 
 private:
     struct Snapshot
     {
         std::vector<Item*> items;
+        Index index;
     };
 
     void changed()
@@ -192,6 +229,9 @@ private:
     {
         auto next = std::make_unique<Snapshot>();
         next->items.assign (items.begin(), items.end());
+
+        if (buildIndex)
+            buildIndex (next->index, next->items);
 
         std::unique_ptr<Snapshot> previous (published.exchange (next.release()));
         fence.synchronise();
@@ -219,6 +259,7 @@ private:
     int holds = 0, publications = 0;
     bool unpublished = false;
 
+    IndexBuilder buildIndex;
     std::atomic<Snapshot*> published;
     RenderFence fence;
     mutable std::mutex writeLock;
