@@ -226,10 +226,13 @@ void GestureAudioSource::setSilentAt (double newPosition) noexcept
     position.store (newPosition, std::memory_order_relaxed);
 }
 
-void GestureAudioSource::setTimeSpan (double startSeconds, double lengthSeconds) noexcept
+void GestureAudioSource::setTimeSpan (double startSeconds, double lengthSeconds)
 {
     spanStart.store (startSeconds, std::memory_order_relaxed);
     spanLength.store (lengthSeconds, std::memory_order_relaxed);
+
+    if (spanListener != nullptr)
+        spanListener->voiceSpanChanged();
 }
 
 //==============================================================================

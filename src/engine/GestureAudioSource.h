@@ -75,11 +75,23 @@ public:
         says so. Any thread. */
     void setSilentAt (double position) noexcept;
 
+    /** Told on the message thread whenever a voice's span changes, after the
+        voice holds the new span. */
+    class SpanListener
+    {
+    public:
+        virtual ~SpanListener() = default;
+        virtual void voiceSpanChanged() = 0;
+    };
+
     /** The gesture's start and length in seconds, which its gesture hands
         over whenever they change (message thread), so that the player can
         tell on every block whether the voice sounds without reaching the
-        gesture. */
-    void setTimeSpan (double startSeconds, double lengthSeconds) noexcept;
+        gesture. The span listener hears of it. */
+    void setTimeSpan (double startSeconds, double lengthSeconds);
+
+    /** Message thread: the one listener to span changes (null for none). */
+    void setSpanListener (SpanListener* listener) noexcept { spanListener = listener; }
     double getSpanStart() const noexcept { return spanStart.load (std::memory_order_relaxed); }
     double getSpanLength() const noexcept { return spanLength.load (std::memory_order_relaxed); }
 
@@ -218,6 +230,7 @@ private:
     double phaseIncrement = 0.0;
 
     RenderFence fence;
+    SpanListener* spanListener = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GestureAudioSource)
     JUCE_DECLARE_NON_COPYABLE (GestureAudioSource)

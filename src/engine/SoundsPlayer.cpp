@@ -21,6 +21,10 @@ const char* const commandCategory = "play";
 /** How many voices ahead the block's walk over the voices asks for memory. */
 constexpr int prefetchDistance = 8;
 
+/** How long after a span change the time index is built again: changes
+    that come faster (a drag) are taken in together. */
+constexpr int indexRefreshMilliseconds = 150;
+
 /** A time in seconds as a sample count at the rate, truncated toward zero and
     kept well inside the 64-bit range; not a number gives 0. */
 juce::int64 toSamples (double seconds, double rate) noexcept
@@ -60,11 +64,58 @@ void setCurveParameter (const RealtimeList<AudioTrackGraph>::Reader& tracks, int
     }
 }
 
+/** Sets a gesture's voice for the instant from the span it holds and its
+    gesture's envelopes; returns whether the instant lies in the span. */
+bool setVoiceAt (GestureAudioSource& voice, double seconds, float gainFactor) noexcept
+{
+    // The voice's own copy of its gesture's span: a voice away from the
+    // playhead never reaches its gesture.
+    const double cueTime = voice.getSpanStart();
+    const double cueLength = voice.getSpanLength();
+
+    // A gesture without a length, or at no finite time, is silent.
+    if (! (cueLength > 0.0) || ! std::isfinite (cueTime) || ! std::isfinite (cueLength))
+    {
+        voice.setSilentAt (-1.0);
+        return false;
+    }
+
+    const double position = (seconds - cueTime) / cueLength;
+
+    // Outside its gesture a voice is silent whatever its pitch and gain:
+    // the envelopes are read only where they sound.
+    if (! (position >= 0.0 && position <= 1.0))
+    {
+        voice.setSilentAt (position);
+        return false;
+    }
+
+    // While an edit holds an envelope the voice keeps last block's values:
+    // the audio thread never waits for the message thread.
+    if (const auto* gesture = voice.getGesture())
+    {
+        double pitch = 0.0, amplitude = 0.0;
+
+        if (gesture->tryGetPitchAt (position, pitch) && gesture->tryGetAmplitudeAt (position, amplitude))
+            voice.setParameters (pitch, (double) gainFactor * amplitude, position);
+    }
+
+    return true;
+}
+
 } // namespace
 
 //==============================================================================
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
-    : deviceManager (devices), formatManager (formats)
+    : deviceManager (devices), formatManager (formats),
+      voices ([this] (VoiceTimeIndex& index, const std::vector<GestureAudioSource*>& items)
+              {
+                  // The count first: a span that changes while the index is
+                  // built makes it out of date at once.
+                  const auto epoch = spanEpoch.load (std::memory_order_acquire);
+                  index.build (items, epoch);
+                  indexedEpoch.store (epoch);
+              })
 {
     toneGenerator = std::make_unique<juce::ToneGeneratorAudioSource>();
     restorePluginList();
@@ -72,6 +123,8 @@ SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPlugin
 
 SoundsPlayer::~SoundsPlayer()
 {
+    stopTimer();
+
     while (bulkChanges > 0)
         endBulkChange();
 
@@ -202,12 +255,26 @@ void SoundsPlayer::renderStep (int numSamples)
     const double seconds = (double) start / rate;
     const float gainFactor = (muted.load() ? 0.0f : 1.0f) / (float) juce::jmax (1, maxOverlappingGestures.load());
 
-    setVoiceParameters (seconds, gainFactor);
-    applyParameterCurves (seconds);
+    const VoiceList::Reader voiceReader (voices);
+    const TrackList::Reader trackReader (tracks);
+    const auto* wakeful = setVoiceParameters (voiceReader, seconds, gainFactor);
+    applyParameterCurves (trackReader, seconds);
+
+    // The tracks render only the voices that may make sound: the list lives
+    // in the voice list's index, which this block holds until the mixer is done.
+    if (wakeful != nullptr)
+        for (auto* graph : trackReader)
+            graph->audioTrack.setWakefulVoices (wakeful->data(), (int) wakeful->size());
 
     juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), 2, 0, numSamples);
     renderMidi.clear();
     mixer.processBlock (block, renderMidi);
+
+    if (wakeful != nullptr)
+        for (auto* graph : trackReader)
+            graph->audioTrack.setWakefulVoices (nullptr, 0);
+
+    voiceReader.getIndex().noteQuietVoices();
 
     // The playhead advances unless it was moved while this step ran: a move
     // wins. Playback holds at the end of the canvases' time axis.
@@ -225,9 +292,32 @@ void SoundsPlayer::renderStep (int numSamples)
     }
 }
 
-void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
+const std::vector<GestureAudioSource*>* SoundsPlayer::setVoiceParameters (const VoiceList::Reader& reader,
+                                                                          double seconds, float gainFactor)
 {
-    const RealtimeList<GestureAudioSource>::Reader reader (voices);
+    const auto setVoice = [seconds, gainFactor] (GestureAudioSource& voice)
+    { return setVoiceAt (voice, seconds, gainFactor); };
+
+    auto& index = reader.getIndex();
+
+    // The index holds while no span has changed since it was built.
+    if (timeIndexUsed.load() && index.getSpanEpoch() == spanEpoch.load (std::memory_order_acquire))
+    {
+        if (index.isPrimed())
+        {
+            index.setVoicesNear (seconds, setVoice);
+            indexedBlocks.fetch_add (1, std::memory_order_relaxed);
+        }
+        else
+        {
+            // The first block after a publication starts the index's lists.
+            index.setEveryVoice (setVoice);
+        }
+
+        return index.getWakefulVoices();
+    }
+
+    index.unprime();
     const int numVoices = reader.size();
 
     for (int i = 0; i < numVoices; ++i)
@@ -239,46 +329,14 @@ void SoundsPlayer::setVoiceParameters (double seconds, float gainFactor)
         if (i + prefetchDistance < numVoices)
             GestureAudioSource::prefetch (reader[i + prefetchDistance]);
 
-        if (! voice->isGestureVoice())
-            continue;
-
-        // The voice's own copy of its gesture's span: most voices of a long
-        // piece lie away from the playhead, and those never reach their gesture.
-        const double cueTime = voice->getSpanStart();
-        const double cueLength = voice->getSpanLength();
-
-        // A gesture without a length, or at no finite time, is silent.
-        if (! (cueLength > 0.0) || ! std::isfinite (cueTime) || ! std::isfinite (cueLength))
-        {
-            voice->setSilentAt (-1.0);
-            continue;
-        }
-
-        const double position = (seconds - cueTime) / cueLength;
-
-        // Outside its gesture a voice is silent whatever its pitch and gain:
-        // the envelopes are read only where they sound.
-        if (! (position >= 0.0 && position <= 1.0))
-        {
-            voice->setSilentAt (position);
-            continue;
-        }
-
-        const auto* gesture = voice->getGesture();
-
-        if (gesture == nullptr)
-            continue;
-
-        // While an edit holds an envelope the voice keeps last block's values:
-        // the audio thread never waits for the message thread.
-        double pitch = 0.0, amplitude = 0.0;
-
-        if (gesture->tryGetPitchAt (position, pitch) && gesture->tryGetAmplitudeAt (position, amplitude))
-            voice->setParameters (pitch, (double) gainFactor * amplitude, position);
+        if (voice->isGestureVoice())
+            setVoice (*voice);
     }
+
+    return nullptr;
 }
 
-void SoundsPlayer::applyParameterCurves (double seconds)
+void SoundsPlayer::applyParameterCurves (const TrackList::Reader& trackReader, double seconds)
 {
     auto* mediator = getAudioMediator();
 
@@ -289,8 +347,6 @@ void SoundsPlayer::applyParameterCurves (double seconds)
 
     if (curves.isEmpty())
         return;
-
-    const RealtimeList<AudioTrackGraph>::Reader trackReader (tracks);
 
     for (auto* curve : curves)
     {
@@ -402,6 +458,9 @@ void SoundsPlayer::addVoice (GestureAudioSource* voice)
         voice->prepareToPlay (blockSize.load(), sampleRate.load());
     }
 
+    // A voice that stays in a published copy after its removal (until a bulk
+    // change ends) still counts its span changes here.
+    voice->setSpanListener (this);
     voices.add (voice);
 }
 
@@ -499,6 +558,27 @@ void SoundsPlayer::moveVoiceToTrack (GestureAudioSource* voice, AudioTrackGraph*
         gesture->setAssignedTrack (index);
 }
 
+void SoundsPlayer::voiceSpanChanged()
+{
+    spanEpoch.fetch_add (1, std::memory_order_acq_rel);
+
+    // One rebuild for a run of changes, not one wait for the audio thread each.
+    if (! isTimerRunning())
+        startTimer (indexRefreshMilliseconds);
+}
+
+void SoundsPlayer::timerCallback()
+{
+    stopTimer();
+    refreshTimeIndex();
+}
+
+void SoundsPlayer::refreshTimeIndex()
+{
+    if (indexedEpoch.load() != spanEpoch.load())
+        voices.republish();
+}
+
 //==============================================================================
 AudioTrackGraph* SoundsPlayer::addTrack (int trackNumber)
 {
@@ -546,6 +626,9 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
     // already inside it is waited for.
     state.store (exporting);
     deviceFence.synchronise();
+
+    // Moved spans would make every block walk every voice.
+    refreshTimeIndex();
 
     // A device that restarts meanwhile prepares the player only afterwards.
     const juce::ScopedLock preparing (preparationLock);

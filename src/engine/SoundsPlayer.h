@@ -1,18 +1,20 @@
 #pragma once
 
+#include "engine/GestureAudioSource.h"
 #include "engine/RealtimeList.h"
 #include "engine/RenderFence.h"
+#include "engine/VoiceTimeIndex.h"
 #include "trackgraph/MixTableAudio.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class AudioTrackGraph;
-class GestureAudioSource;
 
 /**
     The playback engine: the transport and its playhead, every gesture's voice,
@@ -20,12 +22,24 @@ class GestureAudioSource;
     play commands, the rendering of the piece to a file and the lists of known
     plug-ins.
 
-    Each block (getNextAudioBlock) reads every gesture's envelopes at the
-    playhead and sets its voice's pitch, gain and position, sets the plug-in
-    parameters that drawn curves drive to the curves' values at the playhead
-    time, runs the mixer and advances the playhead. Time inside a block comes
-    from the sample count alone, so a rendering to a file produces exactly what
+    Each block (getNextAudioBlock) reads the envelopes of every gesture that
+    sounds at the playhead and sets its voice's pitch, gain and position (and
+    silences the voices that stopped sounding), sets the plug-in parameters
+    that drawn curves drive to the curves' values at the playhead time, runs
+    the mixer and advances the playhead. Time inside a block comes from the
+    sample count alone, so a rendering to a file produces exactly what
     playback produces.
+
+    A long piece holds many more voices than sound at once, so the voice list
+    is published with a time index (VoiceTimeIndex): a block finds the voices
+    near the playhead by binary search, and tells the tracks which few voices
+    may make sound, so that neither walks every voice. The index holds the
+    spans the voices had when it was built; a span that changes afterwards (a
+    gesture dragged during playback) moves a count of span changes on, and
+    until the index is built again the blocks walk every voice, as they would
+    without an index. The index is built again shortly after the changes
+    stop coming (a timer on the message thread, so a drag does not wait for
+    the audio thread on every step), and before a rendering to a file.
 
     Threads. The audio device's thread calls prepareToPlay, releaseResources
     and getNextAudioBlock; everything else runs on the message thread. The
@@ -34,8 +48,9 @@ class GestureAudioSource;
     is a RealtimeList (or the same mechanism), whose changes return only when
     no block can still see what they took out, so nothing a block uses is ever
     destroyed under it. The transport state, the playhead, the mute flag, the
-    gain divisor and the test tone's settings are atomics. The block path
-    allocates nothing, touches no file and never waits for a lock.
+    gain divisor, the test tone's settings and the count of span changes are
+    atomics. The block path allocates nothing, touches no file and never waits
+    for a lock.
 
     While a rendering to a file runs (state exporting), the message thread
     renders the blocks itself; a block the device asks for in that time comes
@@ -44,7 +59,9 @@ class GestureAudioSource;
 */
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
-                     public juce::ChangeBroadcaster
+                     public juce::ChangeBroadcaster,
+                     private GestureAudioSource::SpanListener,
+                     private juce::Timer
 {
 public:
     /** The transport state, a plain int shared with the canvases and the application. */
@@ -174,6 +191,13 @@ public:
 
     int getNumVoices() const { return voices.size(); }
 
+    /** Whether blocks find the voices through the time index (the default)
+        or walk every voice; both render the same sound. For comparisons. */
+    void setTimeIndexUsed (bool shouldUseIndex) noexcept { timeIndexUsed.store (shouldUseIndex); }
+
+    /** How many blocks have found their voices through the time index. */
+    juce::int64 getNumBlocksThroughTimeIndex() const noexcept { return indexedBlocks.load(); }
+
     /** How often the player's voice list has been handed to the audio thread,
         each time after waiting for the block in progress. */
     int getNumVoicePublications() const noexcept { return voices.getNumPublications(); }
@@ -244,8 +268,21 @@ private:
     /** One step of the transport into the first numSamples of renderBuffer. */
     void renderStep (int numSamples);
 
-    void setVoiceParameters (double seconds, float gainFactor);
-    void applyParameterCurves (double seconds);
+    using VoiceList = RealtimeList<GestureAudioSource, VoiceTimeIndex>;
+    using TrackList = RealtimeList<AudioTrackGraph>;
+
+    /** Sets the voices for the instant; returns the voices that may make
+        sound in this block, or null when any may. */
+    const std::vector<GestureAudioSource*>* setVoiceParameters (const VoiceList::Reader& reader, double seconds,
+                                                                float gainFactor);
+    void applyParameterCurves (const TrackList::Reader& trackReader, double seconds);
+
+    /** Message thread: builds the time index again when a span changed since
+        it was built. Waits for the block in progress. */
+    void refreshTimeIndex();
+
+    void voiceSpanChanged() override;
+    void timerCallback() override;
 
     juce::Result renderToFile (const juce::File& file, float startSeconds);
 
@@ -261,8 +298,15 @@ private:
     juce::Array<juce::PluginDescription> pluginTypes;
     juce::KnownPluginList knownPluginList;
 
-    RealtimeList<GestureAudioSource> voices;
-    RealtimeList<AudioTrackGraph> tracks;
+    // How often a voice's span has changed (message thread), and the count
+    // the published time index was built at (written while it is built).
+    std::atomic<std::uint64_t> spanEpoch { 0 };
+    std::atomic<std::uint64_t> indexedEpoch { 0 };
+    std::atomic<bool> timeIndexUsed { true };
+    std::atomic<juce::int64> indexedBlocks { 0 };
+
+    VoiceList voices;
+    TrackList tracks;
     MixTableAudio mixer;
 
     // An open bulk change: its depth, the tracks whose voice lists it holds,

@@ -3,6 +3,9 @@
 #include "engine/GestureAudioSource.h"
 #include "trackgraph/InternalPlugin.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 /** How many voices ahead the walk over the voices asks for memory. */
@@ -17,9 +20,62 @@ const juce::Array<juce::AudioProcessorParameter*>& automatableParameters (juce::
 
     return processor.getParameters();
 }
+
+/** Spreads voice addresses (aligned, close together) over a table. */
+size_t hashOf (const GestureAudioSource* voice) noexcept
+{
+    auto bits = (std::uint64_t) reinterpret_cast<std::uintptr_t> (voice);
+    bits ^= bits >> 29;
+    return (size_t) ((bits * 0x9e3779b97f4a7c15ull) >> 24);
+}
 } // namespace
 
+//==============================================================================
+void AudioTrack::VoiceOrder::build (const std::vector<GestureAudioSource*>& voices)
+{
+    // Open addressing, at most half full.
+    size_t size = 1;
+
+    while (size < 2 * voices.size())
+        size <<= 1;
+
+    keys.assign (voices.empty() ? 0 : size, nullptr);
+    places.assign (keys.size(), -1);
+    mask = size - 1;
+
+    for (size_t place = 0; place < voices.size(); ++place)
+    {
+        auto slot = hashOf (voices[place]) & mask;
+
+        while (keys[slot] != nullptr && keys[slot] != voices[place])
+            slot = (slot + 1) & mask;
+
+        keys[slot] = voices[place];
+        places[slot] = (int) place;
+    }
+
+    picked.clear();
+    picked.reserve (voices.size());
+}
+
+int AudioTrack::VoiceOrder::find (const GestureAudioSource* voice) const noexcept
+{
+    if (keys.empty())
+        return -1;
+
+    for (auto slot = hashOf (voice) & mask;; slot = (slot + 1) & mask)
+    {
+        if (keys[slot] == voice)
+            return places[slot];
+
+        if (keys[slot] == nullptr)
+            return -1;
+    }
+}
+
+//==============================================================================
 AudioTrack::AudioTrack()
+    : voices ([] (VoiceOrder& order, const std::vector<GestureAudioSource*>& items) { order.build (items); })
 {
     addChangeListener (this);
 }
@@ -203,13 +259,51 @@ void AudioTrack::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer
 
 void AudioTrack::mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples)
 {
-    const RealtimeList<GestureAudioSource>::Reader reader (voices);
+    const RealtimeList<GestureAudioSource, VoiceOrder>::Reader reader (voices);
     bool mixed = false;
 
-    if (numSamples > 0)
+    // The first voice writes straight into the destination; the others are
+    // rendered apart and added.
+    const auto mix = [&, region = juce::AudioSourceChannelInfo (&voiceBuffer, 0, numSamples)] (GestureAudioSource& voice)
     {
-        const juce::AudioSourceChannelInfo region (&voiceBuffer, 0, numSamples);
+        if (! mixed)
+        {
+            voice.getNextAudioBlock (juce::AudioSourceChannelInfo (&destination, 0, numSamples));
+            voiceBuffer.setSize (destination.getNumChannels(), numSamples, false, false, true);
+            mixed = true;
+            return;
+        }
 
+        voice.getNextAudioBlock (region);
+
+        if (! voiceBuffer.hasBeenCleared())
+            for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+                destination.addFrom (channel, 0, voiceBuffer, channel, 0, numSamples);
+    };
+
+    if (numSamples > 0 && wakeful != nullptr)
+    {
+        // Only the named voices can sound: those of this track, in its order.
+        auto& order = reader.getIndex();
+        auto& picked = order.picked;
+        picked.clear();
+
+        for (int i = 0; i < numWakeful; ++i)
+        {
+            auto* voice = wakeful[i];
+            const int place = order.find (voice);
+
+            if (place >= 0 && ! voice->isQuiet() && picked.size() < picked.capacity())
+                picked.emplace_back (place, voice);
+        }
+
+        std::sort (picked.begin(), picked.end());
+
+        for (const auto& entry : picked)
+            mix (*entry.second);
+    }
+    else if (numSamples > 0)
+    {
         const int numVoices = reader.size();
 
         for (int i = 0; i < numVoices; ++i)
@@ -219,26 +313,9 @@ void AudioTrack::mixVoicesInto (juce::AudioBuffer<float>& destination, int numSa
             if (i + prefetchDistance < numVoices)
                 GestureAudioSource::prefetch (reader[i + prefetchDistance]);
 
-            // Most voices of a long piece lie before or after the playhead:
-            // one that is silent and stays so costs no rendering.
-            if (voice->isQuiet())
-                continue;
-
-            // The first voice writes straight into the destination; the
-            // others are rendered apart and added.
-            if (! mixed)
-            {
-                voice->getNextAudioBlock (juce::AudioSourceChannelInfo (&destination, 0, numSamples));
-                voiceBuffer.setSize (destination.getNumChannels(), numSamples, false, false, true);
-                mixed = true;
-                continue;
-            }
-
-            voice->getNextAudioBlock (region);
-
-            if (! voiceBuffer.hasBeenCleared())
-                for (int channel = 0; channel < destination.getNumChannels(); ++channel)
-                    destination.addFrom (channel, 0, voiceBuffer, channel, 0, numSamples);
+            // A voice that is silent and stays so costs no rendering.
+            if (! voice->isQuiet())
+                mix (*voice);
         }
     }
 

@@ -3,6 +3,8 @@
 #include "engine/RealtimeList.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +23,12 @@ class GestureAudioSource;
     and outputNode. The player adds and removes the voices; the track never
     owns or deletes a voice. The audio thread walks the voices without a lock:
     once removeGestureSource() or clearGestureSources() has returned, no block
-    renders the removed voices any more, so they may be deleted.
+    renders the removed voices any more, so they may be deleted. A track of a
+    long piece holds thousands of voices, of which a block renders a few: the
+    player names the voices that may make sound before each block
+    (setWakefulVoices), and the track renders those of them it holds, found
+    through an index of its voices published with the list, in the list's
+    order, so that the sum is the same as a walk of every voice gives.
 
     The player sets curve-driven plug-in parameters on the audio thread through
     setNodeParameter(), and the mixer resets the chain there (reset()); both
@@ -57,6 +64,18 @@ public:
 
     bool holdsGestureSource (const GestureAudioSource* voice) const;
     int getNumGestureSources() const;
+
+    /** Audio thread, before the block: only these voices may make sound in
+        it (any other is quiet and stays so), so the track renders those of
+        them it holds and never reads the rest. The list must outlive the
+        block. Null, the default, makes the track look at every voice it
+        holds. The player sets it before running the mixer and takes it back
+        afterwards. */
+    void setWakefulVoices (GestureAudioSource* const* wakefulVoices, int count) noexcept
+    {
+        wakeful = wakefulVoices;
+        numWakeful = count;
+    }
 
     //==============================================================================
     /** Removes every node (and so every connection), then activates the
@@ -105,10 +124,32 @@ public:
     Node::Ptr inputNode, outputNode;
 
 private:
+    /** Where each voice stands in the track's list, published with the list;
+        built on the message thread, then read by the audio thread alone,
+        which also keeps the block's picked voices in it. */
+    class VoiceOrder
+    {
+    public:
+        void build (const std::vector<GestureAudioSource*>& voices);
+
+        /** The voice's place in the list, or -1 when the track does not hold it. */
+        int find (const GestureAudioSource* voice) const noexcept;
+
+        /** The block's voices to render and their places; room for every voice. */
+        std::vector<std::pair<int, GestureAudioSource*>> picked;
+
+    private:
+        std::vector<const GestureAudioSource*> keys;
+        std::vector<int> places;
+        size_t mask = 0;
+    };
+
     void mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples);
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshParameterTargets(); }
 
-    RealtimeList<GestureAudioSource> voices;
+    RealtimeList<GestureAudioSource, VoiceOrder> voices;
+    GestureAudioSource* const* wakeful = nullptr;
+    int numWakeful = 0;
     std::atomic<bool> muted { false };
     int voiceHolds = 0;
 

@@ -6,11 +6,11 @@
 
 /**
     The audio thread renders without pause while the message thread changes
-    everything the blocks walk: gestures and their voices, tracks, plug-ins,
-    parameter curves, the transport, and now and then renders the piece to a
-    file. Run under the address and thread sanitizers, this shows that no
-    block uses anything destroyed and that the two threads share nothing
-    unguarded.
+    everything the blocks walk: gestures and their voices and spans, tracks,
+    plug-ins, parameter curves, the transport, and now and then renders the
+    piece to a file. Run under the address and thread sanitizers, this shows
+    that no block uses anything destroyed and that the two threads share
+    nothing unguarded.
 */
 TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
 {
@@ -51,7 +51,7 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
         auto& gestures = mediator->getGestures();
         const auto& tracks = player->getTracks();
 
-        switch (random() % 13)
+        switch (random() % 14)
         {
             case 0:
             case 1:
@@ -168,6 +168,13 @@ TEST_F (PlayerFixture, EverythingChangesWhileTheAudioThreadRenders)
                 }
 
                 mediator->getUndoManager().beginNewTransaction();
+                break;
+
+            case 13:
+                // A gesture dragged in time: the blocks walk every voice until
+                // the player's time index has caught up.
+                if (! gestures.isEmpty())
+                    gestures[pick (gestures.size())]->moveBy (0.01 * (pick (41) - 20), 0.0);
                 break;
 
             case 11:
