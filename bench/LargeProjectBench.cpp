@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -371,6 +372,8 @@ void RenderOneMinute (benchmark::State& state)
     const auto target = projectFiles.folder.getChildFile ("minute.wav");
     double total = 0.0;
 
+    const auto indexedBefore = project.player->getNumBlocksThroughTimeIndex();
+
     for (auto _ : state)
     {
         const auto start = Clock::now();
@@ -383,7 +386,11 @@ void RenderOneMinute (benchmark::State& state)
             BenchSetUp::fail (state, result.getErrorMessage().toStdString());
     }
 
+    // The share of blocks that found their voices through the player's time
+    // index rather than a walk of every voice.
+    const double blocks = std::ceil (pieceSeconds * rate / blockSize) * (double) state.iterations();
     state.counters["x_realtime"] = pieceSeconds * (double) state.iterations() / total;
+    state.counters["indexed_share"] = (double) (project.player->getNumBlocksThroughTimeIndex() - indexedBefore) / blocks;
     reportGrowth (state, "RenderOneMinute", total);
 }
 
