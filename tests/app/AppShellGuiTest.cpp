@@ -381,9 +381,10 @@ TEST_F (RunningApp, CopyAndPasteWithTheKeysCopyTheChosenGesturesToTheStartMarker
     mediator.getUndoManager().redo();
     EXPECT_EQ (mediator.getGestures().size(), 2);
 
-    // The selected gesture alone is copied when the lasso holds none.
+    // The selected gesture alone is copied when the lasso holds none (redo
+    // built the first paste's gestures anew).
     juce::ignoreUnused (apart);
-    mediator.setSelectedGesture (b);
+    mediator.setSelectedGesture (mediator.getGestures()[1]);
     invoke (AppCommands::copyGesture);
     content.getDisplayArea()->setPlayheadStartTime (0.0f);
     mediator.getUndoManager().beginNewTransaction();
