@@ -57,17 +57,14 @@ void EnvelopeEditor::setLineColour (juce::Colour colour)
 }
 
 //==============================================================================
-float EnvelopeEditor::lastX() const
+float EnvelopeEditor::CurveGeometry::lastX() const
 {
-    if (auto* env = envelope.get())
-        return (float) env->getLastX();
-
-    return 0.0f;
+    return envelope != nullptr ? (float) envelope->getLastX() : 0.0f;
 }
 
-float EnvelopeEditor::timeToX (double time) const
+float EnvelopeEditor::CurveGeometry::timeToX (double time) const
 {
-    const float m = (float) margin, w = (float) getWidth();
+    const float m = margin, w = width;
     const float last = lastX();
 
     if (last <= 0.0f)
@@ -76,9 +73,9 @@ float EnvelopeEditor::timeToX (double time) const
     return clampBetween ((w - 2.0f * m) * ((float) time / last) + m, m, w - m);
 }
 
-double EnvelopeEditor::xToTime (float x) const
+double EnvelopeEditor::CurveGeometry::xToTime (float x) const
 {
-    const float m = (float) margin, w = (float) getWidth();
+    const float m = margin, w = width;
     const float last = lastX();
 
     if (last <= 0.0f || w - 2.0f * m <= 0.0f)
@@ -87,20 +84,20 @@ double EnvelopeEditor::xToTime (float x) const
     return (double) clampBetween ((x - m) * last / (w - 2.0f * m), 0.0f, last);
 }
 
-float EnvelopeEditor::valueToY (double value) const
+float EnvelopeEditor::CurveGeometry::valueToY (double value) const
 {
-    const float m = (float) margin, h = (float) getHeight();
+    const float m = margin, h = height;
 
-    if (envelope.get() == nullptr || minValue == maxValue)
+    if (envelope == nullptr || minValue == maxValue)
         return m;
 
     const double y = (value - minValue) * (double) (m - (h - m)) / (maxValue - minValue) + (double) (h - m);
     return clampBetween ((float) y, m, h - m);
 }
 
-double EnvelopeEditor::yToValue (float y) const
+double EnvelopeEditor::CurveGeometry::yToValue (float y) const
 {
-    const float m = (float) margin, h = (float) getHeight();
+    const float m = margin, h = height;
 
     if (m - (h - m) == 0.0f)
         return minValue;
@@ -108,6 +105,101 @@ double EnvelopeEditor::yToValue (float y) const
     const double v = minValue + (double) (y - (h - m)) * (maxValue - minValue) / (double) (m - (h - m));
     return clampBetween (v, minValue, maxValue);
 }
+
+juce::Path EnvelopeEditor::CurveGeometry::buildCurve() const
+{
+    juce::Path path;
+    auto* env = envelope;
+
+    if (env == nullptr)
+        return path;
+
+    const float m = margin, w = width;
+    const float last = lastX();
+    const auto& points = env->getPoints();
+
+    switch (env->getInterpolation())
+    {
+        case 0:
+        {
+            float y = (float) (int) valueToY (env->getValueAt (0.0));
+            path.startNewSubPath (m, y);
+
+            for (auto& p : points)
+            {
+                const float x = timeToX (p.x);
+                path.lineTo (x, y);
+                y = (float) (int) valueToY (p.y);
+                path.lineTo (x, y);
+            }
+
+            path.lineTo (w - m, y);
+            break;
+        }
+
+        case 1:
+            path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
+
+            for (auto& p : points)
+                path.lineTo (timeToX (p.x), valueToY (p.y));
+
+            break;
+
+        case 2:
+        {
+            path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
+            const double step = (double) last * 3.0 / (double) (w - 2.0f * m);
+
+            if (step > 0.0 && std::isfinite (step))
+                for (double t = step; t <= (double) last; t += step)
+                    path.lineTo (timeToX (t), valueToY (env->getValueAt (t)));
+
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    return path;
+}
+
+void EnvelopeEditor::CurveGeometry::paint (juce::Graphics& g, juce::Colour lineColour, juce::Colour pointColour,
+                                           bool withPoints) const
+{
+    if (envelope == nullptr || lastX() <= 0.0f || ! hasRoomToDraw())
+        return;
+
+    g.setColour (lineColour);
+    g.strokePath (buildCurve(), juce::PathStrokeType (1.0f));
+
+    if (! withPoints)
+        return;
+
+    for (auto& p : envelope->getPoints())
+    {
+        const juce::Rectangle<float> handle (timeToX (p.x) - 5.0f, valueToY (p.y) - 5.0f, 10.0f, 10.0f);
+        g.setColour (pointColour);
+        g.fillEllipse (handle);
+        g.setColour (juce::Colours::green);
+        g.drawEllipse (handle, 1.0f);
+    }
+}
+
+EnvelopeEditor::CurveGeometry EnvelopeEditor::defaultGeometry (const EnvelopeType& env, int width, int height)
+{
+    return { &env, (float) width, (float) height, (float) defaultMargin, 0.0, 1.0 };
+}
+
+EnvelopeEditor::CurveGeometry EnvelopeEditor::getGeometry() const
+{
+    return { envelope.get(), (float) getWidth(), (float) getHeight(), (float) margin, minValue, maxValue };
+}
+
+float EnvelopeEditor::timeToX (double time) const   { return getGeometry().timeToX (time); }
+double EnvelopeEditor::xToTime (float x) const      { return getGeometry().xToTime (x); }
+float EnvelopeEditor::valueToY (double value) const { return getGeometry().valueToY (value); }
+double EnvelopeEditor::yToValue (float y) const     { return getGeometry().yToValue (y); }
 
 int EnvelopeEditor::getPointIndexAt (juce::Point<float> position) const
 {
@@ -222,85 +314,9 @@ bool EnvelopeEditor::hitTest (int x, int y)
 }
 
 //==============================================================================
-juce::Path EnvelopeEditor::buildCurve() const
-{
-    juce::Path path;
-    auto* env = envelope.get();
-
-    if (env == nullptr)
-        return path;
-
-    const float m = (float) margin, w = (float) getWidth();
-    const float last = lastX();
-    const auto& points = env->getPoints();
-
-    switch (env->getInterpolation())
-    {
-        case 0:
-        {
-            float y = (float) (int) valueToY (env->getValueAt (0.0));
-            path.startNewSubPath (m, y);
-
-            for (auto& p : points)
-            {
-                const float x = timeToX (p.x);
-                path.lineTo (x, y);
-                y = (float) (int) valueToY (p.y);
-                path.lineTo (x, y);
-            }
-
-            path.lineTo (w - m, y);
-            break;
-        }
-
-        case 1:
-            path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
-
-            for (auto& p : points)
-                path.lineTo (timeToX (p.x), valueToY (p.y));
-
-            break;
-
-        case 2:
-        {
-            path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
-            const double step = (double) last * 3.0 / (double) (w - 2.0f * m);
-
-            if (step > 0.0 && std::isfinite (step))
-                for (double t = step; t <= (double) last; t += step)
-                    path.lineTo (timeToX (t), valueToY (env->getValueAt (t)));
-
-            break;
-        }
-
-        default:
-            break;
-    }
-
-    return path;
-}
-
 void EnvelopeEditor::paint (juce::Graphics& g)
 {
-    auto* env = envelope.get();
-
-    if (env == nullptr || lastX() <= 0.0f || ! hasRoomToDraw())
-        return;
-
-    g.setColour (lineColour);
-    g.strokePath (buildCurve(), juce::PathStrokeType (1.0f));
-
-    if (readOnly)
-        return;
-
-    for (auto& p : env->getPoints())
-    {
-        const juce::Rectangle<float> handle (timeToX (p.x) - 5.0f, valueToY (p.y) - 5.0f, 10.0f, 10.0f);
-        g.setColour (pointColour);
-        g.fillEllipse (handle);
-        g.setColour (juce::Colours::green);
-        g.drawEllipse (handle, 1.0f);
-    }
+    getGeometry().paint (g, lineColour, pointColour, ! readOnly);
 }
 
 juce::String EnvelopeEditor::getTooltip()

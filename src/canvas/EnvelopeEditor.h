@@ -44,6 +44,34 @@ public:
     void setLineColour (juce::Colour colour);
 
     //==============================================================================
+    /** The pixel mapping of an envelope over an area of a given size with a
+        margin, and the curve it draws there: what an editor shows, also for an
+        owner that draws a read-only curve without making an editor for it. */
+    struct CurveGeometry
+    {
+        const EnvelopeType* envelope = nullptr;
+        float width = 0.0f, height = 0.0f, margin = 10.0f;
+        double minValue = 0.0, maxValue = 1.0;
+
+        float lastX() const;
+        float timeToX (double time) const;
+        double xToTime (float x) const;
+        float valueToY (double value) const;
+        double yToValue (float y) const;
+        bool hasRoomToDraw() const noexcept { return width - 2.0f * margin > 0.0f && height - 2.0f * margin >= 0.0f; }
+        juce::Path buildCurve() const;
+
+        /** The curve as an editor draws it: the line, and for an editable
+            one the handles of its points. */
+        void paint (juce::Graphics& g, juce::Colour lineColour, juce::Colour pointColour, bool withPoints) const;
+    };
+
+    /** The geometry of an editor with the default margin and value range 0..1
+        over an area of that size. */
+    static CurveGeometry defaultGeometry (const EnvelopeType& envelope, int width, int height);
+
+    CurveGeometry getGeometry() const;
+
     // The pixel mapping, in the editor's own coordinates.
     float timeToX (double time) const;
     double xToTime (float x) const;
@@ -67,14 +95,13 @@ public:
     bool hasRoomToDraw() const noexcept { return getWidth() - 2 * margin > 0 && getHeight() - 2 * margin >= 0; }
 
 private:
-    float lastX() const;
-    juce::Path buildCurve() const;
+    static constexpr int defaultMargin = 10;
 
     juce::WeakReference<EnvelopeType> envelope;
     bool readOnly = true;
     int draggedPointIndex = -1;
     double minValue = 0.0, maxValue = 1.0;
-    int margin = 10;
+    int margin = defaultMargin;
     int pointSize = 16;
     juce::Colour lineColour = juce::Colours::silver;
     juce::Colour pointColour;

@@ -51,7 +51,7 @@ int curveFlag (bool yes) noexcept
 juce::Uuid uuidOfNode (const juce::ValueTree& node)
 {
     const auto& text = node[IDs::UUID];
-    return text.isVoid() ? juce::Uuid::null() : juce::Uuid (text.toString());
+    return text.isVoid() ? juce::Uuid::null() : Gesture::uuidFromText (text.toString());
 }
 } // namespace
 
@@ -994,23 +994,33 @@ void AudioMediator::finishBulkChange()
     dropRetiredFromList();
 
     const auto retired = std::exchange (retiredInBulk, {});
-    const std::unordered_set<const Gesture*> gone (retired.begin(), retired.end());
-    juce::Array<Gesture*> added, removed;
-
     const auto cameInBulk = std::exchange (addedInBulk, {});
 
+    // Sorted copies, searched by halves: a hashed set of ten thousand
+    // pointers costs as many allocations, and their frees, for one look each.
+    const auto sortedCopy = [] (auto begin, auto end)
+    {
+        std::vector<const Gesture*> sorted (begin, end);
+        std::sort (sorted.begin(), sorted.end());
+        return sorted;
+    };
+
+    const auto gone = sortedCopy (retired.begin(), retired.end());
+    const auto isGone = [&gone] (const Gesture* g) { return std::binary_search (gone.begin(), gone.end(), g); };
+    juce::Array<Gesture*> added, removed;
+
     for (auto* gesture : cameInBulk)
-        if (gone.count (gesture) == 0)
+        if (! isGone (gesture))
             added.add (gesture);
 
     for (auto* gesture : std::exchange (shownInBulk, {}))
-        if (gone.count (gesture) == 0)
+        if (! isGone (gesture))
             showOnCanvas (gesture);
 
-    const std::unordered_set<const Gesture*> cameAndWent (cameInBulk.begin(), cameInBulk.end());
+    const auto cameAndWent = sortedCopy (cameInBulk.begin(), cameInBulk.end());
 
     for (auto* gesture : retired)
-        if (cameAndWent.count (gesture) == 0)
+        if (! std::binary_search (cameAndWent.begin(), cameAndWent.end(), gesture))
             removed.add (gesture);
 
     // Those deleted a moment later are gone from the list all the same.

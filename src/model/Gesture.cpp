@@ -172,7 +172,6 @@ Gesture::~Gesture()
         if (editor != nullptr)
             editor->removeMouseListener (&hoverWatcher);
 
-    removeMouseListener (&hoverWatcher);
     masterReference.clear();
     state.removeListener (this);
 }
@@ -267,7 +266,7 @@ void Gesture::loadFromState()
 
     if (state.hasProperty (IDs::UUID))
     {
-        const juce::Uuid stored (state[IDs::UUID].toString());
+        const auto stored = uuidFromText (state[IDs::UUID].toString());
 
         if (! stored.isNull())
             uuid = stored;
@@ -387,19 +386,6 @@ void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
 {
     auto* um = undoManager();
     const auto path = audioMosaic != nullptr ? audioMosaic->getPath() : fallbackPath;
-
-    pitchEditor = std::make_unique<EnvelopeEditor> (juce::Colour (219, 112, 147));
-    addAndMakeVisible (*pitchEditor);
-    pitchEditor->setEnvelope (&pitchEnvelope);
-    pitchEditor->setLineColour (juce::Colours::white);
-    pitchEditor->addChangeListener (this);
-
-    amplitudeEditor = std::make_unique<EnvelopeEditor> (juce::Colour (173, 216, 230));
-    addAndMakeVisible (*amplitudeEditor);
-    amplitudeEditor->setEnvelope (&amplitudeEnvelope);
-    amplitudeEditor->setLineColour (juce::Colour (0, 0, 255));
-    amplitudeEditor->addChangeListener (this);
-
     const auto sound = QltAssetManager::parseAssetPath (path);
 
     if (kind != Kind::stored)
@@ -436,16 +422,6 @@ void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
 
     state.addListener (this);
 
-    border = std::make_unique<BroadcastingBorder> (this);
-    addChildComponent (*border);
-    border->addChangeListener (this);
-
-    addMouseListener (&hoverWatcher, false);
-    border->addMouseListener (&hoverWatcher, false);
-    pitchEditor->addMouseListener (&hoverWatcher, false);
-    amplitudeEditor->addMouseListener (&hoverWatcher, false);
-    amplitudeEditor->setVisible (false);
-
     if (audioMosaic == nullptr || audioMosaic->isAnalysed())
         refreshFromSample();
     else
@@ -462,6 +438,51 @@ void Gesture::setUp (Kind kind, const juce::String& fallbackPath)
     }
 
     state.setProperty (IDs::AssignedTrack, assignedTrack, um);
+}
+
+void Gesture::createEditingParts()
+{
+    if (border != nullptr)
+        return;
+
+    pitchEditor = std::make_unique<EnvelopeEditor> (juce::Colour (pitchPointColour));
+    pitchEditor->setEnvelope (&pitchEnvelope);
+    pitchEditor->setLineColour (juce::Colour (pitchLineColour));
+    pitchEditor->setReadOnly (! selected);
+    pitchEditor->setBounds (getLocalBounds());
+    addAndMakeVisible (*pitchEditor);
+    pitchEditor->addChangeListener (this);
+
+    amplitudeEditor = std::make_unique<EnvelopeEditor> (juce::Colour (173, 216, 230));
+    amplitudeEditor->setEnvelope (&amplitudeEnvelope);
+    amplitudeEditor->setLineColour (juce::Colour (0, 0, 255));
+    amplitudeEditor->setReadOnly (! selected);
+    amplitudeEditor->setBounds (getLocalBounds());
+    amplitudeEditor->setVisible (hovered);
+    addChildComponent (*amplitudeEditor);
+    amplitudeEditor->addChangeListener (this);
+
+    border = std::make_unique<BroadcastingBorder> (this);
+    border->setBounds (getLocalBounds());
+    border->setVisible (hovered);
+    addChildComponent (*border);
+    border->addChangeListener (this);
+
+    border->addMouseListener (&hoverWatcher, false);
+    pitchEditor->addMouseListener (&hoverWatcher, false);
+    amplitudeEditor->addMouseListener (&hoverWatcher, false);
+}
+
+EnvelopeEditor* Gesture::getPitchEditor()
+{
+    createEditingParts();
+    return pitchEditor.get();
+}
+
+EnvelopeEditor* Gesture::getAmplitudeEditor()
+{
+    createEditingParts();
+    return amplitudeEditor.get();
 }
 
 void Gesture::createVoice()
@@ -621,15 +642,26 @@ void Gesture::moveToTrack (int track)
 void Gesture::select()
 {
     selected = true;
-    pitchEditor->setReadOnly (false);
-    amplitudeEditor->setReadOnly (false);
+
+    // Without editors yet, the gesture draws the editable curve itself; they
+    // are made as soon as the pointer comes over it.
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+        if (editor != nullptr)
+            editor->setReadOnly (false);
+
+    repaint();
 }
 
 void Gesture::deselect()
 {
+    if (selected)
+        repaint();
+
     selected = false;
-    pitchEditor->setReadOnly (true);
-    amplitudeEditor->setReadOnly (true);
+
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+        if (editor != nullptr)
+            editor->setReadOnly (true);
 
     // Held while selected; now the mouse decides again.
     updateHover();
@@ -709,7 +741,9 @@ void Gesture::buildPitchCurveFromSample()
 
         pitchEnvelope = EnvelopeType (curve, 0.1);
         pitchEnvelope.sendChangeMessage();
-        pitchEditor->setValueRange (0.0f, 1.0f);
+
+        if (pitchEditor != nullptr)
+            pitchEditor->setValueRange (0.0f, 1.0f);
 
         if (minMidics.load() == 0.0)
             minMidics = low;
@@ -1011,6 +1045,39 @@ juce::String Gesture::getUuidOf (const juce::ValueTree& node)
     return node[IDs::UUID].toString();
 }
 
+juce::Uuid Gesture::uuidFromText (const juce::String& text)
+{
+    juce::uint8 bytes[16] = {};
+    size_t count = 0;
+    int nibbles = 0;
+    juce::juce_wchar value = 0;
+
+    for (auto t = text.getCharPointer(); count < sizeof (bytes);)
+    {
+        const auto c = t.getAndAdvance();
+        juce::juce_wchar digit = 0;
+
+        if (c == 0)
+            break;
+
+        if (c >= '0' && c <= '9')      digit = c - '0';
+        else if (c >= 'a' && c <= 'z') digit = c - ('a' - 10);
+        else if (c >= 'A' && c <= 'Z') digit = c - ('A' - 10);
+        else                           continue;
+
+        value = (value << 4) | digit;
+
+        if (++nibbles == 2)
+        {
+            bytes[count++] = (juce::uint8) value;
+            nibbles = 0;
+            value = 0;
+        }
+    }
+
+    return juce::Uuid (bytes);
+}
+
 int Gesture::getGroupOf (const juce::ValueTree& node)
 {
     return node.getProperty (IDs::Group, 0);
@@ -1226,6 +1293,16 @@ void Gesture::resized()
 
 void Gesture::paint (juce::Graphics& g)
 {
+    paintFrameAndName (g);
+
+    // The pitch editor draws the curve over the rest once it exists.
+    if (pitchEditor == nullptr)
+        EnvelopeEditor::defaultGeometry (pitchEnvelope, getWidth(), getHeight())
+            .paint (g, juce::Colour (pitchLineColour), juce::Colour (pitchPointColour), selected);
+}
+
+void Gesture::paintFrameAndName (juce::Graphics& g)
+{
     auto* canvas = getCanvas();
 
     if (canvas == nullptr || canvas->getDisplaySettings().onlyPitchCurvesAreDisplayed)
@@ -1285,6 +1362,9 @@ void Gesture::setHovered (bool isHovered)
 
     hovered = isHovered;
 
+    if (hovered)
+        createEditingParts();
+
     if (amplitudeEditor != nullptr)
         amplitudeEditor->setVisible (hovered);
 
@@ -1294,8 +1374,21 @@ void Gesture::setHovered (bool isHovered)
     repaint();
 }
 
-void Gesture::mouseEnter (const juce::MouseEvent&) {}
-void Gesture::mouseExit (const juce::MouseEvent&) {}
+void Gesture::mouseEnter (const juce::MouseEvent&)
+{
+    createEditingParts();
+    updateHover();
+}
+
+void Gesture::mouseMove (const juce::MouseEvent&)
+{
+    createEditingParts();
+}
+
+void Gesture::mouseExit (const juce::MouseEvent&)
+{
+    updateHover();
+}
 
 bool Gesture::hitTest (int x, int y)
 {

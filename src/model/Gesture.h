@@ -26,9 +26,14 @@ class GestureAudioSource;
     track, the group and the display name. Every edit of the node goes through
     the project's undo manager.
 
-    Each gesture owns two envelope editors (its children), holds a shared
-    reference to its analysed sample, and creates its voice, which it hands to
-    the player; the player owns the voice from then on.
+    Each gesture owns two envelope editors and a resize border (its children),
+    holds a shared reference to its analysed sample, and creates its voice,
+    which it hands to the player; the player owns the voice from then on. The
+    editing children are made the first time the gesture is pointed at,
+    selected or asked for them: until then the gesture draws its pitch curve
+    itself, as the read-only editor would, so that a project of thousands of
+    gestures does not build (and, when deleted, undone or redone, destroy)
+    thousands of components that nobody has touched.
 
     The node is shared with the project tree, never copied. The mediator
     creates and deletes gestures as their nodes come and go.
@@ -108,8 +113,12 @@ public:
 
     EnvelopeType& getPitchEnvelope() noexcept { return pitchEnvelope; }
     EnvelopeType& getAmplitudeEnvelope() noexcept { return amplitudeEnvelope; }
-    EnvelopeEditor* getPitchEditor() const noexcept { return pitchEditor.get(); }
-    EnvelopeEditor* getAmplitudeEditor() const noexcept { return amplitudeEditor.get(); }
+    /** The envelope editors, made on first demand. */
+    EnvelopeEditor* getPitchEditor();
+    EnvelopeEditor* getAmplitudeEditor();
+
+    /** Whether the editors and the border have been made. */
+    bool hasEditingParts() const noexcept { return border != nullptr; }
 
     AudioMosaicPtr getAudioMosaic() const;
     void setAudioMosaic (AudioMosaicPtr sample);
@@ -224,6 +233,11 @@ public:
     //==============================================================================
     static bool isGestureState (const juce::ValueTree& node);
     static juce::String getUuidOf (const juce::ValueTree& node);
+
+    /** The UUID a text names, read as juce::Uuid reads it (hex digits in pairs,
+        anything else skipped, zeros for what is missing) but without
+        allocating: every node of a large project is read this way. */
+    static juce::Uuid uuidFromText (const juce::String& text);
     static int getGroupOf (const juce::ValueTree& node);
     static juce::String getDisplayNameOf (const juce::ValueTree& node);
 
@@ -244,6 +258,7 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -324,8 +339,8 @@ private:
 
     // Component side.
 
-    /** Follows the mouse over the gesture and its children (border, editors),
-        which a component's own enter and exit do not. */
+    /** Follows the mouse over the gesture's children (border, editors), which
+        the gesture's own enter and exit do not. */
     struct HoverWatcher : juce::MouseListener
     {
         explicit HoverWatcher (Gesture& g) : owner (g) {}
@@ -336,6 +351,11 @@ private:
 
     void updateHover();
     void setHovered (bool isHovered);
+    void createEditingParts();
+    void paintFrameAndName (juce::Graphics&);
+
+    static constexpr juce::uint32 pitchLineColour = 0xffffffff;    // white
+    static constexpr juce::uint32 pitchPointColour = 0xffdb7093;   // pale violet red
     void showMenu (bool withTrackItem);
     void moveComponentsBy (juce::Point<int> delta);
 

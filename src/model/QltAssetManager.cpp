@@ -225,9 +225,11 @@ juce::String QltAssetManager::getPrefix (int location)
 
 AssetReference QltAssetManager::parseAssetPath (const juce::String& assetPath)
 {
+    // The prefixes are compared where they stand: this runs for every gesture
+    // a project brings.
     for (auto location : parseOrder)
     {
-        const auto prefix = getPrefix (location);
+        const juce::StringRef prefix (locationPrefixes[location]);
 
         if (assetPath.startsWith (prefix))
             return { assetPath.substring (prefix.length()), location };

@@ -383,6 +383,75 @@ TEST_F (GestureModel, SelectionSwitchesTheEditors)
     EXPECT_TRUE (gesture->getAmplitudeEditor()->isReadOnly());
 }
 
+TEST_F (GestureModel, EditorsMadeOnDemandTakeTheSelectionAndDrawWhatTheGestureDrewWithoutThem)
+{
+    // A curve with a step in it, so that a shifted or rescaled line shows.
+    auto* gesture = drawSine ({ { 1.0f, 60.0f }, { 1.5f, 66.0f }, { 2.0f, 61.0f }, { 3.0f, 64.0f } });
+    ASSERT_NE (gesture, nullptr);
+    gesture->setBounds (0, 0, 240, 90);
+
+    const auto snapshot = [gesture] { return gesture->createComponentSnapshot (gesture->getLocalBounds(), true, 1.0f); };
+    const auto sameImage = [] (const juce::Image& x, const juce::Image& y)
+    {
+        for (int py = 0; py < x.getHeight(); ++py)
+            for (int px = 0; px < x.getWidth(); ++px)
+                if (x.getPixelAt (px, py) != y.getPixelAt (px, py))
+                    return false;
+
+        return true;
+    };
+
+    const auto count = [] (const juce::Image& image)
+    {
+        int drawn = 0;
+
+        for (int py = 0; py < image.getHeight(); ++py)
+            for (int px = 0; px < image.getWidth(); ++px)
+                drawn += image.getPixelAt (px, py).getAlpha() > 0 ? 1 : 0;
+
+        return drawn;
+    };
+
+    // Without editors: the line when not selected, the line and its handles
+    // when selected.
+    EXPECT_FALSE (gesture->hasEditingParts());
+    const auto plain = snapshot();
+    gesture->select();
+    const auto editable = snapshot();
+    EXPECT_GT (count (plain), 0);
+    EXPECT_GT (count (editable), count (plain));
+    EXPECT_FALSE (gesture->hasEditingParts());
+
+    // Made while selected, the editors are editable and draw the same.
+    EXPECT_FALSE (gesture->getPitchEditor()->isReadOnly());
+    EXPECT_FALSE (gesture->getAmplitudeEditor()->isReadOnly());
+    EXPECT_TRUE (gesture->hasEditingParts());
+    EXPECT_TRUE (sameImage (editable, snapshot()));
+
+    gesture->deselect();
+    EXPECT_TRUE (gesture->getPitchEditor()->isReadOnly());
+    EXPECT_TRUE (sameImage (plain, snapshot()));
+}
+
+TEST_F (GestureModel, UuidsAreReadFromTextAsTheFrameworkReadsThem)
+{
+    const juce::String texts[] = {
+        juce::Uuid().toString(),
+        juce::Uuid().toString().toUpperCase(),
+        juce::Uuid().toDashedString(),
+        "{" + juce::Uuid().toDashedString() + "}",
+        "",
+        "0123456789abcdef",                                  // too short
+        "0123456789abcdef0123456789abcdef0123",              // too long
+        "0123456789abcdef0123456789abcde",                   // an odd digit left over
+        "zz-gh 12 xy",                                       // letters beyond f
+        juce::String::fromUTF8 ("\xce\xb1\xce\xb2 12 34"),   // other characters skipped
+    };
+
+    for (auto& text : texts)
+        EXPECT_EQ (Gesture::uuidFromText (text), juce::Uuid (text)) << text;
+}
+
 TEST_F (GestureModel, ResynthesisGestureTakesItsCurveFromTheAnalysis)
 {
     // A steady 440 Hz tone: its pitch is constant, so the curve must be built
