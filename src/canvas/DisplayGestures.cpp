@@ -71,14 +71,95 @@ bool DisplayGestures::DrawnStroke::offer (juce::Point<int> point)
     return true;
 }
 
-void DisplayGestures::GestureSelection::itemSelected (Gesture* gesture)
+void DisplayGestures::GestureSelection::addToSelection (Gesture* gesture)
 {
+    if (gesture == nullptr || ! index.insert (gesture).second)
+        return;
+
+    sendChangeMessage();
+    items.add (gesture);
     gesture->setLassoSelected();
 }
 
-void DisplayGestures::GestureSelection::itemDeselected (Gesture* gesture)
+void DisplayGestures::GestureSelection::deselect (Gesture* gesture)
 {
+    if (index.erase (gesture) == 0)
+        return;
+
+    sendChangeMessage();
+    items.removeFirstMatchingValue (gesture);
     gesture->clearLassoSelected();
+}
+
+void DisplayGestures::GestureSelection::deselect (const ItemArray& gestures)
+{
+    std::unordered_set<const Gesture*> leaving;
+
+    for (auto* gesture : gestures)
+        if (isSelected (gesture))
+            leaving.insert (gesture);
+
+    if (leaving.empty())
+        return;
+
+    sendChangeMessage();
+    letGo (leaving);
+}
+
+void DisplayGestures::GestureSelection::deselectAll()
+{
+    if (items.isEmpty())
+        return;
+
+    sendChangeMessage();
+    index.clear();
+
+    while (! items.isEmpty())
+        items.removeAndReturn (items.size() - 1)->clearLassoSelected();
+}
+
+void DisplayGestures::GestureSelection::setItems (const ItemArray& gestures)
+{
+    if (gestures == items)
+        return;
+
+    sendChangeMessage();
+
+    const std::unordered_set<const Gesture*> wanted (gestures.begin(), gestures.end());
+    std::unordered_set<const Gesture*> leaving;
+
+    for (auto* gesture : items)
+        if (wanted.count (gesture) == 0)
+            leaving.insert (gesture);
+
+    if (! leaving.empty())
+        letGo (leaving);
+
+    for (auto* gesture : gestures)
+    {
+        if (gesture != nullptr && index.insert (gesture).second)
+        {
+            items.add (gesture);
+            gesture->setLassoSelected();
+        }
+    }
+}
+
+void DisplayGestures::GestureSelection::letGo (const std::unordered_set<const Gesture*>& leaving)
+{
+    ItemArray kept, gone;
+    kept.ensureStorageAllocated (items.size());
+
+    for (auto* gesture : items)
+        (leaving.count (gesture) > 0 ? gone : kept).add (gesture);
+
+    items.swapWith (kept);
+
+    for (auto* gesture : gone)
+        index.erase (gesture);
+
+    for (int i = gone.size(); --i >= 0;)
+        gone.getUnchecked (i)->clearLassoSelected();
 }
 
 //==============================================================================
@@ -266,14 +347,16 @@ void DisplayGestures::showOnCanvas (Gesture* gesture)
 
 void DisplayGestures::takeOffCanvas (const juce::Array<Gesture*>& leaving)
 {
-    std::unordered_set<const juce::Component*> gone;
+    // A sorted list searched by halves: thousands of gestures leave at once.
+    std::vector<const juce::Component*> gone;
+    gone.reserve ((size_t) leaving.size());
     bool anySelected = false;
 
     for (auto* gesture : leaving)
     {
         if (gesture != nullptr && gesture->getParentComponent() == this)
         {
-            gone.insert (gesture);
+            gone.push_back (gesture);
             anySelected = anySelected || gesture->isLassoSelected();
         }
     }
@@ -281,24 +364,17 @@ void DisplayGestures::takeOffCanvas (const juce::Array<Gesture*>& leaving)
     if (gone.empty())
         return;
 
-    // Letting go of each one would search the whole selection.
-    if (anySelected)
-    {
-        const auto& selected = lassoSelection.getItemArray();
+    std::sort (gone.begin(), gone.end());
+    const auto isGone = [&gone] (const juce::Component* c) { return std::binary_search (gone.begin(), gone.end(), c); };
 
-        if (std::all_of (selected.begin(), selected.end(), [&gone] (Gesture* g) { return gone.count (g) > 0; }))
-            lassoSelection.deselectAll();
-        else
-            for (auto* gesture : leaving)
-                if (gone.count (gesture) > 0 && gesture->isLassoSelected())
-                    lassoSelection.deselect (gesture);
-    }
+    if (anySelected)
+        lassoSelection.deselect (leaving);
 
     // From the last child to the first: those leaving at the end (the whole
     // canvas, or what an operation appended) go without moving the others,
     // where each one's own removal would search the children from the start.
     for (int i = getNumChildComponents(); --i >= 0;)
-        if (gone.count (getChildComponent (i)) > 0)
+        if (isGone (getChildComponent (i)))
             removeChildComponent (i);
 }
 
@@ -308,7 +384,7 @@ void DisplayGestures::resized()
 }
 
 //==============================================================================
-void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& found, const juce::Rectangle<int>& area)
+void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& found, const juce::Rectangle<int>& area) const
 {
     for (auto* gesture : projectGestures())
         if (gesture->getParentComponent() == this && gesture->isVisible() && area.contains (gesture->getBounds()))
@@ -384,7 +460,8 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
             }
 
             lassoSelection.deselectAll();
-            lasso.beginLasso (e, this);
+            lasso.setSize (0, 0);
+            lassoing = true;
             break;
 
         default:
@@ -397,12 +474,27 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
     switch (getToolMode())
     {
         case 2: drawToolDrag (e); break;
-        case 0: lasso.dragLasso (e); break;
+        case 0: lassoDrag (e); break;
         case 1: navigateToolDrag (e); break;
         default: break;
     }
 
     repaint();
+}
+
+void DisplayGestures::lassoDrag (const juce::MouseEvent& e)
+{
+    if (! lassoing)
+        return;
+
+    lasso.setBounds (juce::Rectangle<int> (e.getMouseDownPosition(), e.getPosition()));
+    lasso.setVisible (true);
+
+    // The press emptied the selection, so no modifier key has anything to
+    // add to or take from: the lasso holds what it surrounds.
+    juce::Array<Gesture*> found;
+    findLassoItemsInArea (found, lasso.getBounds());
+    lassoSelection.setItems (found);
 }
 
 void DisplayGestures::drawToolDrag (const juce::MouseEvent& e)
@@ -503,6 +595,7 @@ void DisplayGestures::mouseUp (const juce::MouseEvent&)
             break;
 
         case 0:
+            lassoing = false;
             lasso.endLasso();
             removeChildComponent (&lasso);
             break;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 class Gesture;
 
@@ -27,7 +28,10 @@ class Gesture;
     stroke being drawn.
 
     The lasso selection and the gestures' lasso marks are one thing: a gesture
-    is marked exactly while it is in the selection.
+    is marked exactly while it is in the selection. The canvas drives the
+    lasso rectangle itself and hands what it finds to the selection in one
+    pass, so that a lasso around thousands of gestures costs no more than
+    looking at each of them once.
 
     Message thread only.
 */
@@ -35,7 +39,6 @@ class DisplayGestures : public juce::Component,
                         public juce::DragAndDropTarget,
                         public juce::FileDragAndDropTarget,
                         public juce::ChangeListener,
-                        public juce::LassoSource<Gesture*>,
                         private juce::AsyncUpdater
 {
 public:
@@ -61,14 +64,43 @@ public:
         bool offer (juce::Point<int> point);
     };
 
-    /** The lasso selection: marks each gesture it takes in and unmarks each one
-        it lets go. */
-    class GestureSelection : public juce::SelectedItemSet<Gesture*>
+    /** The lasso selection: the gestures in the order they were taken in,
+        with a hashed index beside them, so that asking whether a gesture is
+        in it, and taking in or letting go of many at once, never searches
+        the list. It marks each gesture it takes in and unmarks each one it
+        lets go, and sends a change message whenever it changes (the calls
+        and their order are those of juce::SelectedItemSet). */
+    class GestureSelection : public juce::ChangeBroadcaster
     {
     public:
-        using juce::SelectedItemSet<Gesture*>::operator=;
-        void itemSelected (Gesture* gesture) override;
-        void itemDeselected (Gesture* gesture) override;
+        using ItemArray = juce::Array<Gesture*>;
+
+        const ItemArray& getItemArray() const noexcept { return items; }
+        int getNumSelected() const noexcept { return items.size(); }
+        bool isSelected (const Gesture* gesture) const { return index.count (gesture) > 0; }
+        Gesture* const* begin() const noexcept { return items.begin(); }
+        Gesture* const* end() const noexcept { return items.end(); }
+
+        void addToSelection (Gesture* gesture);
+        void deselect (Gesture* gesture);
+
+        /** Lets go of every one of these that is selected, in one pass. */
+        void deselect (const ItemArray& gestures);
+        void deselectAll();
+
+        /** Makes the selection exactly these, in their order (a repeat counts
+            once): those that are not among them are let go, the last first,
+            then the new ones are taken in. Nothing happens, and no message
+            goes, when the list is the same. */
+        void setItems (const ItemArray& gestures);
+
+    private:
+        /** Drops the gestures of the set from the list, in one pass, and
+            unmarks them from the last to the first. */
+        void letGo (const std::unordered_set<const Gesture*>& leaving);
+
+        ItemArray items;
+        std::unordered_set<const Gesture*> index;
     };
 
     /** The longest stroke, in seconds of the view. */
@@ -150,8 +182,11 @@ public:
     void showDropHelp (bool translated);
 
     //==============================================================================
-    juce::SelectedItemSet<Gesture*>& getLassoSelection() override { return lassoSelection; }
-    void findLassoItemsInArea (juce::Array<Gesture*>& found, const juce::Rectangle<int>& area) override;
+    GestureSelection& getLassoSelection() noexcept { return lassoSelection; }
+
+    /** The gestures on the canvas whose bounds lie wholly inside the area, in
+        the project's order. */
+    void findLassoItemsInArea (juce::Array<Gesture*>& found, const juce::Rectangle<int>& area) const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -177,6 +212,7 @@ private:
     void handleAsyncUpdate() override { updateGestureBounds(); }
     void setDragOver (bool isOver);
 
+    void lassoDrag (const juce::MouseEvent&);
     void drawToolDrag (const juce::MouseEvent&);
     void drawToolRelease();
     void navigateToolDrag (const juce::MouseEvent&);
@@ -189,7 +225,8 @@ private:
     juce::Rectangle<float> realBounds;
     DisplaySettings displaySettings;
     GestureSelection lassoSelection;
-    juce::LassoComponent<Gesture*> lasso;
+    juce::LassoComponent<Gesture*> lasso;   // the rectangle only: the canvas drives it
+    bool lassoing = false;
     DrawnStroke stroke;
     bool isDragOver = false;
     bool zoomKeyDown = false;

@@ -143,6 +143,115 @@ TEST_F (GesturesOnCanvas, TheLassoTakesWhollyInsideGesturesAndMarksExactlyItsSel
     EXPECT_EQ (selection(), (std::vector<Gesture*> { a }));
 }
 
+TEST_F (GesturesOnCanvas, TheLassoSelectionTellsOfEachChangeAndLetsGoOfManyAtOnce)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+        int changes = 0;
+    } counter;
+
+    auto& set = canvas->getLassoSelection();
+    set.addChangeListener (&counter);
+    const auto changesAfter = [&counter] (std::function<void()> action)
+    {
+        counter.changes = 0;
+        action();
+        MessagePump::pumpFor (20);
+        return counter.changes;
+    };
+
+    // Over all three, in the project's order whatever the lasso's direction.
+    EXPECT_EQ (changesAfter ([this] { lasso ({ 995.0f, 395.0f }, { { 5.0f, 5.0f } }); }), 1);
+    EXPECT_EQ (selection(), (std::vector<Gesture*> { a, b, c }));
+
+    // The same again changes nothing; letting go of gestures not in it neither.
+    EXPECT_EQ (changesAfter ([&set, this] { set.setItems ({ a, b, c }); }), 0);
+    EXPECT_EQ (changesAfter ([&set] { set.deselect (juce::Array<Gesture*>()); }), 0);
+
+    // Two of three let go at once: the one left keeps its place and its mark.
+    EXPECT_EQ (changesAfter ([&set, this] { set.deselect (juce::Array<Gesture*> { c, a }); }), 1);
+    EXPECT_EQ (selection(), (std::vector<Gesture*> { b }));
+    EXPECT_EQ (marked(), selection());
+    EXPECT_TRUE (set.isSelected (b));
+    EXPECT_FALSE (set.isSelected (a));
+
+    // A new list replaces it: the old ones unmarked, the new ones in order, a
+    // repeat counted once.
+    EXPECT_EQ (changesAfter ([&set, this] { set.setItems ({ c, a, c }); }), 1);
+    EXPECT_EQ (selection(), (std::vector<Gesture*> { c, a }));
+    EXPECT_EQ (marked(), (std::vector<Gesture*> { a, c }));
+
+    EXPECT_EQ (changesAfter ([&set] { set.deselectAll(); }), 1);
+    EXPECT_TRUE (marked().empty());
+    set.removeChangeListener (&counter);
+}
+
+TEST_F (GesturesOnCanvas, GesturesBroughtBackByUndoCanBePointedAtSelectedMovedResizedAndEdited)
+{
+    const auto uuid = a->getUuid();
+    nextTransaction();
+    mediator->clearGestures();
+    nextTransaction();
+    mediator->getUndoManager().undo();
+    mediator->getUndoManager().redo();
+    ASSERT_EQ (numGestures(), 0);
+    mediator->getUndoManager().undo();
+    ASSERT_EQ (numGestures(), 3);
+    MessagePump::pumpFor (20);
+    nextTransaction();
+
+    a = mediator->findGestureByUuid (uuid);
+    ASSERT_NE (a, nullptr);
+    EXPECT_EQ (a->getParentComponent(), canvas);
+    EXPECT_EQ (a->getBounds(), juce::Rectangle<int> (90, 260, 120, 50));
+    EXPECT_FALSE (a->hasEditingParts());
+
+    // Pointed at: the border and the amplitude curve show.
+    TestApplication::get().setToolMode (0);
+    a->mouseEnter (mouseEvent (*a, { 30.0f, 25.0f }, { 30.0f, 25.0f }, {}, false));
+    ASSERT_TRUE (a->hasEditingParts());
+    a->mouseExit (mouseEvent (*a, { -5.0f, 25.0f }, { -5.0f, 25.0f }, {}, false));
+
+    // Pressed: the project's selected gesture, with editable curves.
+    press (*a, { 30.0f, 25.0f });
+    releaseAt ({ 30.0f, 25.0f });
+    EXPECT_EQ (mediator->getSelectedGesture(), a);
+    EXPECT_FALSE (a->getPitchEditor()->isReadOnly());
+
+    // Moved by a drag, 1 s later and 4 midics up.
+    dragGesture (a, { 100.0f, -40.0f });
+    EXPECT_NEAR (a->getCueTime(), 2.0, 1e-4);
+    EXPECT_NEAR (a->getMinMidics(), 54.0, 1e-4);
+    expectScreenMatchesModel ("moved after the undo");
+
+    // Resized by its border to 2 s (100 pixels a second).
+    juce::Component* border = nullptr;
+
+    for (auto* child : a->getChildren())
+        if (dynamic_cast<juce::ResizableBorderComponent*> (child) != nullptr)
+            border = child;
+
+    ASSERT_NE (border, nullptr);
+    const P edge { (float) a->getWidth() - 2.0f, 20.0f }, to = edge + P (100.0f, 0.0f);
+    border->mouseDown (mouseEvent (*border, edge, edge, juce::ModifierKeys::leftButtonModifier, false));
+    border->mouseDrag (mouseEvent (*border, to, edge, juce::ModifierKeys::leftButtonModifier, true));
+    border->mouseUp (mouseEvent (*border, to, edge, {}, true));
+    MessagePump::pumpFor (20);
+    EXPECT_NEAR (a->getCueLength(), 2.0, 1e-6);
+
+    // Its amplitude curve edited through its editor: the tree follows.
+    a->getAmplitudeEnvelope().movePoint (0, 0.0, 0.5);
+    a->getAmplitudeEditor()->sendChangeMessage();
+    MessagePump::pumpFor (30);
+    EXPECT_DOUBLE_EQ ((double) a->getState().getChildWithName (IDs::Amplitude).getChild (0)[IDs::value], 0.5);
+
+    // And a lasso takes exactly the gestures wholly inside it.
+    lasso ({ 50.0f, 100.0f }, { { 700.0f, 350.0f } });
+    EXPECT_EQ (selection().size(), 2u);
+    EXPECT_TRUE (canvas->getLassoSelection().isSelected (b));
+}
+
 TEST_F (GesturesOnCanvas, GesturesLeavingTogetherLeaveTheCanvasAndTheLassoAndComeBackWithUndo)
 {
     const auto onCanvas = [this]
@@ -268,6 +377,9 @@ TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
 
 TEST_F (GesturesOnCanvas, TheBorderResizesToAPositiveDurationAndAnUnmovedBorderChangesNothing)
 {
+    // The pointer comes over the gesture: its border is there to take.
+    a->mouseEnter (mouseEvent (*a, { 30.0f, 25.0f }, { 30.0f, 25.0f }, {}, false));
+
     auto* border = [this]
     {
         for (auto* child : a->getChildren())
