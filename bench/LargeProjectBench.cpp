@@ -4,8 +4,9 @@
 // check, build every gesture and voice), also with every UUID written twice;
 // saving it; deleting every gesture as one undo step, then undoing and redoing
 // that, also while an audio thread renders or with the drawing area showing
-// the gestures; and rendering the minute to a WAV file. And the memory the
-// process holds with 10 000 gestures loaded.
+// the gestures; a lasso drawn over the whole piece on the canvas; and
+// rendering the minute to a WAV file. And the memory the process holds with
+// 10 000 gestures loaded.
 //
 // Goals on one core: 10 000 gestures open in under 1 s and save in under
 // 0.5 s, ten times the gestures never cost much more than ten times the time,
@@ -26,6 +27,7 @@
 #include "BenchSetUp.h"
 
 #include "canvas/DisplayArea.h"
+#include "canvas/DisplayGestures.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -363,6 +365,57 @@ void DeleteAllUndoRedo (benchmark::State& state)
                   deleting + undoing + redoing);
 }
 
+/** A lasso drawn with the select tool over the whole piece shown on the
+    canvas, from the press through twenty drags that grow it to the release:
+    every gesture it surrounds is taken in, the drags adding a twentieth of
+    them each. The iteration time is the whole lasso. */
+void Lasso (benchmark::State& state)
+{
+    ProjectOnScreen project;
+    project.open (project.fileWith (state, (int) state.range (0)), state);
+    auto& canvas = *project.area->getDisplayGestures();
+    canvas.resetView();
+    canvas.updateGestureBounds();
+
+    const auto event = [&canvas] (juce::Point<float> at, juce::Point<float> pressedAt, juce::ModifierKeys mods, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &canvas, &canvas, now, pressedAt, now, 1, dragged);
+    };
+
+    const juce::Point<float> corner (0.0f, 0.0f);
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    constexpr int steps = 20;
+    double total = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        canvas.mouseDown (event (corner, corner, held, false));
+
+        for (int i = 1; i <= steps; ++i)
+        {
+            const juce::Point<float> to ((float) canvas.getWidth() * (float) i / steps, (float) canvas.getHeight());
+            canvas.mouseDrag (event (to, corner, held, true));
+        }
+
+        const juce::Point<float> end ((float) canvas.getWidth(), (float) canvas.getHeight());
+        canvas.mouseUp (event (end, corner, {}, true));
+        const double seconds = secondsSince (start);
+        state.SetIterationTime (seconds);
+        total += seconds;
+
+        state.counters["selected"] = canvas.getLassoSelection().getNumSelected();
+
+        if (canvas.getLassoSelection().getNumSelected() < project.mediator->getGestures().size() / 2)
+            BenchSetUp::fail (state, "the lasso took in fewer gestures than expected");
+    }
+
+    reportGrowth (state, "Lasso", total);
+}
+
 /** The minute rendered to a WAV file, as the export command does. */
 void RenderOneMinute (benchmark::State& state)
 {
@@ -415,6 +468,7 @@ BENCHMARK (DeleteAllUndoRedo)
     ->UseManualTime()
     ->Iterations (2)
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (Lasso)->ArgName ("gestures")->Arg (1000)->Arg (10000)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (RenderOneMinute)->Apply (sizes)->Iterations (1);
 
 int main (int argc, char** argv)

@@ -93,17 +93,14 @@ void DisplayGestures::GestureSelection::deselect (Gesture* gesture)
 
 void DisplayGestures::GestureSelection::deselect (const ItemArray& gestures)
 {
-    std::unordered_set<const Gesture*> leaving;
+    const auto given = sortedCopy (gestures);
+    const auto isLeaving = [this, &given] (const Gesture* g) { return isSelected (g) && contains (given, g); };
 
-    for (auto* gesture : gestures)
-        if (isSelected (gesture))
-            leaving.insert (gesture);
-
-    if (leaving.empty())
+    if (std::none_of (items.begin(), items.end(), isLeaving))
         return;
 
     sendChangeMessage();
-    letGo (leaving);
+    letGo (isLeaving);
 }
 
 void DisplayGestures::GestureSelection::deselectAll()
@@ -125,33 +122,44 @@ void DisplayGestures::GestureSelection::setItems (const ItemArray& gestures)
 
     sendChangeMessage();
 
-    const std::unordered_set<const Gesture*> wanted (gestures.begin(), gestures.end());
-    std::unordered_set<const Gesture*> leaving;
+    // A lasso grown by a drag holds what it held and a few more: only those
+    // few are new to the index.
+    const auto wanted = sortedCopy (gestures);
+    const auto isUnwanted = [&wanted] (const Gesture* g) { return ! contains (wanted, g); };
 
-    for (auto* gesture : items)
-        if (wanted.count (gesture) == 0)
-            leaving.insert (gesture);
-
-    if (! leaving.empty())
-        letGo (leaving);
+    if (std::any_of (items.begin(), items.end(), isUnwanted))
+        letGo (isUnwanted);
 
     for (auto* gesture : gestures)
     {
-        if (gesture != nullptr && index.insert (gesture).second)
+        if (gesture != nullptr && index.count (gesture) == 0)
         {
+            index.insert (gesture);
             items.add (gesture);
             gesture->setLassoSelected();
         }
     }
 }
 
-void DisplayGestures::GestureSelection::letGo (const std::unordered_set<const Gesture*>& leaving)
+std::vector<const Gesture*> DisplayGestures::GestureSelection::sortedCopy (const ItemArray& gestures)
+{
+    std::vector<const Gesture*> sorted (gestures.begin(), gestures.end());
+    std::sort (sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool DisplayGestures::GestureSelection::contains (const std::vector<const Gesture*>& sorted, const Gesture* gesture)
+{
+    return std::binary_search (sorted.begin(), sorted.end(), gesture);
+}
+
+void DisplayGestures::GestureSelection::letGo (const std::function<bool (const Gesture*)>& isLeaving)
 {
     ItemArray kept, gone;
     kept.ensureStorageAllocated (items.size());
 
     for (auto* gesture : items)
-        (leaving.count (gesture) > 0 ? gone : kept).add (gesture);
+        (isLeaving (gesture) ? gone : kept).add (gesture);
 
     items.swapWith (kept);
 

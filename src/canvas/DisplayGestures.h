@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 class Gesture;
 
@@ -95,9 +96,12 @@ public:
         void setItems (const ItemArray& gestures);
 
     private:
-        /** Drops the gestures of the set from the list, in one pass, and
-            unmarks them from the last to the first. */
-        void letGo (const std::unordered_set<const Gesture*>& leaving);
+        /** Drops the gestures that are leaving from the list, in one pass,
+            and unmarks them from the last to the first. */
+        void letGo (const std::function<bool (const Gesture*)>& isLeaving);
+
+        static std::vector<const Gesture*> sortedCopy (const ItemArray& gestures);
+        static bool contains (const std::vector<const Gesture*>& sorted, const Gesture* gesture);
 
         ItemArray items;
         std::unordered_set<const Gesture*> index;
