@@ -766,6 +766,11 @@ void AudioMediator::unindexName (const juce::String& name)
     nameUses.erase (found);
 
     // A freed "base-n" makes n the first suffix worth trying for base again.
+    // Only bases that makeUniqueDisplayName() remembered have anything to
+    // update: without any, emptying a large project cuts no name apart.
+    if (firstFreeSuffix.empty())
+        return;
+
     const int dash = name.lastIndexOfChar ('-');
     const auto suffixText = name.substring (dash + 1);
     const int suffix = suffixText.getIntValue();
@@ -866,8 +871,10 @@ void AudioMediator::retireGesture (Gesture* gesture, bool fromItsOwnCallback)
     if (selectedGesture.get() == gesture)
         selectedGesture = nullptr;
 
-    if (auto* player = getSoundsPlayer())
-        player->removeVoice (gesture->getVoice());
+    // The player of the bulk change just begun (asking the application for
+    // it costs more than the rest of this, thousands of times over).
+    if (bulkPlayer != nullptr)
+        bulkPlayer->removeVoice (gesture->getVoice());
 
     if (later)
     {
