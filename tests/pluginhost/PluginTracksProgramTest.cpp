@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using DesktopInput::brightness;
@@ -126,8 +128,8 @@ TEST_F (PluginTracksProgram, ABlockDraggedAlongTheRowMovesInTheChain)
     // The gate bypassed (dimmed) tells the two blocks apart on the screen.
     ASSERT_TRUE (program.pickFromMenu (block (3).getCentre(), 3, 1));
     DesktopInput::moveMouse (inRow (tracks.getWidth() - 100));
-    program.settle (500);
-    auto screen = DesktopInput::takeScreenshot();
+    auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot)
+                                               { return brightness (shot, block (2)) > brightness (shot, block (3)) + 20.0; });
     const double gateDimmed = brightness (screen, block (3));
     ASSERT_GT (brightness (screen, block (2)), gateDimmed + 20.0);
 
@@ -138,12 +140,15 @@ TEST_F (PluginTracksProgram, ABlockDraggedAlongTheRowMovesInTheChain)
     for (int i = 0; i <= 20; ++i)
         path.push_back (block (3).getCentre() - juce::Point<int> (10 * i, 0));
 
+    // The drop is read where the pointer rests: it stays there a while.
     DesktopInput::drag (path);
     program.settle (800);
     DesktopInput::moveMouse (inRow (tracks.getWidth() - 100));
-    program.settle (500);
 
-    screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-block-dragged"));
+    // The row shows the new order once the drag has ended and it is laid out again.
+    screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot)
+                                          { return std::abs (brightness (shot, block (2)) - gateDimmed) <= 10.0; });
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-block-dragged"));
     EXPECT_NEAR (brightness (screen, block (2)), gateDimmed, 10.0) << "the gate went before the reverb";
     EXPECT_GT (brightness (screen, block (3)), gateDimmed + 20.0) << "the reverb follows it";
     EXPECT_NEAR (brightness (screen, block (1)), brightness (screen, block (0)), 10.0) << "the pan stays in place";
