@@ -8,6 +8,7 @@ SettingsGUI::SettingsGUI (juce::AudioDeviceManager& devices)
     : deviceManager (devices),
       horizLinesPerOctValue (12),
       vertLinesPerSecValue (1),
+      pitchStyleValue (DisplaySettings().pitchStyle),   // the style the canvases start with, shown chosen
       onlyPitchCurvesValue (false),
       showGridValue (true)
 {

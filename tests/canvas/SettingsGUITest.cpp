@@ -34,12 +34,13 @@ protected:
 
 TEST_F (DisplaySettingsPanel, EverySettingReachesAllThreeViewsAndTheProject)
 {
-    // At start: all the graphics, grid on, 12 and 1, no pitch style chosen.
+    // At start: all the graphics, grid on, 12 and 1, note names: what the canvases show.
     EXPECT_FALSE ((bool) panel->getOnlyPitchCurvesValue().getValue());
     EXPECT_TRUE ((bool) panel->getShowGridValue().getValue());
     EXPECT_EQ ((int) panel->getHorizLinesPerOctValue().getValue(), 12);
     EXPECT_EQ ((int) panel->getVertLinesPerSecValue().getValue(), 1);
-    EXPECT_TRUE (panel->getPitchStyleValue().getValue().isVoid());
+    EXPECT_EQ (panel->getPitchStyleValue().getValue().toString(), DisplaySettings::pitchNames);
+    EXPECT_EQ (area->getDisplaySettings().getShownPitchStyle(), DisplaySettings::pitchNames);
 
     struct Case
     {
