@@ -11,9 +11,8 @@ constexpr auto none = juce::ModifierKeys::noModifiers;
 
 const std::vector<Description>& getTable()
 {
-    // Copy and Paste have no behaviour yet: they stay in the menu, greyed, so
-    // that nobody takes them for working commands. The names and descriptions
-    // are translated when the command manager asks for them (fillInfo).
+    // The names and descriptions are translated when the command manager
+    // asks for them (fillInfo).
     static const std::vector<Description> table {
         { newProject,           "file",     NEEDS_TRANS ("New Project..."),         NEEDS_TRANS ("Clear all and start fresh"),                   'n', cmd },
         { openProject,          "file",     NEEDS_TRANS ("Open Project..."),        NEEDS_TRANS ("Select a project to open"),                    'o', cmd },

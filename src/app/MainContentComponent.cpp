@@ -260,7 +260,7 @@ void MainContentComponent::deleteChosenGestures()
     mediator.sendChangeMessage();
 }
 
-int MainContentComponent::copySelectedGestures()
+int MainContentComponent::copyChosenGestures()
 {
     const auto chosen = getChosenGestures();
 
@@ -351,7 +351,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::undo:                 mediator.getUndoManager().undo(); break;
         case AppCommands::redo:                 mediator.getUndoManager().redo(); break;
         case AppCommands::deleteGesture:        deleteChosenGestures(); break;
-        case AppCommands::copyGesture:          copySelectedGestures(); break;
+        case AppCommands::copyGesture:          copyChosenGestures(); break;
         case AppCommands::pasteGesture:         pasteGestures(); break;
         case AppCommands::showSoundsLibrary:    soundTab = 0; showSideBarTab (0); break;
         case AppCommands::showSynthesisLibrary: soundTab = 1; showSideBarTab (1); break;

@@ -130,7 +130,7 @@ public:
 
     /** Keeps copies of those gestures' nodes (the program's own clipboard: a
         paste works even after the gestures were deleted). Returns how many. */
-    int copySelectedGestures();
+    int copyChosenGestures();
 
     /** Adds the kept copies as one undo step, the earliest at the start
         marker's time, pitches kept; they show on the canvas, in the lasso

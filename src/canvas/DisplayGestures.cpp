@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <cstdlib>
 
 namespace
@@ -94,7 +93,7 @@ void DisplayGestures::GestureSelection::deselect (Gesture* gesture)
 void DisplayGestures::GestureSelection::deselect (const ItemArray& gestures)
 {
     const auto given = sortedCopy (gestures);
-    const auto isLeaving = [this, &given] (const Gesture* g) { return isSelected (g) && contains (given, g); };
+    const auto isLeaving = [&given] (const Gesture* g) { return contains (given, g); };
 
     if (std::none_of (items.begin(), items.end(), isLeaving))
         return;

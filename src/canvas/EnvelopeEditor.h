@@ -50,7 +50,7 @@ public:
     struct CurveGeometry
     {
         const EnvelopeType* envelope = nullptr;
-        float width = 0.0f, height = 0.0f, margin = 10.0f;
+        float width = 0.0f, height = 0.0f, margin = (float) defaultMargin;
         double minValue = 0.0, maxValue = 1.0;
 
         float lastX() const;
@@ -92,7 +92,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Whether there is any room between the margins to draw or edit in. */
-    bool hasRoomToDraw() const noexcept { return getWidth() - 2 * margin > 0 && getHeight() - 2 * margin >= 0; }
+    bool hasRoomToDraw() const noexcept { return getGeometry().hasRoomToDraw(); }
 
 private:
     static constexpr int defaultMargin = 10;

@@ -59,13 +59,18 @@ void walkGrid (double density, float from, float to, float last, int pixelCount,
     }
 }
 
+/** Time lines per second as drawn: the setting's, thinned by the view's step. */
+double timeLineDensity (const CanvasView& view, float linesPerSecond) noexcept
+{
+    return (double) wholeDensity (linesPerSecond) / (double) TimePitchGrid::timeStep (view, linesPerSecond);
+}
+
 /** Walks the time lines, or every stride-th of them (those whose index is a
     multiple of the stride). */
 template <typename Visit>
 void forEachTimeLine (const CanvasView& view, float linesPerSecond, Visit visit, juce::int64 stride = 1)
 {
-    const float step = TimePitchGrid::timeStep (view, linesPerSecond);
-    const double density = (double) wholeDensity (linesPerSecond) / (double) step / (double) std::max ((juce::int64) 1, stride);
+    const double density = timeLineDensity (view, linesPerSecond) / (double) std::max ((juce::int64) 1, stride);
 
     walkGrid (density, view.getStart(), view.getStart() + view.getSpan(), CanvasView::timeAxisEnd, view.width,
               [&view] (float t) { return view.timeToX (t); },
@@ -195,7 +200,7 @@ std::vector<TimePitchGrid::Label> TimePitchGrid::timeLabels (const CanvasView& v
     // Labels on every n-th line, n a round count: evenly spaced labels on
     // round times read at a glance, where leaving out only those that collide
     // labels a ragged run of times.
-    const double density = (double) wholeDensity (linesPerSecond) / (double) timeStep (view, linesPerSecond);
+    const double density = timeLineDensity (view, linesPerSecond);
     const double pixelsPerLine = density > 0.0 ? (double) view.width / ((double) view.getSpan() * density) : 0.0;
     const float lastTime = std::min (view.getStart() + view.getSpan(), CanvasView::timeAxisEnd);
     const int widest = std::max (labelWidth (timeLabel (view.getStart())), labelWidth (timeLabel (lastTime)));
