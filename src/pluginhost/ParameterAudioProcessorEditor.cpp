@@ -1,13 +1,14 @@
 #include "pluginhost/ParameterAudioProcessorEditor.h"
 
 #include "model/Identifiers.h"
+#include "trackgraph/InternalPlugin.h"
 
 ParameterAudioProcessorEditor::ParameterAudioProcessorEditor (juce::AudioProcessorGraph::Node* n, juce::ValueTree pluginBlockTree)
     : juce::AudioProcessorEditor (*n->getProcessor()), node (n), blockTree (std::move (pluginBlockTree))
 {
     setOpaque (true);
 
-    panel = new ParametersPanel (node.get(), node->getProcessor()->getParameters(), blockTree);
+    panel = new ParametersPanel (node.get(), InternalPlugin::parametersOf (*node->getProcessor()), blockTree);
     viewport.setViewedComponent (panel, true);
     viewport.setScrollBarsShown (true, false, false, false);
     addAndMakeVisible (viewport);

@@ -1,6 +1,7 @@
 #include "pluginhost/PluginBlockNodes.h"
 
 #include "model/Identifiers.h"
+#include "trackgraph/InternalPlugin.h"
 
 #include <set>
 
@@ -31,7 +32,7 @@ juce::ValueTree createBlockNode (const juce::AudioProcessorGraph::Node& node, in
     block.setProperty (IDs::PluginType, processor->getName(), nullptr);
     block.setProperty (IDs::PluginBypass, node.isBypassed(), nullptr);
 
-    for (auto* parameter : processor->getParameters())
+    for (auto* parameter : InternalPlugin::parametersOf (*processor))
     {
         if (! parameter->isAutomatable())
             continue;

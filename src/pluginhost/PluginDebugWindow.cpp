@@ -1,12 +1,14 @@
 #include "pluginhost/PluginDebugWindow.h"
 
+#include "trackgraph/InternalPlugin.h"
+
 PluginDebugWindow::PluginDebugWindow (juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     setSize (500, 200);
     addAndMakeVisible (list);
 
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : InternalPlugin::parametersOf (processor))
         parameter->addListener (this);
 
     log.add ("Parameter debug log started");
@@ -16,7 +18,7 @@ PluginDebugWindow::PluginDebugWindow (juce::AudioProcessor& p)
 
 PluginDebugWindow::~PluginDebugWindow()
 {
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : InternalPlugin::parametersOf (processor))
         parameter->removeListener (this);
 }
 
@@ -72,7 +74,7 @@ void PluginDebugWindow::takeEvents()
     if (log.size() > maxLines)
         log.removeRange (0, log.size() - linesKeptWhenFull);
 
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = InternalPlugin::parametersOf (processor);
     const auto scope = fifo.read (ready);
 
     const auto write = [&] (int start, int count)

@@ -6,6 +6,7 @@
 #include "model/Identifiers.h"
 #include "model/ProjectTracks.h"
 #include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/InternalPlugin.h"
 
 namespace
 {
@@ -171,7 +172,7 @@ void TableParamPluginComponent::curveFlagChanged (int rowIndex, int columnId, in
         visible = flagId == 2;
 
     const auto interpolation = CurveInterpolation::fromStored (row[IDs::Interpolation]);
-    auto* parameter = node->getProcessor()->getParameters()[index];
+    auto* parameter = InternalPlugin::parametersOf (*node->getProcessor())[index];
     const float value = parameter != nullptr ? parameter->getValue() : (float) row[IDs::PluginParamValue];
 
     mediator->setParamCurveState (id, editable, visible, interpolation, value);

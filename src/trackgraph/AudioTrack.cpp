@@ -11,16 +11,6 @@ namespace
 /** How many voices ahead the walk over the voices asks for memory. */
 constexpr int prefetchDistance = 8;
 
-/** The parameters a curve addresses: a built-in plug-in's wrapper has none of
-    its own, so they are those of the processor it hosts. */
-const juce::Array<juce::AudioProcessorParameter*>& automatableParameters (juce::AudioProcessor& processor)
-{
-    if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
-        return wrapper->getInnerProcessor().getParameters();
-
-    return processor.getParameters();
-}
-
 /** Spreads voice addresses (aligned, close together) over a table. */
 size_t hashOf (const GestureAudioSource* voice) noexcept
 {
@@ -164,7 +154,7 @@ bool AudioTrack::setNodeParameter (juce::uint32 nodeID, int parameterIndex, floa
         if (processor == nullptr)
             return false;
 
-        const auto& parameters = automatableParameters (*processor);
+        const auto& parameters = InternalPlugin::parametersOf (*processor);
 
         if (! juce::isPositiveAndBelow (parameterIndex, parameters.size()))
             return false;

@@ -22,6 +22,14 @@ InternalPlugin::InternalPlugin (std::unique_ptr<juce::AudioProcessor> innerProce
 
 InternalPlugin::~InternalPlugin() = default;
 
+const juce::Array<juce::AudioProcessorParameter*>& InternalPlugin::parametersOf (juce::AudioProcessor& processor)
+{
+    if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
+        return wrapper->getInnerProcessor().getParameters();
+
+    return processor.getParameters();
+}
+
 const juce::String InternalPlugin::getName() const                        { return inner->getName(); }
 juce::StringArray InternalPlugin::getAlternateDisplayNames() const         { return inner->getAlternateDisplayNames(); }
 

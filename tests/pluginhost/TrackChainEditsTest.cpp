@@ -4,6 +4,8 @@
 // and a switched-off track is silent.
 
 #include "pluginhost/PluginBlockNodes.h"
+#include "trackgraph/InternalPlugin.h"
+#include "trackgraph/InternalPluginFormat.h"
 
 #include "PluginHostFixture.h"
 
@@ -94,6 +96,30 @@ TEST_F (TrackChainEdits, BlockNodesMirrorTheGraphOnePerNodeById)
     chain->removeNode (tone->nodeID);
     chain->rebuildConnections();
     EXPECT_EQ (mirroredTrack().getNumChildren(), 3);
+}
+
+TEST_F (TrackChainEdits, ABuiltInPluginsParametersAreListedShownAndDrivenByCurves)
+{
+    // The built-in gate is hosted through a wrapper that has no parameters of
+    // its own: its block still lists, shows and drives the gate's.
+    auto gate = add (*chain, InternalPluginFormat().getAllTypes()[(size_t) InternalPluginFormat::noiseGateIndex]);
+    ASSERT_NE (gate, nullptr);
+
+    auto block = mirroredTrack().getChildWithProperty (IDs::NodeUniqueID, (int) gate->nodeID.uid);
+    juce::StringArray names;
+
+    for (const auto& p : block)
+        names.add (p[IDs::PluginParamName].toString() + "#" + p[IDs::parameterID].toString());
+
+    EXPECT_EQ (names, juce::StringArray ({ "Alpha#1", "Threshold#0" }));
+
+    const auto& shown = InternalPlugin::parametersOf (*gate->getProcessor());
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (shown[0]->getName (20), "Threshold");
+
+    // What a curve sets through the track reaches the gate's own parameter.
+    ASSERT_TRUE (chain->audioTrack.setNodeParameter (gate->nodeID.uid, 0, 0.25f));
+    EXPECT_FLOAT_EQ (shown[0]->getValue(), 0.25f);
 }
 
 TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
