@@ -522,7 +522,13 @@ void PluginBlockOrganiser::PluginBlock::mouseDrag (const juce::MouseEvent& e)
 
         if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
         {
-            container->startDragging (blockDragDescription, this, juce::ScaledImage(), true, nullptr, &e.source);
+            // The block itself, opaque, moves inside the row rather than as a
+            // window of its own: a block only moves along its own chain, and a
+            // window taken away from over the row left its last picture behind
+            // on servers that keep no copy of what it covered.
+            const auto grip = -e.getMouseDownPosition();
+            container->startDragging (blockDragDescription, this, juce::ScaledImage (createComponentSnapshot (getLocalBounds())),
+                                      false, &grip, &e.source);
             beingDragged = true;
             setVisible (false);
         }

@@ -140,9 +140,10 @@ TEST_F (PluginTracksProgram, ABlockDraggedAlongTheRowMovesInTheChain)
     for (int i = 0; i <= 20; ++i)
         path.push_back (block (3).getCentre() - juce::Point<int> (10 * i, 0));
 
-    // The drop is read where the pointer rests: it stays there a while.
-    DesktopInput::drag (path);
-    program.settle (800);
+    // The button is let go once the row shows the drag has reached the
+    // reverb's place (the reverb moved aside into the gate's), as a hand lets
+    // go when it sees the gap open.
+    DesktopInput::drag (path, 1, [&] { return brightness (DesktopInput::takeScreenshot(), block (3)) > gateDimmed + 20.0; });
     DesktopInput::moveMouse (inRow (tracks.getWidth() - 100));
 
     // The row shows the new order once the drag has ended and it is laid out again.

@@ -77,7 +77,7 @@ void doubleClick (juce::Point<int> at, int button)
     }
 }
 
-void drag (const std::vector<juce::Point<int>>& path, int button)
+void drag (const std::vector<juce::Point<int>>& path, int button, const std::function<bool()>& holdUntil)
 {
     if (path.empty())
         return;
@@ -95,6 +95,10 @@ void drag (const std::vector<juce::Point<int>>& path, int button)
     }
 
     pause (15);
+
+    if (holdUntil)
+        waitUntil (holdUntil);
+
     run ({ "xdotool", "mouseup", number (button) });
     pause (30);
 }

@@ -28,8 +28,13 @@ void moveMouse (juce::Point<int> screenPosition);
 void click (juce::Point<int> screenPosition, int button = 1);
 void doubleClick (juce::Point<int> screenPosition, int button = 1);
 
-/** Presses at the first point, moves through the others one event at a time, releases at the last. */
-void drag (const std::vector<juce::Point<int>>& screenPath, int button = 1);
+/** Presses at the first point, moves through the others one event at a time, releases at the last.
+    When a condition is given, the button stays down at the last point until
+    it holds (polled as waitUntil does): a program running behind its events
+    reads the buttons from the server when it catches up, so a release sent
+    before it has seen the last moves may reach it at an earlier point. */
+void drag (const std::vector<juce::Point<int>>& screenPath, int button = 1,
+           const std::function<bool()>& holdUntil = {});
 
 /** Turns the wheel: positive notches up, negative down. */
 void scroll (juce::Point<int> screenPosition, int notches);
