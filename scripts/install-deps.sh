@@ -10,6 +10,7 @@ PACKAGES=(
   libjack-jackd2-dev libasound2-dev
   ladspa-sdk libmuparser-dev vamp-plugin-sdk
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
+  libmimalloc-dev   # the allocator the program links (not in sanitizer builds)
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache
   librsvg2-bin   # rsvg-convert draws the program's pictures from their SVG sources
