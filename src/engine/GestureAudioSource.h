@@ -204,7 +204,8 @@ private:
     juce::ReferenceCountedObjectPtr<AudioMosaic> audioMosaic;
     std::atomic<AudioMosaic*> liveMosaic { nullptr };
     juce::SingleThreadedIIRFilter highPassFilters[2];   // set only while no block renders
-    juce::AudioBuffer<float> ringBuffer { 2, 0 }, grainBuffer { 2, 0 }, crossfadeTable { 2, 0 };
+    // Sized (two channels) when a sample is prepared; empty, they allocate nothing.
+    juce::AudioBuffer<float> ringBuffer, grainBuffer, crossfadeTable;
     int ringReadPosition = 0, ringWritePosition = 0;
 
     // The sample's own pitch at the last block's position and the index of its
