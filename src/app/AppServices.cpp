@@ -3,9 +3,31 @@
 #include "canvas/ParamEnvelopeEditor.h"
 #include "model/AudioMediator.h"
 
+#include <atomic>
+
+namespace
+{
+// The application that offers the services registers itself while it
+// exists: asking the framework's application object for this interface is a
+// cross-cast that walks the class tree, and it is asked for many times for
+// each gesture a large operation makes or deletes.
+std::atomic<AppServices*> runningServices { nullptr };
+} // namespace
+
+AppServices::AppServices()
+{
+    runningServices = this;
+}
+
+AppServices::~AppServices()
+{
+    auto* self = this;
+    runningServices.compare_exchange_strong (self, nullptr);
+}
+
 AppServices* getAppServices()
 {
-    return dynamic_cast<AppServices*> (juce::JUCEApplicationBase::getInstance());
+    return runningServices.load();
 }
 
 namespace

@@ -22,14 +22,15 @@ template <typename Item, typename Index> class RealtimeList;
 
     The application object implements this; so does the small application that
     the tests run, which hands out the objects a test builds. Everything goes
-    through the free accessor functions below, which ask the current
-    JUCEApplication for this interface; they return null when no application
-    (or no such object) exists.
+    through the free accessor functions below, which ask the application that
+    implements this interface (it registers itself for as long as it exists);
+    they return null when no application (or no such object) exists.
 */
 class AppServices
 {
 public:
-    virtual ~AppServices() = default;
+    AppServices();
+    virtual ~AppServices();
 
     virtual AudioMediator* getAudioMediator() { return nullptr; }
     virtual SoundsPlayer* getSoundsPlayer() { return nullptr; }
