@@ -189,7 +189,8 @@ TEST_F (GesturesOnCanvas, TheLassoSelectionTellsOfEachChangeAndLetsGoOfManyAtOnc
 
 TEST_F (GesturesOnCanvas, GesturesBroughtBackByUndoCanBePointedAtSelectedMovedResizedAndEdited)
 {
-    const auto uuid = a->getUuid();
+    // Undo brings back new objects: the fixture's pointers are found again by UUID.
+    const auto uuid = a->getUuid(), uuidOfB = b->getUuid();
     nextTransaction();
     mediator->clearGestures();
     nextTransaction();
@@ -202,7 +203,9 @@ TEST_F (GesturesOnCanvas, GesturesBroughtBackByUndoCanBePointedAtSelectedMovedRe
     nextTransaction();
 
     a = mediator->findGestureByUuid (uuid);
+    b = mediator->findGestureByUuid (uuidOfB);
     ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
     EXPECT_EQ (a->getParentComponent(), canvas);
     EXPECT_EQ (a->getBounds(), juce::Rectangle<int> (90, 260, 120, 50));
     EXPECT_FALSE (a->hasEditingParts());
