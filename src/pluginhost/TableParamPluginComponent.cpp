@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "model/AudioMediator.h"
+#include "canvas/EmptyListNote.h"
 #include "model/CurveInterpolation.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTracks.h"
@@ -134,7 +135,7 @@ void TableParamPluginComponent::rebuildRows()
 
     rows = newRows;
     table.updateContent();
-    table.repaint();
+    repaint();
 }
 
 void TableParamPluginComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
@@ -183,6 +184,20 @@ void TableParamPluginComponent::curveFlagChanged (int rowIndex, int columnId, in
 void TableParamPluginComponent::resized()
 {
     table.setBounds (getLocalBounds().reduced (8));
+}
+
+juce::String TableParamPluginComponent::getEmptyText() const
+{
+    if (rows.getNumChildren() > 0)
+        return {};
+
+    // The chains' own gain and pan have no rows: a new project shows none.
+    return TRANS ("No plug-in parameters yet: those of the plug-ins added to the tracks' chains in the Plugin Tracks window are listed here.");
+}
+
+void TableParamPluginComponent::paintOverChildren (juce::Graphics& g)
+{
+    paintEmptyListNote (g, table.getBounds().withTrimmedTop (table.getHeader().getHeight()), getEmptyText());
 }
 
 void TableParamPluginComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)

@@ -41,10 +41,14 @@ public:
     juce::String getCellText (int row, int columnId) const;
 
     int getNumRows() override { return rows.getNumChildren(); }
+
+    /** What the empty table says (how to get rows); empty while it has rows. */
+    juce::String getEmptyText() const;
     const juce::ValueTree& getRows() const noexcept { return rows; }
     juce::TableListBox& getTable() noexcept { return table; }
 
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
     juce::Component* refreshComponentForCell (int row, int columnId, bool selected, juce::Component* existing) override;

@@ -326,8 +326,14 @@ TEST_F (ParameterEditorTest, CurveTableRowsAddressTheirOwnPlugin)
     ASSERT_NE (second, nullptr);
     mirror();
 
+    // A project without plug-ins of its own has no rows: the table says how to get some.
+    TableParamPluginComponent empty (juce::ValueTree ("Tracks"));
+    EXPECT_EQ (empty.getNumRows(), 0);
+    EXPECT_TRUE (empty.getEmptyText().contains ("Plugin Tracks")) << empty.getEmptyText();
+
     TableParamPluginComponent table (mediator->getTracksTree());
     ASSERT_EQ (table.getNumRows(), 10) << "the chain's ends have no rows";
+    EXPECT_TRUE (table.getEmptyText().isEmpty());
 
     for (int column = 1; column <= 5; ++column)
         EXPECT_EQ (table.getTable().getHeader().getColumnName (column),
