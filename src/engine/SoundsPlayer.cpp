@@ -791,8 +791,9 @@ void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
             break;
 
         case recordCommand:
-            // Recording is started from the toolbar; the command itself has
-            // no behaviour, so it is shown greyed and never performed.
+            // The player cannot record by itself: the main window, which owns
+            // the recorder, takes this command and makes it active. Asked
+            // alone, the player offers it disabled.
             result.setInfo (TRANS ("Record"), "Start recording", commandCategory, juce::ApplicationCommandInfo::isDisabled);
             result.addDefaultKeypress ('r', juce::ModifierKeys::noModifiers);
             break;
