@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/MainContentComponent.h"
 #include "app/TranslatedTexts.h"
+#include "app/XEventQueueWaker.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -29,6 +30,10 @@ const juce::String QuilltoneApp::getApplicationVersion()
 //==============================================================================
 void QuilltoneApp::initialise (const juce::String&)
 {
+    // Before any window: what closing a menu or a drag image tells the windows
+    // beneath must reach them at once (see XEventQueueWaker).
+    xEventQueueWaker = std::make_unique<XEventQueueWaker>();
+
     {
         juce::SharedResourcePointer<QltAssetManager> assets;
         assets->createUserFolders();
@@ -81,6 +86,8 @@ void QuilltoneApp::shutdown()
 
     juce::SharedResourcePointer<QltAssetManager> assets;
     assets->deleteTemporaryFolder();
+
+    xEventQueueWaker = nullptr;
 }
 
 void QuilltoneApp::systemRequestedQuit()

@@ -14,6 +14,7 @@
 class AudioMediator;
 class SoundsPlayer;
 class MainContentComponent;
+class XEventQueueWaker;
 
 /**
     The application object: owns, for the whole run, the settings file, the
@@ -95,6 +96,7 @@ private:
     void askBeforeQuitting();
 
     juce::String language;
+    std::unique_ptr<XEventQueueWaker> xEventQueueWaker;
     std::unique_ptr<juce::ApplicationProperties> properties;
     juce::ApplicationCommandManager commandManager;
     juce::AudioDeviceManager deviceManager;

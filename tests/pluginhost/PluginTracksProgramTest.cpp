@@ -154,3 +154,41 @@ TEST_F (PluginTracksProgram, ABlockDraggedAlongTheRowMovesInTheChain)
     EXPECT_GT (brightness (screen, block (3)), gateDimmed + 20.0) << "the reverb follows it";
     EXPECT_NEAR (brightness (screen, block (1)), brightness (screen, block (0)), 10.0) << "the pan stays in place";
 }
+
+TEST_F (PluginTracksProgram, AClosedMenuLeavesNoPictureOfItself)
+{
+    // The gain's block menu opens over the second track and the main window
+    // below; its last item saves and loads the plug-in's state, which changes
+    // nothing on the screen. There the windows show again what they showed
+    // before the menu opened, without the pointer moving on to make them draw.
+    const int rowHeight = tracks.getHeight() / 2;
+    const auto gainBlock = tracks.getPosition() + juce::Point<int> (170, rowHeight / 2);
+    DesktopInput::click (gainBlock);
+    program.settle (300);
+    const auto before = DesktopInput::takeScreenshot();
+
+    juce::Rectangle<int> menu;
+    ASSERT_TRUE (program.pickFromMenu (gainBlock, 3, 6, 2, &menu));
+
+    // The first track's row shows the block's tip only while the pointer rests on it.
+    const auto uncovered = menu.withTop (tracks.getY() + rowHeight + 10).getIntersection (before.getBounds());
+    ASSERT_GT (uncovered.getHeight(), 50) << menu.toString();
+
+    const auto pixelsChanged = [&] (const juce::Image& shot)
+    {
+        int count = 0;
+        for (int y = uncovered.getY(); y < uncovered.getBottom(); ++y)
+            for (int x = uncovered.getX(); x < uncovered.getRight(); ++x)
+            {
+                const auto a = shot.getPixelAt (x, y), b = before.getPixelAt (x, y);
+                count += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                             + std::abs (a.getBlue() - b.getBlue()) > 24 ? 1 : 0;
+            }
+        return count;
+    };
+
+    const auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return pixelsChanged (shot) == 0; });
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-menu-closed"));
+    EXPECT_EQ (pixelsChanged (screen), 0) << "of the " << uncovered.getWidth() * uncovered.getHeight()
+                                          << " pixels the menu covered";
+}

@@ -302,7 +302,8 @@ void ProgramUnderTest::minimiseWindow (const juce::String& title)
     settle (300);
 }
 
-bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove)
+bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove,
+                                     juce::Rectangle<int>* menuBounds)
 {
     const auto before = DesktopInput::findVisibleWindows ("^menu$");
     DesktopInput::moveMouse (screenPosition);
@@ -321,6 +322,9 @@ bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button
 
     if (menu.isEmpty())
         return false;
+
+    if (menuBounds != nullptr)
+        *menuBounds = menu;
 
     // The menu's items stand in the default look's sizes.
     auto& look = juce::LookAndFeel::getDefaultLookAndFeel();

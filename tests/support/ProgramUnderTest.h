@@ -132,8 +132,10 @@ public:
 
     /** Clicks a screen position with a button, waits for the popup menu that
         opens and picks its item (counted from 0 at the top, with the number of
-        separators above it) with the pointer. False when no menu opened. */
-    bool pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0);
+        separators above it) with the pointer. False when no menu opened. The
+        menu's place on the screen goes to menuBounds when one is given. */
+    bool pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0,
+                       juce::Rectangle<int>* menuBounds = nullptr);
 
     //==============================================================================
     // Pointer and keys. Positions are relative to the main window's top-left
