@@ -356,6 +356,7 @@ private:
 
     static constexpr juce::uint32 pitchLineColour = 0xffffffff;    // white
     static constexpr juce::uint32 pitchPointColour = 0xffdb7093;   // pale violet red
+
     void showMenu (bool withTrackItem);
     void moveComponentsBy (juce::Point<int> delta);
 

@@ -1,8 +1,8 @@
 #include "pluginhost/TableParamPluginComponent.h"
 
 #include "app/AppServices.h"
-#include "model/AudioMediator.h"
 #include "canvas/EmptyListNote.h"
+#include "model/AudioMediator.h"
 #include "model/CurveInterpolation.h"
 #include "model/Identifiers.h"
 #include "model/ProjectTracks.h"
