@@ -378,6 +378,37 @@ TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
     expectScreenMatchesModel ("after the copy");
 }
 
+TEST_F (GesturesOnCanvas, APressOnEmptyCanvasLeavesNothingSelectedAndAPressOnAGestureAlwaysSelectsIt)
+{
+    TestApplication::get().setToolMode (0);
+    const auto click = [this] (juce::Component& target, P at)
+    {
+        press (target, at);
+        releaseAt (at);
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        click (*a, { 30.0f, 25.0f });
+        EXPECT_EQ (mediator->getSelectedGesture(), a) << round;
+        EXPECT_TRUE (a->isSelected()) << round;
+
+        click (*canvas, { 400.0f, 380.0f });   // where no gesture stands
+        ASSERT_EQ (mediator->getSelectedGesture(), nullptr) << round;
+        EXPECT_FALSE (a->isSelected()) << round;
+    }
+
+    // Deleting with nothing selected deletes nothing.
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (numGestures(), 3);
+
+    // Pressed again, the gesture is the one deleted.
+    click (*a, { 30.0f, 25.0f });
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (numGestures(), 2);
+    EXPECT_EQ (mediator->findGestureByUuid (b->getUuid()), b);
+}
+
 TEST_F (GesturesOnCanvas, TheBorderResizesToAPositiveDurationAndAnUnmovedBorderChangesNothing)
 {
     // The pointer comes over the gesture: its border is there to take.
