@@ -359,11 +359,18 @@ TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
     const auto bounds = a->getBounds();
     const int undoable = mediator->getUndoManager().getNumActionsInCurrentTransaction();
     TestApplication::get().setToolMode (0);
-    dragGesture (a, { 6.0f, -6.0f });   // 8.5 pixels: not a move
 
-    EXPECT_DOUBLE_EQ (a->getCueTime(), 1.0);
-    EXPECT_EQ (a->getBounds(), bounds);
-    EXPECT_EQ (mediator->getUndoManager().getNumActionsInCurrentTransaction(), undoable);
+    // 8.5 pixels is not a move, with Alt held or not: nothing moves, no copy
+    // is left under the gesture, the tree is not touched.
+    for (auto mods : { juce::ModifierKeys(), alt })
+    {
+        dragGesture (a, { 6.0f, -6.0f }, mods);
+
+        EXPECT_DOUBLE_EQ (a->getCueTime(), 1.0) << mods.isAltDown();
+        EXPECT_EQ (a->getBounds(), bounds) << mods.isAltDown();
+        EXPECT_EQ (numGestures(), 3) << mods.isAltDown();
+        EXPECT_EQ (mediator->getUndoManager().getNumActionsInCurrentTransaction(), undoable) << mods.isAltDown();
+    }
 
     dragGesture (a, { 200.0f, 0.0f }, alt);
     ASSERT_EQ (numGestures(), 4);
