@@ -187,8 +187,18 @@ bool ParamEnvelopeEditor::hitTest (int x, int y)
     return getToolMode() == 0 && juce::Component::hitTest (x, y);
 }
 
-void ParamEnvelopeEditor::mouseDown (const juce::MouseEvent&)
+void ParamEnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The right button belongs to the strip under the curve, wherever it
+    // lands: it opens the strip's menu and leaves every curve as it was.
+    if (e.mods.isRightButtonDown())
+    {
+        if (auto* canvas = getParentComponent())
+            canvas->mouseDown (e.getEventRelativeTo (canvas));
+
+        return;
+    }
+
     if (getToolMode() == 0)
         if (auto* mediator = getAudioMediator())
             mediator->setSelectedParamEnvelopeEditor (this);
