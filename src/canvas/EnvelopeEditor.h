@@ -27,6 +27,9 @@ class EnvelopeEditor : public juce::Component,
 public:
     using EnvelopeType = Envelope<double, double>;
 
+    /** The pixels an editor keeps free on each side of the curve it draws. */
+    static constexpr int defaultMargin = 10;
+
     EnvelopeEditor();
     explicit EnvelopeEditor (juce::Colour pointColour);
     ~EnvelopeEditor() override;
@@ -95,8 +98,6 @@ public:
     bool hasRoomToDraw() const noexcept { return getGeometry().hasRoomToDraw(); }
 
 private:
-    static constexpr int defaultMargin = 10;
-
     juce::WeakReference<EnvelopeType> envelope;
     bool readOnly = true;
     int draggedPointIndex = -1;

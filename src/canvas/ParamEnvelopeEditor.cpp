@@ -164,8 +164,13 @@ void ParamEnvelopeEditor::updateBounds()
         bottom = (int) (((float) minValue.load() - (y0 + h)) * ph / (y0 - (y0 + h)));
     }
 
-    const juce::Rectangle<int> bounds (left + margin, top + margin,
-                                       std::max (right - left - 2 * margin, 0),
+    // Across, the editor's own margin reaches out past the curve's ends, so
+    // that the curve's 0 s and 3600 s (and every time between) fall on the
+    // strip's pixels for those times, where its grid lines stand. Up and down
+    // the curve keeps a margin inside the strip.
+    const int editorMargin = EnvelopeEditor::defaultMargin;
+    const juce::Rectangle<int> bounds (left - editorMargin, top + margin,
+                                       std::max (right - left, 0) + 2 * editorMargin,
                                        std::max (bottom - top - 2 * margin, 0));
 
     if (bounds != getBounds())
