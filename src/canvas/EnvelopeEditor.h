@@ -62,7 +62,9 @@ public:
         float valueToY (double value) const;
         double yToValue (float y) const;
         bool hasRoomToDraw() const noexcept { return width - 2.0f * margin > 0.0f && height - 2.0f * margin >= 0.0f; }
-        juce::Path buildCurve() const;
+        /** The curve's path; a cubic curve only over the columns given
+            (and a little beyond), or over the whole width when none are. */
+        juce::Path buildCurve (juce::Range<float> visibleX = {}) const;
 
         /** The curve as an editor draws it: the line, and for an editable
             one the handles of its points. */
