@@ -7,7 +7,9 @@
 //   (goal: 1000 gestures within one tick on one core);
 // - one pan drag event, one Ctrl-drag zoom event and one wheel step with those
 //   gestures, including the placing of every gesture that the view change
-//   brings (which the canvas does once, from the message loop).
+//   brings (which the canvas does once, from the message loop);
+// - a full paint of the parameter strip showing a cubic curve over the hour,
+//   at views of 25 s and 3 s (goal: under 5 ms a paint, whatever the zoom).
 //
 // Run on one core: taskset -c 0 build/bin/bench_CanvasBench
 
@@ -15,6 +17,8 @@
 
 #include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
+#include "canvas/DisplayPluginParam.h"
+#include "canvas/ParamEnvelopeEditor.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
@@ -22,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -201,8 +206,37 @@ void NavigateEvent (benchmark::State& state)
     application->setToolMode (0);
     reportAgainstTick (state, seconds);
 }
+/** Argument: the view's span in seconds. A cubic curve of a plug-in
+    parameter, a point every 5 s over its first minute, seen from 10 s. */
+void PaintCubicCurve (benchmark::State& state)
+{
+    Screen screen;
+    auto* curve = screen.mediator->addParamEnvelopeEditor ({ "Gain", 0, 5, 0 }, 2, 0.5f);
+
+    for (int i = 1; i <= 12; ++i)
+        curve->getEnvelope().addPoint (5.0 * i, 0.5 + 0.4 * std::sin (i * 0.9));
+
+    screen.area->setVisibleRectangle ({ 10.0f, 36.0f, (float) state.range (0), 54.0f });
+
+    auto* strip = screen.area->getDisplayPluginParam();
+    strip->updateCurveBounds();
+
+    juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
+    juce::Graphics g (image);
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        strip->paintEntireComponent (g, true);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    reportAgainstTick (state, seconds);
+}
 } // namespace
 
+BENCHMARK (PaintCubicCurve)->ArgName ("span_s")->Arg (25)->Arg (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (PaintDrawingArea)->ArgName ("densest")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (RepaintGestures)->ArgName ("gestures")->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
 BENCHMARK (NavigateEvent)

@@ -113,10 +113,15 @@ void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
 }
 
 //==============================================================================
+int DisplayArea::stripHeightFor (int areaHeight) noexcept
+{
+    return juce::jlimit (0, parameterStripHeight, areaHeight * 2 / 5);
+}
+
 void DisplayArea::resized()
 {
     const auto area = getLocalBounds();
-    const int stripHeight = getHeight() <= parameterStripHeight ? getHeight() : parameterStripHeight;
+    const int stripHeight = stripHeightFor (getHeight());
 
     displayPluginParam->setBounds (area.withTop (area.getBottom() - stripHeight));
     displayGestures->setBounds (area.withBottom (area.getBottom() - stripHeight));

@@ -37,8 +37,13 @@ class DisplayArea : public juce::Component,
                     public juce::Timer
 {
 public:
-    /** The height of the parameter strip along the bottom. */
+    /** The height of the parameter strip along the bottom of a tall area. */
     static constexpr int parameterStripHeight = 250;
+
+    /** The strip's height in an area of that height: 250 pixels, but never
+        more than two fifths of the area, so that on a small window the
+        gesture canvas keeps the larger part. */
+    static int stripHeightFor (int areaHeight) noexcept;
 
     /** The follower's period. */
     static constexpr int followIntervalMs = 30;

@@ -466,6 +466,11 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
                 gesture->deselect();
             }
 
+            // Nothing stays selected behind the user's back: what Delete
+            // and CLEAR remove is what shows selected.
+            if (auto* mediator = getAudioMediator())
+                mediator->setSelectedGesture (nullptr);
+
             lassoSelection.deselectAll();
             lasso.setSize (0, 0);
             lassoing = true;

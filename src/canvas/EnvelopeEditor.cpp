@@ -106,7 +106,7 @@ double EnvelopeEditor::CurveGeometry::yToValue (float y) const
     return clampBetween (v, minValue, maxValue);
 }
 
-juce::Path EnvelopeEditor::CurveGeometry::buildCurve() const
+juce::Path EnvelopeEditor::CurveGeometry::buildCurve (juce::Range<float> visibleX) const
 {
     juce::Path path;
     auto* env = envelope;
@@ -147,12 +147,33 @@ juce::Path EnvelopeEditor::CurveGeometry::buildCurve() const
 
         case 2:
         {
-            path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
+            // Sampled every 3 pixels, only where it shows (and one sample
+            // beyond on each side): a curve over the whole hour is hundreds
+            // of thousands of pixels wide when the view spans seconds.
             const double step = (double) last * 3.0 / (double) (w - 2.0f * m);
 
-            if (step > 0.0 && std::isfinite (step))
-                for (double t = step; t <= (double) last; t += step)
-                    path.lineTo (timeToX (t), valueToY (env->getValueAt (t)));
+            if (! (step > 0.0 && std::isfinite (step)))
+            {
+                path.startNewSubPath (m, valueToY (env->getValueAt (0.0)));
+                break;
+            }
+
+            const double samples = std::floor ((double) last / step);
+            double first = 0.0, end = samples;
+
+            if (! visibleX.isEmpty())
+            {
+                first = juce::jlimit (0.0, samples, std::floor (xToTime (visibleX.getStart()) / step) - 1.0);
+                end = juce::jlimit (first, samples, std::ceil (xToTime (visibleX.getEnd()) / step) + 1.0);
+            }
+
+            path.startNewSubPath (timeToX (first * step), valueToY (env->getValueAt (first * step)));
+
+            for (double k = first + 1.0; k <= end; k += 1.0)
+            {
+                const double t = k * step;
+                path.lineTo (timeToX (t), valueToY (env->getValueAt (t)));
+            }
 
             break;
         }
@@ -171,7 +192,7 @@ void EnvelopeEditor::CurveGeometry::paint (juce::Graphics& g, juce::Colour lineC
         return;
 
     g.setColour (lineColour);
-    g.strokePath (buildCurve(), juce::PathStrokeType (1.0f));
+    g.strokePath (buildCurve (g.getClipBounds().toFloat().getHorizontalRange()), juce::PathStrokeType (1.0f));
 
     if (! withPoints)
         return;

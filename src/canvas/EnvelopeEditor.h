@@ -27,6 +27,9 @@ class EnvelopeEditor : public juce::Component,
 public:
     using EnvelopeType = Envelope<double, double>;
 
+    /** The pixels an editor keeps free on each side of the curve it draws. */
+    static constexpr int defaultMargin = 10;
+
     EnvelopeEditor();
     explicit EnvelopeEditor (juce::Colour pointColour);
     ~EnvelopeEditor() override;
@@ -59,7 +62,9 @@ public:
         float valueToY (double value) const;
         double yToValue (float y) const;
         bool hasRoomToDraw() const noexcept { return width - 2.0f * margin > 0.0f && height - 2.0f * margin >= 0.0f; }
-        juce::Path buildCurve() const;
+        /** The curve's path; a cubic curve only over the columns given
+            (and a little beyond), or over the whole width when none are. */
+        juce::Path buildCurve (juce::Range<float> visibleX = {}) const;
 
         /** The curve as an editor draws it: the line, and for an editable
             one the handles of its points. */
@@ -95,8 +100,6 @@ public:
     bool hasRoomToDraw() const noexcept { return getGeometry().hasRoomToDraw(); }
 
 private:
-    static constexpr int defaultMargin = 10;
-
     juce::WeakReference<EnvelopeType> envelope;
     bool readOnly = true;
     int draggedPointIndex = -1;

@@ -177,8 +177,18 @@ GestureList::GestureListModel::ListItem::~ListItem()
 void GestureList::GestureListModel::ListItem::update (int r)
 {
     model.lookUpRow (r, row);
+    auto* gesture = row.isHeader() ? nullptr : model.getGesture (row.gestureIndex);
 
-    if (auto* gesture = row.isHeader() ? nullptr : model.getGesture (row.gestureIndex))
+    // The row still shows the gesture being renamed: the typing goes on.
+    // (Setting the label's text would close its editor and lose it.)
+    if (label.isBeingEdited() && gesture != nullptr && gesture == getGestureBeingRenamed())
+    {
+        resized();
+        repaint();
+        return;
+    }
+
+    if (gesture != nullptr)
     {
         label.setEditable (true, false, false);
         label.setText (gesture->getDisplayName(), juce::dontSendNotification);
@@ -313,8 +323,20 @@ void GestureList::GestureListModel::ListItem::labelTextChanged (juce::Label*)
         gesture->setDisplayName (label.getText());
 }
 
+Gesture* GestureList::GestureListModel::ListItem::getGestureBeingRenamed() const
+{
+    return label.isBeingEdited() ? renamed.getComponent() : nullptr;
+}
+
+void GestureList::GestureListModel::ListItem::editorShown (juce::Label*, juce::TextEditor&)
+{
+    renamed = row.isHeader() ? nullptr : model.getGesture (row.gestureIndex);
+}
+
 void GestureList::GestureListModel::ListItem::editorHidden (juce::Label*, juce::TextEditor&)
 {
+    renamed = nullptr;
+
     // The closed editor leaves no component with the keyboard: the list takes
     // it, so that the program's keys (Ctrl+Z after a rename) work at once.
     if (auto* list = findParentComponentOfClass<juce::ListBox>())
@@ -378,10 +400,7 @@ void GestureList::resized()
 
 void GestureList::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != model.get())
-        model->rebuild();
-
-    listBox.updateContent();
+    refreshRows (source != model.get());
     repaint();
 }
 
@@ -394,7 +413,68 @@ void GestureList::handleAsyncUpdate()
 {
     // A gesture moved into another group, a name or a start time changed:
     // the rows are numbered again and redrawn.
-    model->rebuild();
-    listBox.updateContent();
+    refreshRows (true);
     listBox.repaint();
+}
+
+void GestureList::refreshRows (bool rebuild)
+{
+    // A name being typed, and where the typing stands.
+    juce::Component::SafePointer<Gesture> renamed;
+    juce::String typed;
+    juce::Range<int> highlighted;
+    int caret = 0;
+
+    const int firstShown = juce::jmax (0, listBox.getRowContainingPosition (0, listBox.getViewport()->getY()));
+
+    for (int i = 0; i < listBox.getNumRowsOnScreen() + 2 && renamed == nullptr; ++i)
+    {
+        auto* item = getItemForRow (firstShown + i);
+        auto* editor = item != nullptr ? item->getLabel().getCurrentTextEditor() : nullptr;
+
+        if (editor != nullptr && item->getGestureBeingRenamed() != nullptr)
+        {
+            renamed = item->getGestureBeingRenamed();
+            typed = editor->getText();
+            highlighted = editor->getHighlightedRegion();
+            caret = editor->getCaretPosition();
+        }
+    }
+
+    if (rebuild)
+        model->rebuild();
+
+    listBox.updateContent();
+
+    if (renamed == nullptr)
+        return;
+
+    // Rows that moved (a gesture came or went above it) take the typing to
+    // the row that shows its gesture now.
+    int row = -1;
+
+    for (int r = 0; r < model->getNumRows() && row < 0; ++r)
+        if (model->getGestureAt (r) == renamed.getComponent())
+            row = r;
+
+    if (row < 0)
+        return;
+
+    listBox.scrollToEnsureRowIsOnscreen (row);
+    auto* item = getItemForRow (row);
+
+    if (item == nullptr || item->getGestureBeingRenamed() == renamed.getComponent())
+        return;
+
+    auto& label = item->getLabel();
+    label.showEditor();
+
+    if (auto* editor = label.getCurrentTextEditor())
+    {
+        editor->setText (typed, false);
+        editor->setCaretPosition (caret);
+
+        if (! highlighted.isEmpty())
+            editor->setHighlightedRegion (highlighted);
+    }
 }

@@ -24,7 +24,9 @@ struct DisplaySettings;
 
     The rows follow the project: every change of the project tree and every
     change message of the project model renumbers them (once, from the message
-    loop), keeping each group's folding for as long as the group exists.
+    loop), keeping each group's folding for as long as the group exists. A
+    name being typed survives that: it stays open on its gesture's row, the
+    typing as it was.
 
     Message thread only.
 */
@@ -133,7 +135,11 @@ public:
             void mouseDrag (const juce::MouseEvent&) override;
             void mouseUp (const juce::MouseEvent&) override;
             void labelTextChanged (juce::Label*) override;
+            void editorShown (juce::Label*, juce::TextEditor&) override;
             void editorHidden (juce::Label*, juce::TextEditor&) override;
+
+            /** The gesture whose name is being typed in this row, or null. */
+            Gesture* getGestureBeingRenamed() const;
 
         private:
             juce::Rectangle<int> indentedBounds() const;
@@ -141,6 +147,7 @@ public:
             GestureListModel& model;
             Row row;
             juce::Label label;
+            juce::Component::SafePointer<Gesture> renamed;   // while the name editor is open
             bool dragging = false;
 
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListItem)
@@ -186,6 +193,10 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+
+    /** Takes the rows again (from the project's groups when asked), carrying
+        a name being typed over to the row that shows its gesture then. */
+    void refreshRows (bool rebuild);
 
     AudioMediator& mediator;
     juce::ListBox listBox;

@@ -164,8 +164,13 @@ void ParamEnvelopeEditor::updateBounds()
         bottom = (int) (((float) minValue.load() - (y0 + h)) * ph / (y0 - (y0 + h)));
     }
 
-    const juce::Rectangle<int> bounds (left + margin, top + margin,
-                                       std::max (right - left - 2 * margin, 0),
+    // Across, the editor's own margin reaches out past the curve's ends, so
+    // that the curve's 0 s and 3600 s (and every time between) fall on the
+    // strip's pixels for those times, where its grid lines stand. Up and down
+    // the curve keeps a margin inside the strip.
+    const int editorMargin = EnvelopeEditor::defaultMargin;
+    const juce::Rectangle<int> bounds (left - editorMargin, top + margin,
+                                       std::max (right - left, 0) + 2 * editorMargin,
                                        std::max (bottom - top - 2 * margin, 0));
 
     if (bounds != getBounds())
@@ -187,8 +192,18 @@ bool ParamEnvelopeEditor::hitTest (int x, int y)
     return getToolMode() == 0 && juce::Component::hitTest (x, y);
 }
 
-void ParamEnvelopeEditor::mouseDown (const juce::MouseEvent&)
+void ParamEnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The right button belongs to the strip under the curve, wherever it
+    // lands: it opens the strip's menu and leaves every curve as it was.
+    if (e.mods.isRightButtonDown())
+    {
+        if (auto* canvas = getParentComponent())
+            canvas->mouseDown (e.getEventRelativeTo (canvas));
+
+        return;
+    }
+
     if (getToolMode() == 0)
         if (auto* mediator = getAudioMediator())
             mediator->setSelectedParamEnvelopeEditor (this);

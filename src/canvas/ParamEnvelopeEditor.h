@@ -84,9 +84,10 @@ public:
     void deselect();
     bool isSelected() const;
 
-    /** Places the curve on its parent parameter canvas (its 0..3600 s over the
-        canvas's time axis, its value range over the canvas's value axis, 10
-        pixels inside on each side) and repaints; on any other parent it only
+    /** Places the curve on its parent parameter canvas and repaints: its
+        0..3600 s on the canvas's pixels for those times (the editor's margin
+        reaching out beyond them), its value range over the canvas's value
+        axis 10 pixels inside its top and bottom. On any other parent it only
         repaints. Placing never changes whether the curve is shown. */
     void updateBounds();
 

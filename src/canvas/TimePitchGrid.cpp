@@ -152,7 +152,7 @@ std::vector<TimePitchGrid::Line> TimePitchGrid::timeLines (const CanvasView& vie
 std::vector<TimePitchGrid::Line> TimePitchGrid::pitchLines (const CanvasView& view, const DisplaySettings& settings)
 {
     std::vector<Line> lines;
-    const bool withFrequency = settings.pitchStyle == DisplaySettings::pitchFrequency;
+    const bool withFrequency = settings.getShownPitchStyle() == DisplaySettings::pitchFrequency;
 
     forEachPitch (view, linesPerMidic (settings), view.getLowest(), [&] (int y, float m)
                   { lines.push_back ({ y, m, withFrequency ? frequencyLabel (m) : juce::String() }); });
@@ -163,13 +163,14 @@ std::vector<TimePitchGrid::Line> TimePitchGrid::pitchLines (const CanvasView& vi
 std::vector<TimePitchGrid::Line> TimePitchGrid::pitchLabels (const CanvasView& view, const DisplaySettings& settings)
 {
     std::vector<Line> labels;
+    const auto style = settings.getShownPitchStyle();
 
-    if (settings.pitchStyle == DisplaySettings::pitchMidics)
+    if (style == DisplaySettings::pitchMidics)
     {
         forEachPitch (view, linesPerMidic (settings), view.getLowest(),
                       [&labels] (int y, float m) { labels.push_back ({ y, m, midicsLabel (m) }); });
     }
-    else if (settings.pitchStyle == DisplaySettings::pitchNames)
+    else if (style == DisplaySettings::pitchNames)
     {
         // Zoomed out, only the natural notes are named.
         const bool everyNote = view.realBounds.getHeight() < 24.0f;

@@ -56,7 +56,8 @@ struct TimePitchGrid
 
     /** The pitch labels of the "PitchMidics" style (on the lines) and of the
         "PitchNames" style (every midic; only the natural notes when the view
-        spans 24 midics or more). */
+        spans 24 midics or more). A style this version does not know labels
+        note names, as the settings show it (DisplaySettings::getShownPitchStyle). */
     static std::vector<Line> pitchLabels (const CanvasView& view, const DisplaySettings& settings);
 
     /** The time labels as painted in the font: under their lines, each box

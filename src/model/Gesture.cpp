@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 const juce::String Gesture::basicOscillator ("BasicOscillator");
 const juce::String Gesture::resynthFromSample ("ResynthFromSampleV2");
@@ -1436,19 +1437,6 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
     if (getToolMode() != 0 || ! e.mouseWasDraggedSinceMouseDown())
         return;
 
-    if (duplicateOnDrag)
-    {
-        duplicateOnDrag = false;
-
-        if (auto* mediator = getAudioMediator())
-        {
-            // The copy stays where the gesture was; this one moves on and
-            // stays the one selected.
-            mediator->getGesturesTree().appendChild (createDuplicateState (-1.0, -1.0), &mediator->getUndoManager());
-            mediator->setSelectedGesture (this);
-        }
-    }
-
     const auto pointer = canvas != nullptr ? e.getEventRelativeTo (canvas).getPosition() : e.getPosition();
     const auto delta = pointer - lastDragPosition;
     lastDragPosition = pointer;
@@ -1463,7 +1451,7 @@ void Gesture::mouseUp (const juce::MouseEvent& e)
         ctrlDown = false;
     }
 
-    duplicateOnDrag = false;
+    const bool copyIfMoved = std::exchange (duplicateOnDrag, false);
 
     auto* canvas = getCanvas();
 
@@ -1472,7 +1460,8 @@ void Gesture::mouseUp (const juce::MouseEvent& e)
 
     if (juce::roundToInt (e.getDistanceFromDragStart()) < 10)
     {
-        // Too short to be a move: everything goes back where the tree has it.
+        // Too short to be a move: everything goes back where the tree has it,
+        // and an Alt press leaves no copy under the gesture.
         for (auto* gesture : getGesturesMovingWith())
             gesture->updateBounds();
 
@@ -1480,7 +1469,24 @@ void Gesture::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
+    if (copyIfMoved)
+        leaveCopyBehind();
+
     moveToComponentPosition();
+}
+
+void Gesture::leaveCopyBehind()
+{
+    auto* mediator = getAudioMediator();
+
+    if (mediator == nullptr)
+        return;
+
+    // The tree still has the gesture where the press found it: the copy
+    // stands there, and this one moves on and stays the one selected. Both
+    // fall into the move's undo step.
+    mediator->getGesturesTree().appendChild (createDuplicateState (-1.0, -1.0), &mediator->getUndoManager());
+    mediator->setSelectedGesture (this);
 }
 
 void Gesture::mouseDoubleClick (const juce::MouseEvent&)

@@ -360,10 +360,15 @@ private:
     void showMenu (bool withTrackItem);
     void moveComponentsBy (juce::Point<int> delta);
 
+    /** The end of an Alt-drag that moved the gesture: a copy where the press
+        found it. */
+    void leaveCopyBehind();
+
     std::unique_ptr<BroadcastingBorder> border;
     HoverWatcher hoverWatcher { *this };
     bool hovered = false, lassoSelected = false, dragHovering = false;
-    bool ctrlDown = false, duplicateOnDrag = false;
+    bool ctrlDown = false;
+    bool duplicateOnDrag = false;   // Alt was held at the press: a release that moves the gesture leaves a copy
     juce::Point<int> mouseDownPosition, lastDragPosition;
     double minMidicsAtMouseDown = 0.0;
     std::unique_ptr<juce::GlyphArrangement> nameGlyphs;   // made at the first paint: it reserves 5 kB

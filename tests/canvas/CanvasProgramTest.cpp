@@ -85,6 +85,12 @@ struct WindowPlaces
         toolbarTop = area.getY() - toolbarHeight;
     }
 
+    /** A point of the gesture canvas, as fractions of its width and height. */
+    juce::Point<int> onCanvas (double fx, double fy) const
+    {
+        return { canvas.getX() + (int) (fx * canvas.getWidth()), canvas.getY() + (int) (fy * canvas.getHeight()) };
+    }
+
     juce::Point<int> button (QltcToolbar::ButtonId id) const
     {
         return QltcToolbar::computeLayout (window.getWidth(), toolbarHeight)[(size_t) id].getCentre().translated (0, toolbarTop);
@@ -346,4 +352,93 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     }, DesktopInput::screenshotFile ("canvas-after-refused-drop"));
     const auto edge = dropped.getPixelAt (canvas.getRight() - 2, canvas.getCentreY());
     EXPECT_FALSE (isDropFrame (edge)) << "no drop frame left: " << edge.toString();
+}
+
+TEST (CanvasProgram, APressOnTheEmptyCanvasLeavesNothingToDeleteAndAGesturePressedAgainIsSelectedAndDeleted)
+{
+    ProgramUnderTest program;
+    startProgram (program);
+
+    const WindowPlaces places (program);
+    ASSERT_GT (places.canvas.getHeight(), 200) << places.canvas.toString();
+    const auto at = [&places] (double fx, double fy) { return places.onCanvas (fx, fy); };
+
+    // A rising stroke of the sine.
+    program.pressKeys ("ctrl+2");
+    program.settle (500);
+    program.click (places.treeRow (3));
+    program.click (places.button (QltcToolbar::drawButton));
+    program.settle (300);
+
+    std::vector<juce::Point<int>> path;
+    for (int i = 0; i <= 30; ++i)
+        path.push_back (at (0.1 + 0.25 * i / 30.0, 0.7 - 0.3 * i / 30.0));
+
+    program.drag (path);
+
+    const auto curveShown = [&path] (const juce::Image& shot)
+    {
+        const auto p = path[15];
+        int bright = 0;
+
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                bright += isLabel (shot.getPixelAt (p.x + dx, p.y + dy)) ? 1 : 0;
+
+        return bright > 0;
+    };
+
+    ASSERT_TRUE (curveShown (program.waitForScreenshot (curveShown))) << "the gesture drawn";
+
+    // Its frame's fill, inside it away from the curve: the canvas's own dark
+    // when the pointer is elsewhere, dim orange under the pointer, brighter
+    // once it is the selected gesture.
+    const auto inside = at (0.3, 0.68);
+    const auto fill = [&inside] (const juce::Image& shot)
+    {
+        double red = 0.0;
+
+        for (int dy = -3; dy < 3; ++dy)
+            for (int dx = -3; dx < 3; ++dx)
+                red += shot.getPixelAt (inside.x + dx, inside.y + dy).getRed();
+
+        return red / 36.0;
+    };
+
+    const auto isDim = [&] (const juce::Image& shot) { return fill (shot) > 40.0 && fill (shot) < 100.0; };
+    const auto isSelected = [&] (const juce::Image& shot) { return fill (shot) > 110.0; };
+    const auto isDark = [&] (const juce::Image& shot) { return fill (shot) < 35.0; };
+
+    // Pressed, it is selected; a press on the empty canvas lets go of it.
+    program.click (places.button (QltcToolbar::selectButton));
+    program.moveMouse (inside.translated (1, 1));
+    program.click (inside);
+    ASSERT_TRUE (isSelected (program.waitForScreenshot (isSelected, DesktopInput::screenshotFile ("canvas-gesture-selected"))))
+        << "the pressed gesture shows selected";
+
+    program.click (at (0.7, 0.2));
+    ASSERT_TRUE (isDark (program.waitForScreenshot (isDark))) << "nothing lit once the pointer left it";
+
+    // CLEAR with nothing selected deletes nothing: the gesture is still
+    // there to light up under the pointer (the click was handled before the
+    // pointer came back).
+    program.click (places.button (QltcToolbar::clearButton));
+    program.moveMouse (inside.translated (1, 1));
+    program.moveMouse (inside);
+    const auto afterClear = program.waitForScreenshot (isDim, DesktopInput::screenshotFile ("canvas-clear-with-nothing-selected"));
+    EXPECT_TRUE (isDim (afterClear)) << "the gesture under the pointer, not selected: " << fill (afterClear);
+    EXPECT_TRUE (curveShown (afterClear)) << "the gesture was not deleted";
+
+    // Pressed again, it is selected again, and CLEAR deletes it.
+    program.click (inside);
+    const auto again = program.waitForScreenshot (isSelected, DesktopInput::screenshotFile ("canvas-gesture-selected-again"));
+    EXPECT_TRUE (isSelected (again)) << "pressed again, it shows selected: " << fill (again);
+
+    program.click (places.button (QltcToolbar::clearButton));
+    const auto gone = program.waitForScreenshot ([&] (const juce::Image& shot) { return ! curveShown (shot); },
+                                                 DesktopInput::screenshotFile ("canvas-selected-gesture-cleared"));
+    EXPECT_FALSE (curveShown (gone)) << "the selected gesture was deleted";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
 }

@@ -32,7 +32,11 @@ TEST_F (DrawingArea, LaysOutTheCanvasAboveTheParameterStrip)
 {
     struct Case { int height, canvasHeight, stripHeight; };
 
-    for (auto c : { Case { 650, 400, 250 }, Case { 251, 1, 250 }, Case { 250, 0, 250 }, Case { 200, 0, 200 } })
+    // 250 pixels for the strip on a tall area; on a short one (a small
+    // window) two fifths of it, and the canvas keeps the larger part.
+    const Case cases[] = { { 650, 400, 250 }, { 625, 375, 250 }, { 484, 291, 193 }, { 250, 150, 100 }, { 200, 120, 80 }, { 0, 0, 0 } };
+
+    for (auto c : cases)
     {
         area->setSize (800, c.height);
         EXPECT_EQ (canvas->getBounds(), juce::Rectangle<int> (0, 0, 800, c.canvasHeight)) << c.height;

@@ -359,11 +359,18 @@ TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
     const auto bounds = a->getBounds();
     const int undoable = mediator->getUndoManager().getNumActionsInCurrentTransaction();
     TestApplication::get().setToolMode (0);
-    dragGesture (a, { 6.0f, -6.0f });   // 8.5 pixels: not a move
 
-    EXPECT_DOUBLE_EQ (a->getCueTime(), 1.0);
-    EXPECT_EQ (a->getBounds(), bounds);
-    EXPECT_EQ (mediator->getUndoManager().getNumActionsInCurrentTransaction(), undoable);
+    // 8.5 pixels is not a move, with Alt held or not: nothing moves, no copy
+    // is left under the gesture, the tree is not touched.
+    for (auto mods : { juce::ModifierKeys(), alt })
+    {
+        dragGesture (a, { 6.0f, -6.0f }, mods);
+
+        EXPECT_DOUBLE_EQ (a->getCueTime(), 1.0) << mods.isAltDown();
+        EXPECT_EQ (a->getBounds(), bounds) << mods.isAltDown();
+        EXPECT_EQ (numGestures(), 3) << mods.isAltDown();
+        EXPECT_EQ (mediator->getUndoManager().getNumActionsInCurrentTransaction(), undoable) << mods.isAltDown();
+    }
 
     dragGesture (a, { 200.0f, 0.0f }, alt);
     ASSERT_EQ (numGestures(), 4);
@@ -376,6 +383,37 @@ TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
     EXPECT_EQ (mediator->getSelectedGesture(), a);
     EXPECT_EQ (copy->getParentComponent(), canvas);
     expectScreenMatchesModel ("after the copy");
+}
+
+TEST_F (GesturesOnCanvas, APressOnEmptyCanvasLeavesNothingSelectedAndAPressOnAGestureAlwaysSelectsIt)
+{
+    TestApplication::get().setToolMode (0);
+    const auto click = [this] (juce::Component& target, P at)
+    {
+        press (target, at);
+        releaseAt (at);
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        click (*a, { 30.0f, 25.0f });
+        EXPECT_EQ (mediator->getSelectedGesture(), a) << round;
+        EXPECT_TRUE (a->isSelected()) << round;
+
+        click (*canvas, { 400.0f, 380.0f });   // where no gesture stands
+        ASSERT_EQ (mediator->getSelectedGesture(), nullptr) << round;
+        EXPECT_FALSE (a->isSelected()) << round;
+    }
+
+    // Deleting with nothing selected deletes nothing.
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (numGestures(), 3);
+
+    // Pressed again, the gesture is the one deleted.
+    click (*a, { 30.0f, 25.0f });
+    mediator->deleteSelectedGesture();
+    EXPECT_EQ (numGestures(), 2);
+    EXPECT_EQ (mediator->findGestureByUuid (b->getUuid()), b);
 }
 
 TEST_F (GesturesOnCanvas, TheBorderResizesToAPositiveDurationAndAnUnmovedBorderChangesNothing)

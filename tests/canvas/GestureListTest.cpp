@@ -221,6 +221,57 @@ TEST_F (GestureListOnAProject, RenamingInPlaceGoesThroughTheUndoHistory)
         EXPECT_EQ (gestures[i]->getDisplayName(), names[(int) i]);
 }
 
+TEST_F (GestureListOnAProject, ANameBeingTypedSurvivesEveryRefreshOfTheList)
+{
+    // The ungrouped gestures[4] on row 2: its name opened for typing.
+    const auto before = gestures[4]->getDisplayName();
+    item (2).getLabel().showEditor();
+    auto* editor = item (2).getLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("B", false);
+    editor->setCaretPosition (1);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        int row;   // where gestures[4] is listed after it
+    };
+
+    const Case cases[] = {
+        { "a change message of the project model", [this] { mediator->sendChangeMessage(); }, 2 },
+        { "another gesture renamed", [this] { gestures[5]->setDisplayName ("Other"); }, 2 },
+        { "a group before it emptied: the row moves up", [this] { gestures[1]->setGroup (2); }, 1 },
+    };
+
+    juce::String typed ("B");
+
+    for (auto& c : cases)
+    {
+        c.change();
+        MessagePump::pumpFor (20);
+
+        auto& label = item (c.row).getLabel();
+        ASSERT_EQ (list->getModel().getGestureAt (c.row), gestures[4]) << c.what;
+        ASSERT_TRUE (label.isBeingEdited()) << c.what;
+        EXPECT_EQ (label.getCurrentTextEditor()->getText(), typed) << c.what;
+        EXPECT_EQ (label.getCurrentTextEditor()->getCaretPosition(), typed.length()) << c.what;
+        EXPECT_EQ (gestures[4]->getDisplayName(), before) << c.what << ": not given before it is entered";
+
+        // A key typed (off screen no editor has the keyboard, and the label
+        // would take a change it hears of as the end of the edit).
+        typed << "e";
+        label.getCurrentTextEditor()->setText (typed, false);
+        label.getCurrentTextEditor()->setCaretPosition (typed.length());
+    }
+
+    EXPECT_FALSE (item (2).getLabel().isBeingEdited()) << "one row types the name";
+
+    item (1).getLabel().hideEditor (false);
+    EXPECT_EQ (gestures[4]->getDisplayName(), typed);
+    EXPECT_EQ (gestures[5]->getDisplayName(), "Other");
+}
+
 TEST_F (GestureListOnAProject, DragDescriptionsBringTheirGestureOrGroupBackOnTheCanvases)
 {
     auto& model = list->getModel();

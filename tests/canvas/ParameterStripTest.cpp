@@ -1,6 +1,8 @@
 #include "CanvasFixture.h"
 
+#include "canvas/EnvelopeEditor.h"
 #include "canvas/ParamEnvelopeEditor.h"
+#include "canvas/TimePitchGrid.h"
 
 /** The parameter strip: 1000 × 250 pixels under a gesture canvas of 1000 × 400. */
 using ParameterStrip = CanvasFixture;
@@ -159,12 +161,13 @@ TEST_F (ParameterStrip, PlacesItsCurvesAfterEveryViewChangeAndOffersTheParameter
     auto* curve = mediator->addParamEnvelopeEditor ({ "Gain", 0, 5, 0 }, 1, 0.5f);
     ASSERT_EQ (curve->getParentComponent(), strip);
 
-    // 0..25 s over 1000 pixels: 3600 s span 144000 pixels, 10 inside on each side.
-    EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (10, 10, 144000 - 20, 230));
+    // 0..25 s over 1000 pixels: 3600 s span 144000 pixels, and the editor's
+    // margin of 10 beyond each end; 10 inside the strip's top and bottom.
+    EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (-10, 10, 144000 + 20, 230));
 
     show ({ 100.0f, 40.0f, 20.0f, 30.0f });
     MessagePump::pumpFor (20);
-    EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (-5000 + 10, 10, 180000 - 20, 230));
+    EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (-5000 - 10, 10, 180000 + 20, 230));
 
     // The right button's menu has one item, the table of curve parameters.
     const auto menu = DisplayPluginParam::createPopupMenu();
@@ -179,4 +182,67 @@ TEST_F (ParameterStrip, PlacesItsCurvesAfterEveryViewChangeAndOffersTheParameter
 
     // Off screen there is no pointer to follow, so no tooltip window.
     EXPECT_EQ (strip->getTooltipWindow(), nullptr);
+}
+
+TEST_F (ParameterStrip, ACurvePointStandsOnTheGridLineOfItsTimeAtEveryZoom)
+{
+    auto* curve = mediator->addParamEnvelopeEditor ({ "Gain", 0, 5, 0 }, 0, 0.2f);
+    curve->getEditor().setLineColour (juce::Colours::red);
+
+    struct Case
+    {
+        juce::Range<float> view;
+        double pointTime;   // on a grid line of that view
+    };
+
+    // 40 pixels a second with lines every second; 333 a second; 1.67 a second
+    // with lines every 30 s.
+    const Case cases[] = { { { 0.0f, 25.0f }, 2.0 }, { { 100.0f, 103.0f }, 102.0 }, { { 1000.0f, 1600.0f }, 1200.0 } };
+
+    for (auto& c : cases)
+    {
+        // A step up from 0.2 to 0.8 at the point: a vertical line at its time.
+        auto& envelope = curve->getEnvelope();
+
+        while (envelope.size() > 2)
+            envelope.removePoint (1);
+
+        envelope.addPoint (c.pointTime, 0.8);
+        strip->updateAllRealBoundsOfDisplayPluginParam ({ c.view.getStart(), 0.0f, c.view.getLength(), 1.0f });
+        strip->updateCurveBounds();
+
+        int gridX = -1;
+
+        for (auto& line : TimePitchGrid::timeLines (strip->getView(), 1.0f))
+            if (std::abs ((double) line.value - c.pointTime) < 1e-3)
+                gridX = line.pixel;
+
+        ASSERT_GE (gridX, 0) << c.pointTime << " s is on a grid line";
+
+        juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            strip->paintEntireComponent (g, false);
+        }
+
+        // Value 0.5, between the step's two values, halfway down the strip.
+        const int row = strip->getHeight() / 2;
+        int reddest = -1;
+        float mostRed = 0.0f;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto colour = image.getPixelAt (x, row);
+            const float red = colour.getFloatRed() - std::max (colour.getFloatGreen(), colour.getFloatBlue());
+
+            if (red > mostRed)
+            {
+                mostRed = red;
+                reddest = x;
+            }
+        }
+
+        EXPECT_GT (mostRed, 0.3f) << c.pointTime;
+        EXPECT_NEAR (reddest, gridX, 1) << "the step at " << c.pointTime << " s, view from " << c.view.getStart();
+    }
 }

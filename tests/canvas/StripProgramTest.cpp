@@ -1,4 +1,5 @@
 #include "app/MainContentComponent.h"
+#include "app/QltcToolbar.h"
 #include "canvas/DisplayArea.h"
 
 #include "DesktopInput.h"
@@ -6,15 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
-/** Where the parameter strip lies on the screen: the bottom of the drawing area. */
-juce::Rectangle<int> stripOnScreen (juce::Rectangle<int> window)
+/** Where the drawing area lies in a window of that size, in the window's pixels. */
+juce::Rectangle<int> drawingAreaIn (juce::Rectangle<int> window)
 {
     const int menuBar = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
     const auto layout = MainContentComponent::computeLayout (window.getWidth(), window.getHeight() - menuBar, true, false);
-    const auto area = layout.drawingArea.translated (window.getX(), window.getY() + menuBar);
-    return area.withTop (area.getBottom() - DisplayArea::parameterStripHeight);
+    return layout.drawingArea.translated (0, menuBar);
+}
+
+/** Where the parameter strip lies on the screen: the bottom of the drawing area. */
+juce::Rectangle<int> stripOnScreen (juce::Rectangle<int> window)
+{
+    const auto area = drawingAreaIn (window).translated (window.getX(), window.getY());
+    return area.withTop (area.getBottom() - DisplayArea::stripHeightFor (area.getHeight()));
 }
 
 bool isBackground (juce::Colour c)
@@ -84,6 +94,60 @@ bool isDrawn (juce::Colour c)
     return ! isBackground (c) && ! isGridLine (c);
 }
 
+bool isHandleRim (juce::Colour c)
+{
+    // The green rim of a curve point's handle, over the strip's dark background.
+    return c.getGreen() > 60 && c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 40;
+}
+
+/** The columns of an image's row, between two x, that a time line of the grid crosses. */
+std::vector<int> gridColumns (const juce::Image& image, int row, int fromX, int toX)
+{
+    std::vector<int> columns;
+
+    for (int x = fromX; x < toX; ++x)
+        if (isGridLine (image.getPixelAt (x, row)) && (columns.empty() || columns.back() != x - 1))
+            columns.push_back (x);
+
+    return columns;
+}
+
+/** The middle column of the handle rims in a band of rows either side of a
+    curve's line (not on it: the line may be of any colour), near a column;
+    -1 when there is none. */
+int handleColumnNear (const juce::Image& image, int lineY, int nearX, int reach)
+{
+    int sum = 0, count = 0;
+
+    for (int y = lineY - 7; y <= lineY + 7; ++y)
+    {
+        if (std::abs (y - lineY) < 3)
+            continue;
+
+        for (int x = nearX - reach; x <= nearX + reach; ++x)
+        {
+            if (isHandleRim (image.getPixelAt (x, y)))
+            {
+                sum += x;
+                ++count;
+            }
+        }
+    }
+
+    return count > 0 ? (int) std::lround ((double) sum / count) : -1;
+}
+
+/** The distance from a column to the nearest of some columns. */
+int distanceToNearest (int x, const std::vector<int>& columns)
+{
+    int nearest = std::numeric_limits<int>::max();
+
+    for (int c : columns)
+        nearest = std::min (nearest, std::abs (c - x));
+
+    return nearest;
+}
+
 /** A rising gesture drawn with the synthesis library's sine, from 2 s to
     about 3 s. */
 void drawSineGesture (ProgramUnderTest& program)
@@ -92,17 +156,19 @@ void drawSineGesture (ProgramUnderTest& program)
 }
 } // namespace
 
-TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDrawnAndEditedOnTheStrip)
+TEST (StripProgram, TheStripsMenuOpensFromWhereverTheRightButtonPressesAndACurveIsDrawnAndEditedOnItsTimes)
 {
     ProgramUnderTest program;
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-    const auto strip = stripOnScreen (program.waitForFullSize());
+    const auto window = program.waitForFullSize();
+    const auto strip = stripOnScreen (window);
 
     // A gesture in the list beside it all.
     drawSineGesture (program);
     program.click ({ 231, 107 });
-    program.settle (500);
+    const auto rowShown = [] (const juce::Image& image) { return countPixels (image, { 10, 128, 290, 20 }, isRowColour) > 300; };
+    ASSERT_TRUE (rowShown (program.waitForScreenshot (rowShown))) << "the gesture's row in the side bar";
 
     // The strip's right button offers the table of curve parameters; asked
     // twice (beside the table that opens in the screen's middle), one table is open.
@@ -126,48 +192,142 @@ TEST (StripProgram, TheStripsMenuOpensOneParameterTableAndACurveSwitchedOnIsDraw
     DesktopInput::moveMouse (toggle);
     program.settle (200);
     DesktopInput::click (toggle);
-    program.settle (500);
 
     // Back to the main window: the flat curve crosses the strip at the gain's value.
+    const auto inside = strip.translated (-window.getX(), -window.getY()).reduced (40, 15).withTrimmedBottom (30);
+    const auto curveShown = [&] (const juce::Image& image) { return ! horizontalLines (image, inside).empty(); };
     program.raiseWindow();
-    program.settle (500);
-
-    const auto window = program.getWindowBounds();
-    const auto screen = program.takeScreenshot (DesktopInput::screenshotFile ("strip-curve"));
+    const auto screen = program.waitForScreenshot (curveShown, DesktopInput::screenshotFile ("strip-curve"));
     ASSERT_TRUE (screen.isValid());
 
-    const auto inside = strip.translated (-window.getX(), -window.getY()).reduced (40, 15).withTrimmedBottom (30);
     const auto lines = horizontalLines (screen, inside);
     ASSERT_FALSE (lines.empty()) << "a curve across the strip";
     EXPECT_LT (lines.front() - inside.getY(), inside.getHeight() / 2) << "in the strip's upper half: the gain sits at 0.83";
-    EXPECT_GT (countPixels (screen, { 10, 128, 290, 20 }, isRowColour), 300) << "the gesture's row in the side bar";
+    EXPECT_TRUE (rowShown (screen)) << "the gesture's row in the side bar";
 
-    // With the select tool, a press on the curve in the strip's middle adds a
-    // point there and drags it down: the curve falls to it and stays low
-    // after it, while its start keeps the gain's value.
+    // With the select tool, the right button pressed close to the curve's
+    // line opens the strip's menu too, and the curve stays as editable as before.
     const int curveY = lines.front();
+    program.click ({ 102, 58 });
+    const auto nearLine = juce::Point<int> (inside.getX() + 150, curveY + 5);
+    ASSERT_TRUE (program.pickFromMenu (nearLine + window.getPosition(), 3, 0)) << "the strip's menu from beside the curve";
+    ASSERT_NE (program.waitForWindowTitled ("Select plugin parameter"), 0u);
+    program.takeScreenshot (DesktopInput::screenshotFile ("strip-menu-from-curve"));
+    program.minimiseWindow ("Select plugin parameter");
+    program.raiseWindow();
+
+    // A press on the curve in the strip's middle adds a point there and
+    // drags it down: the curve falls to it and stays low after it, while its
+    // start keeps the gain's value.
     const int middleX = inside.getCentreX();
     const int dropped = juce::jmin (curveY + 110, inside.getBottom() - 10);
-    program.click ({ 102, 58 });
-    program.settle();
     program.drag ({ { middleX, curveY }, { middleX, curveY + 4 }, { middleX, curveY + 30 }, { middleX, curveY + 70 },
                     { middleX, dropped }, { middleX, dropped } });
-    program.settle (500);
 
     // The pointer off the strip in two moves, as a hand leaves it, so its
     // tooltip leaves the picture.
     program.moveMouse ({ middleX, inside.getY() - 50 });
-    program.settle();
     program.moveMouse ({ middleX + 50, inside.getY() - 150 });
-    program.settle (500);
 
-    const auto edited = program.takeScreenshot (DesktopInput::screenshotFile ("strip-curve-edited"));
+    const auto nearRow = [&] (const juce::Image& image, int x, int y) { return countPixels (image, { x - 6, y - 6, 12, 13 }, isDrawn); };
+    const auto edited = program.waitForScreenshot ([&] (const juce::Image& image) {
+        return nearRow (image, middleX, dropped) > 3 && nearRow (image, inside.getRight() - 60, curveY) == 0;
+    }, DesktopInput::screenshotFile ("strip-curve-edited"));
     ASSERT_TRUE (edited.isValid());
-    const auto nearRow = [&] (int x, int y) { return countPixels (edited, { x - 6, y - 6, 12, 13 }, isDrawn); };
-    EXPECT_GT (nearRow (middleX, dropped), 3) << "the dragged point";
-    EXPECT_GT (nearRow (inside.getRight() - 60, dropped), 3) << "the curve after it";
-    EXPECT_EQ (nearRow (inside.getRight() - 60, curveY), 0) << "nothing left at the old height";
-    EXPECT_GT (nearRow (inside.getX() - 20, curveY), 3) << "the start";
+    EXPECT_GT (nearRow (edited, middleX, dropped), 3) << "the dragged point";
+    EXPECT_GT (nearRow (edited, inside.getRight() - 60, dropped), 3) << "the curve after it";
+    EXPECT_EQ (nearRow (edited, inside.getRight() - 60, curveY), 0) << "nothing left at the old height";
+    EXPECT_GT (nearRow (edited, inside.getX() - 20, curveY), 3) << "the start";
+
+    // A point added on one of the strip's time lines stands on it, and stays
+    // on it when the wheel zooms in about it: the curve's times are the grid's.
+    const int gridRow = strip.getY() - window.getY() + 12;   // above every curve's value 1
+    const auto before = gridColumns (edited, gridRow, middleX + 60, inside.getRight() - 80);
+    ASSERT_GE (before.size(), 2u);
+    const int gridX = before.front();
+    const int spacing = before[1] - before[0];
+
+    program.click ({ gridX, dropped });
+    program.scroll ({ gridX, dropped }, 4);
+
+    // Zoomed (the time lines stand apart otherwise) and done: the same
+    // picture twice, the curve placed on the new view as the grid is.
+    const auto zoomedIn = [&] (const juce::Image& image) {
+        const auto columns = gridColumns (image, gridRow, gridX - 3 * spacing, gridX + 3 * spacing);
+        return columns.size() >= 2 && columns[1] - columns[0] != spacing && handleColumnNear (image, dropped, gridX, 80) >= 0;
+    };
+    juce::Image previous;
+    const auto zoomed = program.waitForScreenshot ([&] (const juce::Image& image) {
+        const bool settled = previous.isValid() && countDifferences (image, previous) == 0;
+        previous = image.createCopy();
+        return settled && zoomedIn (image);
+    }, DesktopInput::screenshotFile ("strip-point-on-time-line"));
+    ASSERT_TRUE (zoomedIn (zoomed)) << "zoomed in, with the new point's handle in view: time lines "
+                                    << gridColumns (zoomed, gridRow, gridX - 3 * spacing, gridX + 3 * spacing).size()
+                                    << " about x " << gridX << " (" << spacing << " apart before), handle at "
+                                    << handleColumnNear (zoomed, dropped, gridX, 80) << ", curve at y " << dropped;
+
+    const int handleX = handleColumnNear (zoomed, dropped, gridX, 80);
+    const auto after = gridColumns (zoomed, gridRow, gridX - 3 * spacing, gridX + 3 * spacing);
+    EXPECT_LE (distanceToNearest (handleX, after), 2) << "the point at x " << handleX << " beside the time lines";
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
+
+TEST (StripProgram, OnAnEightHundredBySixHundredWindowTheGestureCanvasKeepsTheLargerPart)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    program.waitForFullSize();
+
+    DesktopInput::run ({ "xdotool", "windowsize", juce::String ((juce::int64) program.getWindow()), "800", "600" });
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] { return program.getWindowBounds().getWidth() == 800
+                                                    && program.getWindowBounds().getHeight() == 600; }));
+
+    const auto window = program.getWindowBounds().withZeroOrigin();
+    const auto area = drawingAreaIn (window);
+
+    // A gesture with the sine, drawn over the canvas's middle.
+    const int toolbarTop = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+    const auto pen = QltcToolbar::computeLayout (window.getWidth(), area.getY() - toolbarTop)[(size_t) QltcToolbar::drawButton]
+                         .getCentre().translated (0, toolbarTop);
+    program.pressKeys ("ctrl+2");
+    program.settle (500);
+    program.click ({ 100, area.getY() + 44 + 22 * 3 });
+    program.click (pen);
+    program.settle (300);
+
+    std::vector<juce::Point<int>> stroke;
+
+    for (int i = 0; i <= 20; ++i)
+        stroke.push_back ({ area.getX() + 60 + 8 * i, area.getY() + 150 - 2 * i });
+
+    program.drag (stroke);
+
+    // The canvas's pitch lines run across it down to its foot: the lowest
+    // one marks where the strip begins (within one line's spacing).
+    const auto lowestPitchLine = [&] (const juce::Image& image)
+    {
+        const auto rows = horizontalLines (image, area.withTrimmedLeft (100));
+        int lowest = -1;
+
+        for (int y : rows)
+            if (isGridLine (image.getPixelAt (area.getRight() - 20, y)))
+                lowest = std::max (lowest, y);
+
+        return lowest;
+    };
+
+    const auto drawn = [&] (const juce::Image& image) { return countPixels (image, { stroke.front().x, stroke.back().y - 8, 160, 56 }, isDrawn) > 40; };
+    const auto shot = program.waitForScreenshot ([&] (const juce::Image& image) { return drawn (image) && lowestPitchLine (image) > 0; },
+                                                 DesktopInput::screenshotFile ("strip-800x600"));
+    ASSERT_TRUE (drawn (shot)) << "the gesture on the canvas";
+
+    const int canvasHeight = lowestPitchLine (shot) - area.getY();
+    EXPECT_GT (canvasHeight, area.getHeight() * 55 / 100) << "canvas " << canvasHeight << " of " << area.getHeight();
+    EXPECT_LT (area.getHeight() - canvasHeight, area.getHeight() * 42 / 100) << "strip of " << area.getHeight();
 
     EXPECT_TRUE (program.isRunning()) << program.getErrors();
     program.kill();
@@ -202,7 +362,6 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     program.drag (toCanvas);
     program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 1); });
     program.drag (toStrip);
-    program.settle (300);
 
     auto shot = program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 2); },
                                            DesktopInput::screenshotFile ("gesture-list-drops"));
@@ -229,13 +388,14 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     program.pressKeys ("ctrl+a");
     program.typeText ("Bell");
     program.pressKeys ("Return");
-    program.settle (500);
-    const auto renamed = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-renamed"));
+    const auto nameDiffers = [&] (const juce::Image& image) { return countDifferences (image.getClippedImage (nameOnCanvas), named); };
+    const auto renamed = program.waitForScreenshot ([&] (const juce::Image& i) { return nameDiffers (i) > 20; },
+                                                    DesktopInput::screenshotFile ("gesture-list-renamed"));
     EXPECT_GT (countDifferences (renamed.getClippedImage (nameOnCanvas), named), 20) << "the canvas shows the new name";
 
     program.pressKeys ("ctrl+z");
-    program.settle (500);
-    shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-rename-undone"));
+    shot = program.waitForScreenshot ([&] (const juce::Image& i) { return nameDiffers (i) == 0; },
+                                      DesktopInput::screenshotFile ("gesture-list-rename-undone"));
     EXPECT_EQ (countDifferences (shot.getClippedImage (nameOnCanvas), named), 0) << "the old name is back";
 
     // The settings' "Show grid" off: the strip's grid goes with the gesture canvas's.
@@ -252,12 +412,11 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     DesktopInput::moveMouse (settings.getPosition() + juce::Point<int> (273, 79));
     program.settle (200);
     DesktopInput::click (settings.getPosition() + juce::Point<int> (273, 79));
-    program.settle (300);
     program.minimiseWindow ("Settings");
     program.raiseWindow();
-    program.settle (300);
 
-    shot = program.takeScreenshot (DesktopInput::screenshotFile ("gesture-list-no-grid"));
+    shot = program.waitForScreenshot ([&] (const juce::Image& i) { return gridIn (i, stripRow) == 0 && gridIn (i, canvasRow) == 0; },
+                                      DesktopInput::screenshotFile ("gesture-list-no-grid"));
     EXPECT_EQ (gridIn (shot, stripRow), 0);
     EXPECT_EQ (gridIn (shot, canvasRow), 0);
 

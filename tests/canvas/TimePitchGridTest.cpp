@@ -110,6 +110,24 @@ TEST (TimePitchGrid, PitchLinesAndLabelsInTheThreeStyles)
     EXPECT_EQ (TimePitchGrid::frequencyLabel (83.0f), "987.8 Hz-");
 }
 
+TEST (TimePitchGrid, AStyleThisVersionDoesNotKnowLabelsNoteNames)
+{
+    const CanvasView view ({ 0.0f, 55.0f, 10.0f, 15.0f }, 1000, 300);
+    const auto font = CanvasFont::getLabelFont();
+    const auto names = settingsWith (1.0f, 12.0f, DisplaySettings::pitchNames);
+
+    for (auto* style : { "PitchSolfege", "pitchnames", "" })
+    {
+        const auto unknown = settingsWith (1.0f, 12.0f, style);
+        EXPECT_EQ (labelsOf (TimePitchGrid::pitchLabels (view, unknown)), labelsOf (TimePitchGrid::pitchLabels (view, names)))
+            << style;
+        EXPECT_EQ (TimePitchGrid::pitchLabelBoxes (view, unknown, font).size(),
+                   TimePitchGrid::pitchLabelBoxes (view, names, font).size()) << style;
+        EXPECT_EQ (labelsOf (TimePitchGrid::pitchLines (view, unknown)), labelsOf (TimePitchGrid::pitchLines (view, names)))
+            << style << ": lines without frequencies";
+    }
+}
+
 TEST (TimePitchGrid, DensitiesNoCanvasCanShowEndAtOnceWithAtMostOneLinePerPixel)
 {
     const float absurd[] = { -5.0f, 0.5f, 0.0f, 1.0e6f, 1.0e30f, std::numeric_limits<float>::quiet_NaN(),

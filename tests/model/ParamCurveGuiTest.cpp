@@ -85,7 +85,7 @@ protected:
 TEST_F (CurvesOnCanvas, ACurveIsDrawnAndEditedOnTheCanvasWithTheSelectToolOnly)
 {
     // 20 s over 600 px: the 3600 s of a curve reach far past the right edge.
-    EXPECT_EQ (low->getBounds(), juce::Rectangle<int> (10, 10, 108000 - 20, 240 - 20));
+    EXPECT_EQ (low->getBounds(), juce::Rectangle<int> (-10, 10, 108000 + 20, 240 - 20));
 
     const auto onLow = pixelOf (*low, 10.0, 0.25);
     const auto onHigh = pixelOf (*high, 10.0, 0.75);

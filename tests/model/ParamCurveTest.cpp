@@ -316,14 +316,16 @@ TEST_F (ParamCurves, ACurvePlacesItselfOnTheParameterCanvasAndStaysHiddenWhenHid
     canvas.addChildComponent (curve);
     curve.updateBounds();
 
-    // 10 s over 1000 px: 3600 s span 360000 px; the value range spans the height.
-    EXPECT_EQ (curve.getBounds(), juce::Rectangle<int> (10, 10, 360000 - 20, 200 - 20));
+    // 10 s over 1000 px: 3600 s span 360000 px, the editor's margin beyond
+    // each end, so that its times fall on the canvas's; the value range
+    // spans the height.
+    EXPECT_EQ (curve.getBounds(), juce::Rectangle<int> (-10, 10, 360000 + 20, 200 - 20));
     EXPECT_EQ (curve.getEditor().getBounds(), curve.getLocalBounds());
 
     canvas.visible = { 5.0f, 0.0f, 20.0f, 1.0f };
     curve.updateBounds();
-    EXPECT_EQ (curve.getX(), -250 + 10);
-    EXPECT_EQ (curve.getWidth(), 180000 - 20);
+    EXPECT_EQ (curve.getX(), -250 - 10);
+    EXPECT_EQ (curve.getWidth(), 180000 + 20);
 
     // Placing a hidden curve does not show it.
     EXPECT_FALSE (curve.isVisible());
