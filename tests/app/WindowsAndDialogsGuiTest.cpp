@@ -112,18 +112,30 @@ TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
     auto& sideBar = *content.getSideBar();
     mediator.setSelectedSound ({ "Instruments/Flute A4.wav", QltAssetManager::FactorySounds });
 
-    // The play commands belong to the player, which comes after the main window in the chain.
+    auto& button = sideBar.getPlayButton();
+
+    // The play commands belong to the player, which comes after the main
+    // window in the chain. After each command one click plays again, the
+    // button showing what the preview does.
     for (auto id : { (juce::CommandID) AppCommands::undo, (juce::CommandID) AppCommands::redo,
                      (juce::CommandID) AppCommands::showRecordings, (juce::CommandID) SoundsPlayer::muteCommand })
     {
         invoke (AppCommands::showSoundsLibrary);
-        sideBar.getPlayButton().setToggleState (false, juce::dontSendNotification);
-        sideBar.getPlayButton().triggerClick();
+        button.triggerClick();
         ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getPreview().isPreviewing(); })) << id;
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == "Pause"; }));
 
         invoke (id);
-        EXPECT_EQ (sideBar.getPreview().isPreviewing(), id == SoundsPlayer::muteCommand) << commands.getNameOfCommand (id);
-        sideBar.stopPreview();
+        const bool stops = id != SoundsPlayer::muteCommand;
+        EXPECT_EQ (sideBar.getPreview().isPreviewing(), ! stops) << commands.getNameOfCommand (id);
+        EXPECT_EQ (button.getToggleState(), ! stops) << commands.getNameOfCommand (id);
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == (stops ? "Play" : "Pause"); }))
+            << commands.getNameOfCommand (id);
+
+        if (! stops)
+            button.triggerClick();
+
+        EXPECT_TRUE (MessagePump::until ([&] { return ! button.getToggleState() && ! sideBar.getPreview().isPreviewing(); }));
     }
 }
 
