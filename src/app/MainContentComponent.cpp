@@ -435,10 +435,15 @@ void MainContentComponent::showSideBarTab (int tab)
     if (tab == 0 || tab == 1)
         soundTab = tab;
 
+    // The pen's sound may have been chosen on a tab the user clicked, which
+    // no command remembers: its library is the tab to come back to.
+    if (tab == -1)
+        tab = SideBar::getTabOfLocation (mediator.getSelectedSound().location, soundTab);
+
     showSettingsWindow (false);
     repaint();
     sideBar->setVisible (true);
-    sideBar->getTabs().setCurrentTabIndex (tab == -1 ? soundTab : tab, true);
+    sideBar->getTabs().setCurrentTabIndex (tab, true);
     resized();
 }
 

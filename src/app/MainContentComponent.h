@@ -142,7 +142,8 @@ public:
     // Side bar
 
     /** Shows the side bar on a tab: 0 sounds, 1 synthesis, 2 recordings,
-        3 gestures; -1 reopens the last of tabs 0 and 1. */
+        3 gestures; -1 the tab of the pen's sound (with none chosen, the last
+        of tabs 0 and 1 shown). */
     void showSideBarTab (int tab) override;
     void closeSideBar() override;
     void updateSideBarTabNames();

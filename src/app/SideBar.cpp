@@ -70,6 +70,21 @@ SoundLibsFileTreeView& SideBar::getTree (Tab tab)
     }
 }
 
+int SideBar::getTabOfLocation (QltAssetManager::Location location, int otherwise)
+{
+    switch (location)
+    {
+        case QltAssetManager::FactorySounds:  return soundsTab;
+        case QltAssetManager::SynthesisLib:   return synthesisTab;
+        case QltAssetManager::RecordedSounds: return recordingsTab;
+        case QltAssetManager::Absolute:
+        case QltAssetManager::UserSounds:
+        case QltAssetManager::ProjectFiles:
+        case QltAssetManager::Documentation:
+        default:                              return otherwise;
+    }
+}
+
 void SideBar::updateTabNames()
 {
     for (int i = 0; i < 4; ++i)

@@ -64,6 +64,10 @@ public:
         is given it is selected once listed, becoming the pen's sound. */
     void refreshRecordings (const juce::File& newTake = {});
 
+    /** The tab whose library holds sounds of that location; for a location no
+        tab shows (none chosen yet), the tab given. */
+    static int getTabOfLocation (QltAssetManager::Location location, int otherwise);
+
     juce::TabbedComponent& getTabs() noexcept { return tabs; }
     SoundLibsFileTreeView& getTree (Tab tab);
     juce::TextButton& getPlayButton() noexcept { return playButton; }

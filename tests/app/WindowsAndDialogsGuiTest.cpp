@@ -96,7 +96,7 @@ TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
         EXPECT_EQ (tabs.getCurrentTabIndex(), c.tab) << commands.getNameOfCommand (c.id);
     }
 
-    // The draw tool goes back to the sound library used last (the synthesis library here).
+    // With no sound chosen yet, the draw tool goes back to the library shown last (the synthesis library here).
     invoke (AppCommands::showSynthesisLibrary);
     invoke (AppCommands::showGesturesList);
     content.showSideBarTab (-1);
@@ -105,6 +105,42 @@ TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
     // The "X" tab closes the side bar, as Ctrl+W does.
     tabs.getTabbedButtonBar().getTabButton (SideBar::closeTab)->triggerClick();
     EXPECT_TRUE (MessagePump::until ([this] { return ! content.isSideBarVisible(); }));
+}
+
+TEST_F (RunningApp, ThePenShowsTheTabOfItsSound)
+{
+    auto& sideBar = *content.getSideBar();
+    auto& tabs = sideBar.getTabs();
+    auto& pen = content.getToolbar().getButton (QltcToolbar::drawButton);
+
+    // The sine chosen as a user does: a click on the "Synthesis" tab, one on its row.
+    const auto sine = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
+    invoke (AppCommands::showSoundsLibrary);
+    tabs.setCurrentTabIndex (SideBar::synthesisTab);
+    ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getTree (SideBar::synthesisTab).selectEntry (sine); }, 10000));
+    ASSERT_EQ (mediator.getSelectedSound(), AssetReference ("Basic/Sine.txt", QltAssetManager::SynthesisLib));
+
+    const struct { AssetReference sound; int tabBefore, tabAfter; } cases[] = {
+        { { "Basic/Sine.txt", QltAssetManager::SynthesisLib }, SideBar::gesturesTab, SideBar::synthesisTab },
+        { { "Instruments/Flute A4.wav", QltAssetManager::FactorySounds }, SideBar::synthesisTab, SideBar::soundsTab },
+        { { "Snd.wav", QltAssetManager::RecordedSounds }, SideBar::soundsTab, SideBar::recordingsTab },
+        // Without a sound, the library shown last by its command (here the sounds).
+        { {}, SideBar::gesturesTab, SideBar::soundsTab },
+    };
+
+    for (auto& c : cases)
+    {
+        mediator.setSelectedSound (c.sound);
+        tabs.setCurrentTabIndex (c.tabBefore);
+        pen.triggerClick();
+        MessagePump::pumpFor (20);
+
+        EXPECT_EQ (getToolMode(), 2);
+        EXPECT_TRUE (content.isSideBarVisible());
+        EXPECT_EQ (tabs.getCurrentTabIndex(), c.tabAfter) << c.sound.path;
+    }
+
+    content.getToolbar().getButton (QltcToolbar::selectButton).triggerClick();
 }
 
 TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
