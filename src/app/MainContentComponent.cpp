@@ -60,9 +60,6 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
     fileDialogs = std::make_unique<FileDialogs> (mediator, player, currentProjectFile, *dialogWindows);
     fileDialogs->writeAutomataSettings = [this] (const juce::File& file) { return automataView->saveSettings (file); };
 
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        showSettingsWindow (true);
-
     automataWindow.setAlwaysOnTop (true);
     automataView = std::make_unique<AutomataSettingsView>();
     automataView->getLaunchButton().onClick = [this] { launchAutomata(); };
@@ -103,6 +100,12 @@ MainContentComponent::~MainContentComponent()
     pluginListWindow = nullptr;
     shutdownAudio();
     webBrowser = nullptr;
+}
+
+void MainContentComponent::askForAudioDeviceIfNone()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
 }
 
 //==============================================================================

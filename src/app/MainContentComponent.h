@@ -78,6 +78,11 @@ public:
 
     Backend getBackend() const noexcept { return backend; }
 
+    /** When no audio device could be opened, opens the settings window, where
+        one is chosen. Called once the main window is on screen: a window made
+        later comes up in front, with or without a window manager to raise it. */
+    void askForAudioDeviceIfNone();
+
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
