@@ -1,7 +1,5 @@
 #include "app/AvailablePluginListWindow.h"
 
-#include "app/SettingsGUIWindow.h"
-
 AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatManager& formats,
                                                       juce::KnownPluginList& knownPlugins,
                                                       juce::PropertiesFile* settings, std::function<void()> closeAction)
@@ -14,7 +12,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     setUsingNativeTitleBar (true);
 
     list = new juce::PluginListComponent (formats, knownPlugins, getCrashedPluginsFile (userSettings), userSettings, true);
-    showColumnsWhole (*list);
+    fitColumnsToWidth (*list);
     setContentOwned (list, true);
 
     // The framework's button shows its own menu; this one shows it translated.
@@ -30,7 +28,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     setTopLeftPosition (60, 60);
 
     if (userSettings != nullptr)
-        restoreWindowStateFromString (userSettings->getValue (SettingsGUIWindow::positionKey));
+        restoreWindowStateFromString (userSettings->getValue (positionKey));
 
     setVisible (true);
 }
@@ -38,7 +36,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
 AvailablePluginListWindow::~AvailablePluginListWindow()
 {
     if (userSettings != nullptr)
-        userSettings->setValue (SettingsGUIWindow::positionKey, getWindowStateAsString());
+        userSettings->setValue (positionKey, getWindowStateAsString());
 
     clearContentComponent();
 }
@@ -49,18 +47,45 @@ void AvailablePluginListWindow::closeButtonPressed()
         onClose();
 }
 
-void AvailablePluginListWindow::showColumnsWhole (juce::PluginListComponent& list)
+void AvailablePluginListWindow::fitColumnsToWidth (juce::PluginListComponent& list)
 {
     // The framework's columns add up to more than the widest this window may
-    // be: a list scrolled sideways hides the descriptions. Plug-in names get
-    // the room (LADSPA names run long); the description holds little more
-    // than a version.
+    // be, and their smallest widths to more than its narrowest: a list
+    // scrolled sideways hides the descriptions. They are made again, alike
+    // but able to narrow, and stretched to the list's width. Plug-in names
+    // get the room (LADSPA names run long); the description holds little
+    // more than a version.
     auto& header = list.getTableListBox().getHeader();
-    const int widths[] = { 290, 80, 100, 200, 100 };   // name, format, category, manufacturer, description
+
+    struct Column { int width, minimum, maximum, flags; };
+    const Column columns[] = {
+        { 290, 60, 700, juce::TableHeaderComponent::defaultFlags },     // name
+        { 80, 80, 80, juce::TableHeaderComponent::notResizable },       // format
+        { 100, 40, 200, juce::TableHeaderComponent::defaultFlags },     // category
+        { 200, 40, 300, juce::TableHeaderComponent::defaultFlags },     // manufacturer
+        { 100, 40, 500, juce::TableHeaderComponent::notSortable },      // description
+    };
+
+    const int sortColumn = header.getSortColumnId();
+    const bool sortedForwards = header.isSortedForwards();
+    std::vector<std::pair<int, juce::String>> made;
 
     for (int i = 0; i < header.getNumColumns (false); ++i)
-        header.setColumnWidth (header.getColumnIdOfIndex (i, false), widths[juce::jmin (i, 4)]);
+    {
+        const int id = header.getColumnIdOfIndex (i, false);
+        made.emplace_back (id, header.getColumnName (id));
+    }
 
+    header.removeAllColumns();
+
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        const auto& c = columns[juce::jmin (i, std::size (columns) - 1)];
+        header.addColumn (made[i].second, made[i].first, c.width, c.minimum, c.maximum, c.flags);
+    }
+
+    header.setSortColumnId (sortColumn, sortedForwards);
+    header.setStretchToFitActive (true);
     list.setSize (maximumWidth, 520);
 }
 

@@ -11,8 +11,9 @@
     The "Available Plugins" window: the list of known plug-ins with the
     framework's scanner for VST3 and LADSPA plug-ins. A plug-in that crashes a
     scan is remembered in the file "RecentlyCrashedPluginsList" beside the
-    user settings and skipped by the next one. Keeps its place in the user
-    settings under "listWindowPos"; its close button asks the owner to delete it.
+    user settings and skipped by the next one. Keeps its place and size in the
+    user settings under "listWindowPos"; its close button asks the owner to
+    delete it. The list's columns share its width, whatever the window's.
 
     Message thread only (the scanner runs its own threads and reports here).
 */
@@ -33,6 +34,8 @@ public:
 
     static constexpr int maximumWidth = 800;
 
+    static inline const juce::String positionKey { "listWindowPos" };
+
     /** An item of the list's options menu in the interface language. The
         framework builds two of them with a format's name inside ("Scan for
         new or updated VST3 plug-ins"), outside the translation table. */
@@ -44,7 +47,7 @@ public:
     void updateTexts() override;
 
 private:
-    static void showColumnsWhole (juce::PluginListComponent& list);
+    static void fitColumnsToWidth (juce::PluginListComponent& list);
 
     juce::PropertiesFile* userSettings;
     std::function<void()> onClose;

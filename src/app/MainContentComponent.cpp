@@ -60,9 +60,6 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, j
     fileDialogs = std::make_unique<FileDialogs> (mediator, player, currentProjectFile, *dialogWindows);
     fileDialogs->writeAutomataSettings = [this] (const juce::File& file) { return automataView->saveSettings (file); };
 
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        showSettingsWindow (true);
-
     automataWindow.setAlwaysOnTop (true);
     automataView = std::make_unique<AutomataSettingsView>();
     automataView->getLaunchButton().onClick = [this] { launchAutomata(); };
@@ -103,6 +100,12 @@ MainContentComponent::~MainContentComponent()
     pluginListWindow = nullptr;
     shutdownAudio();
     webBrowser = nullptr;
+}
+
+void MainContentComponent::askForAudioDeviceIfNone()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
 }
 
 //==============================================================================
@@ -435,10 +438,15 @@ void MainContentComponent::showSideBarTab (int tab)
     if (tab == 0 || tab == 1)
         soundTab = tab;
 
+    // The pen's sound may have been chosen on a tab the user clicked, which
+    // no command remembers: its library is the tab to come back to.
+    if (tab == -1)
+        tab = SideBar::getTabOfLocation (mediator.getSelectedSound().location, soundTab);
+
     showSettingsWindow (false);
     repaint();
     sideBar->setVisible (true);
-    sideBar->getTabs().setCurrentTabIndex (tab == -1 ? soundTab : tab, true);
+    sideBar->getTabs().setCurrentTabIndex (tab, true);
     resized();
 }
 

@@ -78,6 +78,11 @@ public:
 
     Backend getBackend() const noexcept { return backend; }
 
+    /** When no audio device could be opened, opens the settings window, where
+        one is chosen. Called once the main window is on screen: a window made
+        later comes up in front, with or without a window manager to raise it. */
+    void askForAudioDeviceIfNone();
+
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
@@ -142,7 +147,8 @@ public:
     // Side bar
 
     /** Shows the side bar on a tab: 0 sounds, 1 synthesis, 2 recordings,
-        3 gestures; -1 reopens the last of tabs 0 and 1. */
+        3 gestures; -1 the tab of the pen's sound (with none chosen, the last
+        of tabs 0 and 1 shown). */
     void showSideBarTab (int tab) override;
     void closeSideBar() override;
     void updateSideBarTabNames();

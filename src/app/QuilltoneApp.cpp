@@ -243,6 +243,7 @@ QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDevic
 
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+    content->askForAudioDeviceIfNone();
 }
 
 QuilltoneApp::MainWindow::~MainWindow()

@@ -8,9 +8,9 @@
 
 /**
     The "Settings" window: shows the display settings panel, which the main
-    content owns, and keeps its place in the user settings under
-    "listWindowPos" (a key it shares with the plug-in list window). Its close
-    button asks the owner to delete it.
+    content owns, and keeps its place and size in the user settings under
+    "settingsWindowPos" (the plug-in list window keeps its own under
+    "listWindowPos"). Its close button asks the owner to delete it.
 
     Message thread only.
 */
@@ -18,7 +18,7 @@ class SettingsGUIWindow : public juce::DocumentWindow,
                           public TranslatedTexts
 {
 public:
-    static inline const juce::String positionKey { "listWindowPos" };
+    static inline const juce::String positionKey { "settingsWindowPos" };
 
     /** Shows the panel at (60, 60), or where the window was last. */
     SettingsGUIWindow (juce::Component& panel, juce::Colour background, juce::PropertySet* userSettings,

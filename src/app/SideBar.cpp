@@ -70,6 +70,21 @@ SoundLibsFileTreeView& SideBar::getTree (Tab tab)
     }
 }
 
+int SideBar::getTabOfLocation (QltAssetManager::Location location, int otherwise)
+{
+    switch (location)
+    {
+        case QltAssetManager::FactorySounds:  return soundsTab;
+        case QltAssetManager::SynthesisLib:   return synthesisTab;
+        case QltAssetManager::RecordedSounds: return recordingsTab;
+        case QltAssetManager::Absolute:
+        case QltAssetManager::UserSounds:
+        case QltAssetManager::ProjectFiles:
+        case QltAssetManager::Documentation:
+        default:                              return otherwise;
+    }
+}
+
 void SideBar::updateTabNames()
 {
     for (int i = 0; i < 4; ++i)
@@ -86,49 +101,59 @@ void SideBar::updateTexts()
 
 void SideBar::previewSelection()
 {
+    // The click has flipped the button: on asks for the selection to play,
+    // off for the preview to stop. Either way what played before stops.
+    const bool asked = playButton.getToggleState();
+    preview.stop();
+
+    if (! asked)
+    {
+        showPreviewState (false);
+        return;
+    }
+
     const auto sound = mediator.getSelectedSound();
 
     if (! QltAssetManager::assetExists (sound))
     {
+        showPreviewState (false);
+
         if (mediator.showMessage != nullptr)
             mediator.showMessage (TRANS ("No valid sound selected"), TRANS ("Please select a sound to play!"));
 
         return;
     }
 
-    stopPreview();
-
-    if (! playButton.getToggleState())
-        return;
+    bool playing = false;
 
     switch (tabs.getCurrentTabIndex())
     {
         case soundsTab:
         case recordingsTab:
-            // A file that holds no sound is refused, the model saying why;
-            // the button goes back, as nothing plays.
-            if (! mediator.confirmSoundCanBeUsed (sound) || ! preview.playSound (sound))
-                previewStateChanged (true);
-
+            // A file that holds no sound is refused, the model saying why.
+            playing = mediator.confirmSoundCanBeUsed (sound) && preview.playSound (sound);
             break;
 
         case synthesisTab:
             // A synthesis-library file has no audio reader: nothing plays.
-            preview.playSound (sound);
+            playing = preview.playSound (sound);
             break;
 
         case gesturesTab:
-            preview.playGesture (mediator.getSelectedGesture());
+            playing = preview.playGesture (mediator.getSelectedGesture());
             break;
 
         default:
             break;
     }
+
+    showPreviewState (playing);
 }
 
 void SideBar::stopPreview()
 {
     preview.stop();
+    showPreviewState (false);
 }
 
 void SideBar::close()
@@ -163,9 +188,13 @@ void SideBar::selectTakeWhenListed (const juce::File& take, int attemptsLeft)
 void SideBar::previewStateChanged (bool finished)
 {
     if (finished)
-        playButton.setToggleState (false, juce::dontSendNotification);
+        showPreviewState (false);
+}
 
-    playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
+void SideBar::showPreviewState (bool playing)
+{
+    playButton.setToggleState (playing, juce::dontSendNotification);
+    playButton.setButtonText (playing ? TRANS ("Pause") : TRANS ("Play"));
 }
 
 void SideBar::resized()

@@ -46,12 +46,14 @@ public:
     /** The tab names and the Play button's text, in the current language. */
     void updateTexts() override;
 
-    /** What the Play button does once the click has flipped its state: with no
-        existing sound selected, says so; otherwise stops the preview and, when
-        the button is now on, plays the selection of the current tab. */
+    /** What the Play button does once the click has flipped its state: stops
+        the preview; when the button is now on, plays the selection of the
+        current tab, or says that no existing sound is selected. The button
+        ends on (reading "Pause") only when something plays, so that the next
+        click stops it, and one click plays again after that. */
     void previewSelection();
 
-    /** Stops the preview and lets go of its source; the button keeps its state. */
+    /** Stops the preview and lets go of its source; the button goes back to "Play". */
     void stopPreview();
 
     /** What the "X" tab does: stops the preview, hides the side bar and lays
@@ -61,6 +63,10 @@ public:
     /** Scans the recordings folder again, so a new take is listed; when a take
         is given it is selected once listed, becoming the pen's sound. */
     void refreshRecordings (const juce::File& newTake = {});
+
+    /** The tab whose library holds sounds of that location; for a location no
+        tab shows (none chosen yet), the tab given. */
+    static int getTabOfLocation (QltAssetManager::Location location, int otherwise);
 
     juce::TabbedComponent& getTabs() noexcept { return tabs; }
     SoundLibsFileTreeView& getTree (Tab tab);
@@ -75,6 +81,7 @@ public:
 
 private:
     void previewStateChanged (bool finished);
+    void showPreviewState (bool playing);
     void selectTakeWhenListed (const juce::File& take, int attemptsLeft);
 
     AudioMediator& mediator;

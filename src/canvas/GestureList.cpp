@@ -5,6 +5,7 @@
 #include "canvas/DisplayGestures.h"
 #include "canvas/EmptyListNote.h"
 #include "model/AudioMediator.h"
+#include "model/CountedText.h"
 #include "model/DisplaySettings.h"
 #include "model/Gesture.h"
 
@@ -230,10 +231,15 @@ juce::String GestureList::GestureListModel::ListItem::getRightText() const
     const auto found = model.getGroups().find (row.group);
     const int count = found != model.getGroups().end() ? (int) found->second.gestureIndices.size() : 0;
 
+    return describeGroupSize (count);
+}
+
+juce::String GestureList::GestureListModel::ListItem::describeGroupSize (int count)
+{
     if (count == 0)
         return TRANS ("No Gestures");
 
-    return juce::String (count) + TRANS (" Gestures");
+    return CountedText::format (count, NEEDS_TRANS ("NNN Gesture"), NEEDS_TRANS ("NNN Gestures"));
 }
 
 void GestureList::GestureListModel::ListItem::paint (juce::Graphics& g)

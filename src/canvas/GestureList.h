@@ -115,8 +115,11 @@ public:
             juce::Label& getLabel() noexcept { return label; }
 
             /** The text at the right of the row: "12.50 s" for a gesture, "3
-                Gestures" or "No Gestures" for a group. */
+                Gestures", "1 Gesture" or "No Gestures" for a group. */
             juce::String getRightText() const;
+
+            /** How many gestures a group holds, as its header says it. */
+            static juce::String describeGroupSize (int count);
 
             /** What a press does: selects the row's gesture and brings it into view. */
             void selectGesture();

@@ -57,6 +57,10 @@ juce::Result ProjectFile::save (AudioMediator& mediator, ProjectTracks& tracks, 
     if (! xml->writeTo (file))
         return juce::Result::fail (TRANS ("Couldn't write to the file"));
 
+    // The window names the project's file from now on, as after an open.
+    if (auto* app = getApp())
+        app->setWindowTitle (file.getFileName());
+
     return juce::Result::ok();
 }
 

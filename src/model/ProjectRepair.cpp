@@ -1,6 +1,7 @@
 #include "model/ProjectRepair.h"
 
 #include "canvas/ParamEnvelopeEditor.h"
+#include "model/CountedText.h"
 #include "model/Gesture.h"
 #include "model/Identifiers.h"
 #include "model/TimeLimits.h"
@@ -83,17 +84,22 @@ bool ProjectRepair::Report::isEmpty() const noexcept
 juce::StringArray ProjectRepair::Report::describe() const
 {
     juce::StringArray lines;
-    auto add = [&lines] (int count, const char* text)
+    auto add = [&lines] (int count, const char* one, const char* several)
     {
         if (count > 0)
-            lines.add (TRANS (text).replace ("NNN", juce::String (count)));
+            lines.add (CountedText::format (count, one, several));
     };
 
-    add (foreignNodes, NEEDS_TRANS ("NNN parts of an unknown kind were left out."));
-    add (repairedGestures, NEEDS_TRANS ("NNN gestures had unusable times, lengths, pitches or names and were repaired."));
-    add (repairedPoints, NEEDS_TRANS ("NNN curve points were out of range or out of order and were repaired or left out."));
-    add (thinnedEnvelopes, NEEDS_TRANS ("NNN curves had too many points and were thinned."));
-    add (displaySettings, NEEDS_TRANS ("NNN display settings were out of range and were brought into range."));
+    add (foreignNodes, NEEDS_TRANS ("NNN part of an unknown kind was left out."),
+         NEEDS_TRANS ("NNN parts of an unknown kind were left out."));
+    add (repairedGestures, NEEDS_TRANS ("NNN gesture had an unusable time, length, pitch or name and was repaired."),
+         NEEDS_TRANS ("NNN gestures had unusable times, lengths, pitches or names and were repaired."));
+    add (repairedPoints, NEEDS_TRANS ("NNN curve point was out of range or out of order and was repaired or left out."),
+         NEEDS_TRANS ("NNN curve points were out of range or out of order and were repaired or left out."));
+    add (thinnedEnvelopes, NEEDS_TRANS ("NNN curve had too many points and was thinned."),
+         NEEDS_TRANS ("NNN curves had too many points and were thinned."));
+    add (displaySettings, NEEDS_TRANS ("NNN display setting was out of range and was brought into range."),
+         NEEDS_TRANS ("NNN display settings were out of range and were brought into range."));
     return lines;
 }
 

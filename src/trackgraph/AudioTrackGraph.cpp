@@ -1,6 +1,7 @@
 #include "trackgraph/AudioTrackGraph.h"
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
+#include "model/CountedText.h"
 #include "model/QltAssetManager.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/GraphFileValues.h"
@@ -656,18 +657,22 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     resumeListeningLater();
 
     if (! leftOut.isEmpty())
-    {
-        constexpr int maxListed = 20;
-        auto list = leftOut.joinIntoString ("\n", 0, maxListed);
-
-        if (leftOut.size() > maxListed)
-            list << "\n" << TRANS ("... and NNN more").replace ("NNN", juce::String (leftOut.size() - maxListed));
-
         showWarning (TRANS ("Some plug-ins were left out"),
-                     TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + list);
-    }
+                     TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + describeLeftOut (leftOut));
 
     return juce::Result::ok();
+}
+
+juce::String AudioTrackGraph::describeLeftOut (const juce::StringArray& leftOut)
+{
+    constexpr int maxListed = 20;
+    auto list = leftOut.joinIntoString ("\n", 0, maxListed);
+
+    if (leftOut.size() > maxListed)
+        list << "\n" << CountedText::format (leftOut.size() - maxListed, NEEDS_TRANS ("... and NNN other"),
+                                             NEEDS_TRANS ("... and NNN others"));
+
+    return list;
 }
 
 void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut)

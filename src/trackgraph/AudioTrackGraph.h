@@ -114,6 +114,10 @@ public:
     //==============================================================================
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File& file) override;
+
+    /** The list of plug-ins a graph file named but that could not be loaded,
+        as the warning after loading shows it: the first twenty, then how many more. */
+    static juce::String describeLeftOut (const juce::StringArray& leftOut);
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File& file) override;

@@ -101,6 +101,16 @@ TEST (Program, StartsOnAlsaWhenNoJackServerRuns)
         << program.getOutput();
     EXPECT_FALSE (program.getOutput().contains ("starting up using Jack"));
 
+    // No device opens here: the settings window comes up to choose one, in
+    // front of the main window that was shown after it.
+    const auto settings = program.waitForWindowTitled ("Settings");
+    ASSERT_NE (settings, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return DesktopInput::isAbove (settings, program.getWindow()); }))
+        << "the settings window is stacked below the main window";
+    program.waitForFullSize();
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("program-no-device-settings"));
+    EXPECT_TRUE (DesktopInput::isAbove (settings, program.getWindow())) << "it stays in front once the main window has its size";
+
     // Ctrl+C in the terminal ends it cleanly too.
     program.sendSignal (SIGINT);
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();

@@ -462,6 +462,27 @@ TEST_F (RunningApp, AnotherInstanceOpensItsProjectButKeepsTheFileOfAFailedOne)
     EXPECT_EQ (window.getName(), "Quilltone : good.qltxml");
 }
 
+TEST_F (RunningApp, TheTitleNamesTheFileTheProjectWasLastSavedTo)
+{
+    content.clearProject();
+    ASSERT_EQ (window.getName(), "Quilltone");
+    addGesture (0.0f, 1.0f, 60.0f);
+    const auto folder = QltAssetManager::getProjectFilesDirectory();
+
+    // Saved, then saved under another name, as Save and Save As do.
+    ASSERT_TRUE (mediator.saveProject (folder.getChildFile ("first.qltxml")).wasOk());
+    EXPECT_EQ (window.getName(), "Quilltone : first.qltxml");
+    ASSERT_TRUE (mediator.saveProject (folder.getChildFile ("second.qltxml")).wasOk());
+    EXPECT_EQ (window.getName(), "Quilltone : second.qltxml");
+
+    // A save that fails names nothing new.
+    juce::StringArray messages;
+    mediator.showMessage = [&messages] (const juce::String& title, const juce::String&) { messages.add (title); };
+    EXPECT_TRUE (mediator.saveProject (folder.getChildFile ("first.qltxml/third.qltxml")).failed());
+    EXPECT_EQ (messages, juce::StringArray ("The project was not saved"));
+    EXPECT_EQ (window.getName(), "Quilltone : second.qltxml");
+}
+
 TEST_F (RunningApp, QuitEndsAtOnceWhenNothingChanged)
 {
     const auto projectFile = QltAssetManager::getProjectFilesDirectory().getChildFile ("saved.qltxml");

@@ -68,6 +68,12 @@ public:
         return toWindow (sideBar->getPlayButton(), sideBar->getPlayButton().getLocalBounds().getCentre());
     }
 
+    juce::Rectangle<int> playButtonArea() const
+    {
+        auto& button = sideBar->getPlayButton();
+        return button.getLocalBounds().withPosition (toWindow (button, {}));
+    }
+
 private:
     /** From a child's coordinates to the window's: the components here are
         on no screen, so the offsets are added up the parent chain. */
@@ -124,6 +130,47 @@ bool recordFor (ProgramUnderTest& program, JackCapture& capture, double seconds)
         program.settle (20);
 
     return capture.getNumRecorded() >= target;
+}
+
+/** Waits until the capture, from a sample on, holds a stretch louder than the level (false when none came). */
+bool waitForSound (ProgramUnderTest& program, JackCapture& capture, int from, double minimumLevel)
+{
+    const int stretch = (int) (0.1 * capture.getSampleRate());
+
+    return DesktopInput::waitUntil ([&] {
+        const auto take = capture.copyFrom (from);
+
+        for (int start = 0; start + stretch <= take.getNumSamples(); start += stretch / 2)
+            if (SignalMeasures::level (take, 0, start, stretch) > minimumLevel)
+                return true;
+
+        return false;
+    }, 300, 20) && program.isRunning();
+}
+
+/** Waits until the last fifth of a second of the capture is silent (false when it stays loud). */
+bool waitForSilence (ProgramUnderTest& program, JackCapture& capture)
+{
+    const int stretch = (int) (0.2 * capture.getSampleRate());
+
+    return DesktopInput::waitUntil ([&] {
+        const int recorded = capture.getNumRecorded();
+        return recorded > stretch && SignalMeasures::level (capture.copyFrom (recorded - stretch), 0) < 1.0e-4;
+    }, 300, 20) && program.isRunning();
+}
+
+/** Whether two pictures of the same place show the same pixels. */
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 /** Moves the pointer onto a point, lets the program see it there, then clicks. */
@@ -231,6 +278,70 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
     pressButton (program, map.playButton());
     ASSERT_TRUE (recordFor (program, capture, 1.0));
     EXPECT_GT (SignalMeasures::level (capture.copyFrom (again), 0), 0.05);
+
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (SideBarProgram, APreviewStoppedByUndoShowsPlayAndOneClickPlaysAgain)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    ASSERT_TRUE (program.waitForOutput ("starting up using Jack")) << program.getOutput();
+    const SideBarMap map (waitForFullSize (program));
+
+    JackCapture capture;
+    ASSERT_TRUE (program.connectOutputsTo (capture));
+
+    const auto button = map.playButtonArea();
+    const juce::Point<int> away { map.playButton().x + 200, map.playButton().y - 60 };
+    auto buttonOf = [&] (const juce::Image& shot) { return shot.getClippedImage (button); };
+
+    // The button once it has been drawn the same on two screenshots in a row.
+    auto steadyButton = [&] {
+        juce::Image last;
+        const auto shot = program.waitForScreenshot ([&] (const juce::Image& next) {
+            const bool same = samePixels (buttonOf (next), last);
+            last = buttonOf (next);
+            return same;
+        });
+        return buttonOf (shot);
+    };
+
+    // One click on Play: true once the preview sounds; the pointer then leaves the button.
+    auto playWithOneClick = [&] {
+        const int from = capture.getNumRecorded();
+        pressButton (program, map.playButton());
+        const bool sounded = waitForSound (program, capture, from, 0.05);
+        program.moveMouse (away);
+        return sounded;
+    };
+
+    // The flute, played to its end: the button then reads "Play" by itself,
+    // as it looks when nothing plays.
+    ASSERT_EQ (map.soundRowName (4), "Flute A4.wav");
+    program.click (map.soundRow (4));
+    ASSERT_TRUE (playWithOneClick()) << "the preview sounded";
+    const auto playing = steadyButton();
+    ASSERT_TRUE (waitForSilence (program, capture)) << "the preview ended";
+    const auto idle = steadyButton();
+    ASSERT_FALSE (samePixels (idle, playing)) << "the button changed when the preview ended";
+
+    // Played again, then Ctrl+Z, which stops the preview as every command does.
+    auto showsPlaying = [&] (const juce::Image& shot) { return ! samePixels (buttonOf (shot), idle); };
+    ASSERT_TRUE (playWithOneClick()) << "the preview sounded again";
+    program.waitForScreenshot (showsPlaying, DesktopInput::screenshotFile ("sidebar-undo-before"));
+
+    program.pressKeys ("ctrl+z");
+    EXPECT_TRUE (waitForSilence (program, capture)) << "the undo stopped the preview";
+    const auto stopped = program.waitForScreenshot ([&] (const juce::Image& shot) { return ! showsPlaying (shot); },
+                                                    DesktopInput::screenshotFile ("sidebar-undo-after"));
+    EXPECT_TRUE (samePixels (buttonOf (stopped), idle)) << "the button reads \"Play\" as when nothing plays";
+
+    // One click plays it again.
+    EXPECT_TRUE (playWithOneClick()) << "one click after the undo plays";
+    program.waitForScreenshot (showsPlaying, DesktopInput::screenshotFile ("sidebar-undo-played-again"));
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();

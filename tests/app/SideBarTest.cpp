@@ -229,19 +229,54 @@ TEST_F (SideBarTest, PlayWithoutAnExistingSoundSaysSoAndPlaysNothing)
         [&] { mediator->setSelectedSound ({ "Tones/Tone A4.wav", QltAssetManager::FactorySounds }); tone.deleteFile(); },
     };
 
+    // Each click says so once, and the button goes back to "Play": it shows
+    // that nothing plays, and the next click asks again.
     for (auto& select : selections)
     {
         messages.clear();
         select();
 
-        for (auto tab : { SideBar::soundsTab, SideBar::gesturesTab })
+        for (auto tab : { SideBar::soundsTab, SideBar::gesturesTab, SideBar::soundsTab })
         {
-            sideBar->getPlayButton().setToggleState (false, juce::dontSendNotification);
             clickPlay (tab);
             EXPECT_EQ (messages.joinIntoString ("|"), "No valid sound selected");
             messages.clear();
             EXPECT_FALSE (sideBar->getPreview().isPlaying());
+            EXPECT_FALSE (sideBar->getPlayButton().getToggleState());
+            EXPECT_EQ (sideBar->getPlayButton().getButtonText(), "Play");
         }
+    }
+
+    // Once a sound exists, one click plays it.
+    writeSine (tone, 440.0, 2.0);
+    mediator->setSelectedSound ({ "Tones/Tone A4.wav", QltAssetManager::FactorySounds });
+    clickPlay (SideBar::soundsTab);
+    EXPECT_TRUE (sideBar->getPreview().isPlaying());
+    EXPECT_TRUE (sideBar->getPlayButton().getToggleState());
+}
+
+TEST_F (SideBarTest, AStoppedPreviewShowsPlayAndOneClickPlaysAgain)
+{
+    // What the main content does before every command (an undo, a menu item).
+    startDevice();
+    mediator->setSelectedSound ({ "Tones/Tone A4.wav", QltAssetManager::FactorySounds });
+    auto& button = sideBar->getPlayButton();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        clickPlay (SideBar::soundsTab);
+        ASSERT_TRUE (sideBar->getPreview().isPlaying()) << round;
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == "Pause"; })) << round;
+
+        sideBar->stopPreview();
+        EXPECT_FALSE (sideBar->getPreview().isPlaying());
+        EXPECT_FALSE (button.getToggleState()) << round;
+        EXPECT_EQ (button.getButtonText(), "Play") << round;
+
+        // The transport's own change message, which comes later, leaves it so.
+        MessagePump::pumpFor (20);
+        EXPECT_FALSE (button.getToggleState()) << round;
+        EXPECT_EQ (button.getButtonText(), "Play") << round;
     }
 }
 
@@ -268,30 +303,37 @@ TEST_F (SideBarTest, PlayPreviewsTheSelectionOfTheCurrentTab)
     const struct { SideBar::Tab tab; AssetReference sound; bool selectGesture; bool plays; } cases[] = {
         { SideBar::soundsTab, { "Tones/Tone A4.wav", QltAssetManager::FactorySounds }, false, true },
         { SideBar::recordingsTab, { "Snd.wav", QltAssetManager::RecordedSounds }, false, true },
-        // A synthesis file has no audio reader: nothing plays, the button stays on.
+        // A synthesis file has no audio reader, and without a selected
+        // gesture there is none to play: nothing plays, and the button says so.
         { SideBar::synthesisTab, { "Basic/Sine.txt", QltAssetManager::SynthesisLib }, false, false },
         { SideBar::gesturesTab, { "Basic/Sine.txt", QltAssetManager::SynthesisLib }, false, false },
         { SideBar::gesturesTab, { "Basic/Sine.txt", QltAssetManager::SynthesisLib }, true, true },
     };
 
+    auto& button = sideBar->getPlayButton();
+
     for (auto& c : cases)
     {
         mediator->setSelectedSound (c.sound);
         mediator->setSelectedGesture (c.selectGesture ? gesture : nullptr);
-        sideBar->getPlayButton().setToggleState (false, juce::dontSendNotification);
 
         clickPlay (c.tab);
         device->waitForBlocks (3);
         device->takeLoudest();
         device->waitForBlocks (3);
 
-        EXPECT_TRUE (sideBar->getPlayButton().getToggleState()) << c.tab;
         EXPECT_EQ (device->takeLoudest() > 0.01f, c.plays) << c.tab << " " << c.sound.path;
+        EXPECT_EQ (button.getToggleState(), c.plays) << c.tab;
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == (c.plays ? "Pause" : "Play"); })) << c.tab;
 
         // Its second click stops it.
-        clickPlay (c.tab);
-        EXPECT_FALSE (sideBar->getPreview().isPlaying());
-        EXPECT_TRUE (MessagePump::until ([&] { return sideBar->getPlayButton().getButtonText() == "Play"; }));
+        if (c.plays)
+        {
+            clickPlay (c.tab);
+            EXPECT_FALSE (sideBar->getPreview().isPlaying());
+            EXPECT_FALSE (button.getToggleState());
+            EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == "Play"; }));
+        }
     }
 }
 

@@ -1,7 +1,12 @@
+#include "canvas/GestureList.h"
+#include "model/ProjectRepair.h"
+#include "trackgraph/AudioTrackGraph.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -349,4 +354,65 @@ TEST (TranslationFiles, NameEachTextOnceIgnoringCase)
 
         EXPECT_GT (firstSpelling.size(), 100u);
     }
+}
+
+TEST (TranslationFiles, CountOneThingInTheSingularAndSeveralInThePlural)
+{
+    auto describeRepair = [] (int count) {
+        ProjectRepair::Report report;
+        report.displaySettings = count;
+        return report.describe().joinIntoString ("|");
+    };
+    auto describeGroup = [] (int count) { return GestureList::GestureListModel::ListItem::describeGroupSize (count); };
+    auto describeMore = [] (int count) {
+        juce::StringArray names;
+
+        for (int i = 0; i < 20 + count; ++i)
+            names.add ("plug-in " + juce::String (i));
+
+        return AudioTrackGraph::describeLeftOut (names).fromLastOccurrenceOf ("\n", false, false);
+    };
+
+    struct Case
+    {
+        const char* file;   // none for English, the built-in texts
+        std::function<juce::String (int)> describe;
+        int count;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { nullptr, describeRepair, 1, "1 display setting was out of range and was brought into range." },
+        { nullptr, describeRepair, 2, "2 display settings were out of range and were brought into range." },
+        { "fr.txt", describeRepair, 1, "1 réglage d'affichage était hors limites et y a été ramené." },
+        { "fr.txt", describeRepair, 2, "2 réglages d'affichage étaient hors limites et y ont été ramenés." },
+        { "gr.txt", describeRepair, 1, "1 ρύθμιση προβολής ήταν εκτός ορίων και επανήλθε εντός ορίων." },
+        { "gr.txt", describeRepair, 2, "2 ρυθμίσεις προβολής ήταν εκτός ορίων και επανήλθαν εντός ορίων." },
+        { nullptr, describeGroup, 1, "1 Gesture" },
+        { nullptr, describeGroup, 2, "2 Gestures" },
+        { nullptr, describeGroup, 0, "No Gestures" },
+        { "fr.txt", describeGroup, 1, "1 geste" },
+        { "fr.txt", describeGroup, 2, "2 gestes" },
+        { "fr.txt", describeGroup, 0, "Aucun geste" },
+        { "gr.txt", describeGroup, 1, "1 χειρονομία" },
+        { "gr.txt", describeGroup, 2, "2 χειρονομίες" },
+        { nullptr, describeMore, 1, "... and 1 other" },
+        { nullptr, describeMore, 2, "... and 2 others" },
+        { "fr.txt", describeMore, 1, "... et 1 autre" },
+        { "fr.txt", describeMore, 2, "... et 2 autres" },
+        { "gr.txt", describeMore, 1, "... και άλλο 1" },
+        { "gr.txt", describeMore, 2, "... και άλλα 2" },
+    };
+
+    for (auto& c : cases)
+    {
+        if (c.file != nullptr)
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (languageFile (c.file), true));
+        else
+            juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+        EXPECT_EQ (c.describe (c.count), juce::String::fromUTF8 (c.expected)) << (c.file != nullptr ? c.file : "English") << " " << c.count;
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }

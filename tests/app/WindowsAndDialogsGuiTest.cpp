@@ -28,24 +28,49 @@ TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
     EXPECT_EQ (content.getSettingsWindow(), nullptr);
 }
 
-TEST_F (RunningApp, TheSettingsAndPluginListWindowsShareTheirPlace)
+TEST_F (RunningApp, TheSettingsAndPluginListWindowsEachKeepTheirPlaceAndSize)
 {
-    invoke (AppCommands::showSettings);
-    auto* settings = content.getSettingsWindow();
-    ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (settings->getPosition(), juce::Point<int> (60, 60));
-    settings->setTopLeftPosition (210, 140);
-    settings->closeButtonPressed();
-    ASSERT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+    auto* userSettings = app.getApplicationProperties()->getUserSettings();
+    userSettings->removeValue ("listWindowPos");
+    userSettings->removeValue ("settingsWindowPos");
 
+    auto closeSettings = [this] {
+        content.getSettingsWindow()->closeButtonPressed();
+        return MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; });
+    };
+    auto closeList = [this] {
+        content.getPluginListWindow()->closeButtonPressed();
+        return MessagePump::until ([this] { return content.getPluginListWindow() == nullptr; });
+    };
+
+    invoke (AppCommands::showSettings);
+    ASSERT_NE (content.getSettingsWindow(), nullptr);
+    EXPECT_EQ (content.getSettingsWindow()->getPosition(), juce::Point<int> (60, 60));
+    content.getSettingsWindow()->setBounds (210, 140, 500, 650);
+    ASSERT_TRUE (closeSettings());
+
+    // The list opens at its own first place and size, not the settings window's.
     invoke (AppCommands::showPluginList);
     auto* list = content.getPluginListWindow();
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getName(), "Available Plugins");
-    EXPECT_EQ (list->getPosition(), juce::Point<int> (210, 140));
+    EXPECT_EQ (list->getPosition(), juce::Point<int> (60, 60));
+    EXPECT_EQ (list->getWidth(), AvailablePluginListWindow::maximumWidth);
+    list->setBounds (320, 90, 700, 600);
+    ASSERT_TRUE (closeList());
+
+    // Each comes back where it was left, at the size it was left.
+    invoke (AppCommands::showSettings);
+    ASSERT_NE (content.getSettingsWindow(), nullptr);
+    EXPECT_EQ (content.getSettingsWindow()->getBounds(), juce::Rectangle<int> (210, 140, 500, 650));
+    ASSERT_TRUE (closeSettings());
+
+    invoke (AppCommands::showPluginList);
+    ASSERT_NE (content.getPluginListWindow(), nullptr);
+    EXPECT_EQ (content.getPluginListWindow()->getBounds(), juce::Rectangle<int> (320, 90, 700, 600));
+    ASSERT_TRUE (closeList());
 
     // A plug-in that crashes a scan is remembered beside the user settings.
-    auto* userSettings = app.getApplicationProperties()->getUserSettings();
     EXPECT_EQ (AvailablePluginListWindow::getCrashedPluginsFile (userSettings),
                userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
 }
@@ -68,14 +93,22 @@ TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
     AvailablePluginListWindow window (formats, known, nullptr, {});
     auto& table = window.getList().getTableListBox();
     MessagePump::pumpFor (100);
-
-    EXPECT_LE (window.getWidth(), AvailablePluginListWindow::maximumWidth);
-    EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth());
-    EXPECT_FALSE (table.getHorizontalScrollBar().isVisible());
+    EXPECT_EQ (window.getWidth(), AvailablePluginListWindow::maximumWidth);
 
     // Long LADSPA names are shown whole (the cells draw them bold at 70 % of the row's height).
     const juce::Font cellFont ((float) table.getRowHeight() * 0.7f, juce::Font::bold);
     EXPECT_GE (table.getHeader().getColumnWidth (1) - 6, cellFont.getStringWidth ("Echo Delay Line (Maximum Delay 60s)"));
+
+    // At any width the window may take, the columns share it.
+    for (int width : { AvailablePluginListWindow::maximumWidth, 600, 450, 300, AvailablePluginListWindow::maximumWidth })
+    {
+        window.setSize (width, 600);
+        MessagePump::pumpFor (20);
+        EXPECT_EQ (window.getWidth(), width);
+        EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth()) << width;
+        EXPECT_GE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth() - 5) << width;
+        EXPECT_FALSE (table.getHorizontalScrollBar().isVisible()) << width;
+    }
 }
 
 TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
@@ -96,7 +129,7 @@ TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
         EXPECT_EQ (tabs.getCurrentTabIndex(), c.tab) << commands.getNameOfCommand (c.id);
     }
 
-    // The draw tool goes back to the sound library used last (the synthesis library here).
+    // With no sound chosen yet, the draw tool goes back to the library shown last (the synthesis library here).
     invoke (AppCommands::showSynthesisLibrary);
     invoke (AppCommands::showGesturesList);
     content.showSideBarTab (-1);
@@ -107,23 +140,71 @@ TEST_F (RunningApp, TheSideBarCommandsChooseItsTab)
     EXPECT_TRUE (MessagePump::until ([this] { return ! content.isSideBarVisible(); }));
 }
 
+TEST_F (RunningApp, ThePenShowsTheTabOfItsSound)
+{
+    auto& sideBar = *content.getSideBar();
+    auto& tabs = sideBar.getTabs();
+    auto& pen = content.getToolbar().getButton (QltcToolbar::drawButton);
+
+    // The sine chosen as a user does: a click on the "Synthesis" tab, one on its row.
+    const auto sine = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
+    invoke (AppCommands::showSoundsLibrary);
+    tabs.setCurrentTabIndex (SideBar::synthesisTab);
+    ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getTree (SideBar::synthesisTab).selectEntry (sine); }, 10000));
+    ASSERT_EQ (mediator.getSelectedSound(), AssetReference ("Basic/Sine.txt", QltAssetManager::SynthesisLib));
+
+    const struct { AssetReference sound; int tabBefore, tabAfter; } cases[] = {
+        { { "Basic/Sine.txt", QltAssetManager::SynthesisLib }, SideBar::gesturesTab, SideBar::synthesisTab },
+        { { "Instruments/Flute A4.wav", QltAssetManager::FactorySounds }, SideBar::synthesisTab, SideBar::soundsTab },
+        { { "Snd.wav", QltAssetManager::RecordedSounds }, SideBar::soundsTab, SideBar::recordingsTab },
+        // Without a sound, the library shown last by its command (here the sounds).
+        { {}, SideBar::gesturesTab, SideBar::soundsTab },
+    };
+
+    for (auto& c : cases)
+    {
+        mediator.setSelectedSound (c.sound);
+        tabs.setCurrentTabIndex (c.tabBefore);
+        pen.triggerClick();
+        MessagePump::pumpFor (20);
+
+        EXPECT_EQ (getToolMode(), 2);
+        EXPECT_TRUE (content.isSideBarVisible());
+        EXPECT_EQ (tabs.getCurrentTabIndex(), c.tabAfter) << c.sound.path;
+    }
+
+    content.getToolbar().getButton (QltcToolbar::selectButton).triggerClick();
+}
+
 TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
 {
     auto& sideBar = *content.getSideBar();
     mediator.setSelectedSound ({ "Instruments/Flute A4.wav", QltAssetManager::FactorySounds });
 
-    // The play commands belong to the player, which comes after the main window in the chain.
+    auto& button = sideBar.getPlayButton();
+
+    // The play commands belong to the player, which comes after the main
+    // window in the chain. After each command one click plays again, the
+    // button showing what the preview does.
     for (auto id : { (juce::CommandID) AppCommands::undo, (juce::CommandID) AppCommands::redo,
                      (juce::CommandID) AppCommands::showRecordings, (juce::CommandID) SoundsPlayer::muteCommand })
     {
         invoke (AppCommands::showSoundsLibrary);
-        sideBar.getPlayButton().setToggleState (false, juce::dontSendNotification);
-        sideBar.getPlayButton().triggerClick();
+        button.triggerClick();
         ASSERT_TRUE (MessagePump::until ([&] { return sideBar.getPreview().isPreviewing(); })) << id;
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == "Pause"; }));
 
         invoke (id);
-        EXPECT_EQ (sideBar.getPreview().isPreviewing(), id == SoundsPlayer::muteCommand) << commands.getNameOfCommand (id);
-        sideBar.stopPreview();
+        const bool stops = id != SoundsPlayer::muteCommand;
+        EXPECT_EQ (sideBar.getPreview().isPreviewing(), ! stops) << commands.getNameOfCommand (id);
+        EXPECT_EQ (button.getToggleState(), ! stops) << commands.getNameOfCommand (id);
+        EXPECT_TRUE (MessagePump::until ([&] { return button.getButtonText() == (stops ? "Play" : "Pause"); }))
+            << commands.getNameOfCommand (id);
+
+        if (! stops)
+            button.triggerClick();
+
+        EXPECT_TRUE (MessagePump::until ([&] { return ! button.getToggleState() && ! sideBar.getPreview().isPreviewing(); }));
     }
 }
 

@@ -121,7 +121,7 @@ TEST_F (GestureListOnAProject, ShowsGroupsWithTheirCountsAndGesturesWithTheirTim
     EXPECT_EQ (item (0).getLabel().getText(), "Group #2");
     EXPECT_FALSE (item (0).getLabel().isEditableOnSingleClick());
     EXPECT_EQ (item (0).getRightText(), "3 Gestures");
-    EXPECT_EQ (item (1).getRightText(), "1 Gestures");
+    EXPECT_EQ (item (1).getRightText(), "1 Gesture");
     EXPECT_EQ (item (2).getLabel().getText(), gestures[4]->getDisplayName());
     EXPECT_TRUE (item (2).getLabel().isEditableOnSingleClick());
     EXPECT_EQ (item (2).getRightText(), "8.00 s");

@@ -1,5 +1,6 @@
 #include "DesktopInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -139,6 +140,30 @@ std::vector<unsigned long> findVisibleWindows (const juce::String& namePattern)
             windows.push_back ((unsigned long) line.trim().getLargeIntValue());
 
     return windows;
+}
+
+std::vector<unsigned long> getWindowsTopFirst()
+{
+    // xwininfo lists the root's children as they are stacked, the top-most first.
+    std::vector<unsigned long> windows;
+
+    for (auto& line : juce::StringArray::fromLines (run ({ "xwininfo", "-root", "-children" })))
+    {
+        const auto text = line.trim();
+
+        if (text.startsWith ("0x"))
+            windows.push_back ((unsigned long) text.upToFirstOccurrenceOf (" ", false, false).getHexValue64());
+    }
+
+    return windows;
+}
+
+bool isAbove (unsigned long upper, unsigned long lower)
+{
+    const auto order = getWindowsTopFirst();
+    const auto u = std::find (order.begin(), order.end(), upper);
+    const auto l = std::find (order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u < l;
 }
 
 juce::String getWindowName (unsigned long window)

@@ -46,6 +46,12 @@ void typeText (const juce::String& text);
 /** The X ids of the visible windows whose name matches the pattern (a regular expression). */
 std::vector<unsigned long> findVisibleWindows (const juce::String& namePattern);
 juce::String getWindowName (unsigned long window);
+
+/** The top-level windows of the display as they are stacked, the top-most first. */
+std::vector<unsigned long> getWindowsTopFirst();
+
+/** True when both windows are on the display and the first is stacked above the second. */
+bool isAbove (unsigned long upper, unsigned long lower);
 juce::Rectangle<int> getWindowBounds (unsigned long window);
 
 /** The whole screen, also written as PNG when a file is given. */
