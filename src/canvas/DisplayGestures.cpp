@@ -522,6 +522,11 @@ void DisplayGestures::drawToolDrag (const juce::MouseEvent& e)
     if (getWidth() > 0 && view.xToTime ((float) pointer.x) - firstTime >= maximumStrokeSeconds)
         return;
 
+    // A pointer dragged past the canvas's right edge may stand past the end
+    // of the time axis, where nothing plays.
+    if (getWidth() > 0 && view.xToTime ((float) pointer.x) > CanvasView::timeAxisEnd)
+        return;
+
     stroke.offer (pointer);
 }
 
