@@ -514,6 +514,60 @@ TEST_F (AutomataPanel, AnUnreadableSoundIsReportedOnceAndMakesNothing)
     }
 }
 
+TEST_F (AutomataPanel, TheValueConstraintIsTheWholeNumberTyped)
+{
+    mediator->setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+
+    // The sequence of a typed value against that of its residue modulo 12.
+    const auto sequenceFor = [this] (const char* typed)
+    {
+        typeAndPressReturn (View::valueConstraint, typed);
+        EXPECT_FALSE (panel->getEditor (View::valueConstraint)->isMarkedInvalid()) << typed;
+        EXPECT_TRUE (panel->computeSuite().wasOk()) << typed;
+        return panel->getComputedSuite();
+    };
+
+    struct Case { const char* typed; std::int32_t kept; const char* residue; };
+    const Case cases[] = {
+        { "16777217", 16777217, "5" },        // past what a float holds exactly
+        { "2147483647", INT_MAX, "7" },       // the largest whole number a row takes
+        { "-2147483648", INT_MIN, "4" },
+        { "14", 14, "2" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto typed = sequenceFor (c.typed);
+        EXPECT_EQ (panel->getSettings().valueConstraint, c.kept);
+        EXPECT_EQ (typed, sequenceFor (c.residue));
+
+        // The launch takes what the row took.
+        typeAndPressReturn (View::valueConstraint, c.typed);
+        messages.clear();
+        EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).wasOk());
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    }
+
+    // Kept as typed through a settings file and back.
+    typeAndPressReturn (View::valueConstraint, "16777217");
+    const auto target = file ("value.aqltxml");
+    ASSERT_TRUE (panel->saveSettings (target).wasOk());
+    EXPECT_EQ (juce::parseXML (target)->getStringAttribute ("ValueConstraint"), "16777217");
+
+    panel->setSettings (AutomataSettingsData {});
+    settle();
+    auto stored = juce::ValueTree::fromXml (*juce::parseXML (target));
+    panel->loadSettings (stored);
+    settle();
+    EXPECT_EQ (panel->getSettings().valueConstraint, 16777217);
+
+    // A file written when the value was kept as a number with a fraction reads as the whole number.
+    panel->loadSettings (juce::ValueTree (AutomataIDs::AutomataSettings).setProperty (AutomataIDs::ValueConstraint, "2.0", nullptr));
+    settle();
+    EXPECT_EQ (panel->getSettings().valueConstraint, 2);
+}
+
 TEST_F (AutomataPanel, LaysOutSeventeenRowsOfHalvesAndWholes)
 {
     panel->setSize (400, 400);
