@@ -8,6 +8,7 @@
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "model/TimeLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,8 +265,14 @@ bool DisplayGestures::dropAt (const juce::String& description, juce::Point<float
             const juce::Uuid uuid (description.substring (gesturePrefix.length()));
 
             if (auto* gesture = uuid.isNull() ? nullptr : mediator->findGestureByUuid (uuid))
-                mediator->getGesturesTree().appendChild (gesture->createDuplicateState (timePitch.x, timePitch.y),
+            {
+                // The copy stays on the time axis: dropped near its end, it ends there.
+                const double start = gesture->getCueTime();
+                const double time = start + TimeLimits::shiftWithinAxis ((double) timePitch.x - start, start,
+                                                                         start + gesture->getCueLength());
+                mediator->getGesturesTree().appendChild (gesture->createDuplicateState (time, timePitch.y),
                                                          &mediator->getUndoManager());
+            }
         }
 
         return true;
