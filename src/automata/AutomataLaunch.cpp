@@ -5,6 +5,8 @@
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
 
+#include <algorithm>
+
 juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& mediator, juce::Component* gestureCanvas)
 {
     const auto tellUser = [&mediator] (const juce::Result& failure) {
@@ -27,8 +29,26 @@ juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& me
         return juce::Result::ok();
 
     // Every event would be skipped: a launch that makes nothing says why.
-    if (! QltAssetManager::assetExists (mediator.getSelectedSound()))
+    const auto sound = mediator.getSelectedSound();
+
+    if (! QltAssetManager::assetExists (sound))
         return tellUser (juce::Result::fail (TRANS ("Please select a sound before launching the automata!")));
+
+    // The sound is checked once, as a pen stroke's is: a sound that cannot be
+    // read gives one message, not one for every event.
+    if (const auto usable = mediator.checkSound (sound); usable.failed())
+        return tellUser (usable);
+
+    // No gesture reaches past the end of the time axis, where nothing plays:
+    // the events that would are left out, and the user is told how many.
+    const auto fits = [] (const AutomataEvents::Event& e) { return e.endTime() <= AutomataSettingsData::maxTime; };
+    const auto numFitting = (size_t) std::count_if (walk.events.begin(), walk.events.end(), fits);
+    const auto leftOutText = TRANS ("LEFTN of the ALLN events would have ended after 3600 seconds, the end of the time axis, and were left out.")
+                                 .replace ("LEFTN", juce::String (walk.events.size() - numFitting))
+                                 .replace ("ALLN", juce::String (walk.events.size()));
+
+    if (numFitting == 0)
+        return tellUser (juce::Result::fail (leftOutText));
 
     // One launch, one group and one step to undo; the voices reach the
     // player together, however many gestures the launch makes.
@@ -41,21 +61,32 @@ juce::Result AutomataLaunch::run (AutomataSettingsView& panel, AudioMediator& me
 
         for (auto& event : walk.events)
         {
+            if (! fits (event))
+                continue;
+
             const juce::Array<juce::Point<float>> points { juce::Point<float> { event.time, event.pitch },
                                                            juce::Point<float> { event.endTime(), event.pitch } };
 
-            if (auto* gesture = mediator.createGestureFromDrawing (mediator.getSelectedSound(), points))
-            {
-                gesture->setGroup (group);
+            auto* gesture = mediator.createGestureFromDrawing (sound, points);
 
-                if (gestureCanvas != nullptr)
-                    gestureCanvas->addAndMakeVisible (gesture);
+            // A sound that stopped being usable during the launch has been
+            // reported once; the remaining events would only report it again.
+            if (gesture == nullptr)
+                break;
 
-                gesture->updateBounds();
-            }
+            gesture->setGroup (group);
+
+            if (gestureCanvas != nullptr)
+                gestureCanvas->addAndMakeVisible (gesture);
+
+            gesture->updateBounds();
         }
     }
 
     undo.beginNewTransaction();
+
+    if (numFitting < walk.events.size() && mediator.showMessage != nullptr)
+        mediator.showMessage (TRANS ("Some automata events were left out"), leftOutText);
+
     return juce::Result::ok();
 }

@@ -13,8 +13,12 @@ class AutomataSettingsView;
 
     When the sequence or the walk fails (settings out of range, a line above 0
     without its antecedents...), or no sound is selected to play the events
-    with, nothing is added and the user is told why through the project
-    model's message.
+    with, or that sound cannot be read, nothing is added and the user is told
+    why through the project model's message, once.
+
+    No gesture ends past the end of the time axis (3600 s): the events that
+    would are left out, and the user is told how many; when none fits,
+    nothing is added.
 
     Message thread only.
 */

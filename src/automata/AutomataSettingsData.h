@@ -19,7 +19,7 @@ struct AutomataSettingsData
     std::string operationType = "ADD";            // "ADD" or "SUB"
     std::string suiteType = "FINITE";             // "FINITE" or "PERIODIC"
     std::string suite = "1 3 8 2 5";              // the terms of line 0
-    float valueConstraint = 2.0f;                 // value of the fixed antecedent
+    std::int32_t valueConstraint = 2;             // value of the fixed antecedent
     std::int32_t columnConstraint = 0;            // column of the fixed antecedent
     float startingNoteMidics = 60.0f;
     float eventDuration = 0.25f;                  // seconds

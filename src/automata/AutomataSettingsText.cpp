@@ -125,7 +125,7 @@ AutomataSettingsData AutomataSettingsText::fromTree (const juce::ValueTree& tree
     number (AutomataIDs::EventDuration, s.eventDuration);
     number (AutomataIDs::StartingNoteMidics, s.startingNoteMidics);
     integer (AutomataIDs::ColumnConstraint, s.columnConstraint);
-    number (AutomataIDs::ValueConstraint, s.valueConstraint);
+    integer (AutomataIDs::ValueConstraint, s.valueConstraint);
     text (AutomataIDs::Suite, s.suite);
     text (AutomataIDs::SuiteType, s.suiteType);
     text (AutomataIDs::OperationType, s.operationType);

@@ -257,7 +257,7 @@ void AutomataSettingsView::setSettings (const AutomataSettingsData& s)
     values[suite] = asText (s.suite);
     showText (suite, asText (s.suite));
 
-    values[valueConstraint] = (double) s.valueConstraint;
+    values[valueConstraint] = s.valueConstraint;
     showText (valueConstraint, juce::String (s.valueConstraint));
     values[columnConstraint] = s.columnConstraint;
     showText (columnConstraint, juce::String (s.columnConstraint));
@@ -298,7 +298,7 @@ AutomataSettingsData AutomataSettingsView::getSettings() const
     s.operationType = text (operationType);
     s.suiteType = text (suiteType);
     s.suite = text (suite);
-    s.valueConstraint = number (valueConstraint);
+    s.valueConstraint = integer (valueConstraint);
     s.columnConstraint = integer (columnConstraint);
     s.startingNoteMidics = number (startingNoteMidics);
     s.eventDuration = number (eventDuration);

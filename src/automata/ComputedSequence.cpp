@@ -3,7 +3,6 @@
 #include "automata/NeedsTrans.h"
 #include "automata/Suite.h"
 
-#include <cmath>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -25,10 +24,6 @@ std::string limitsError (const AutomataSettingsData& s, std::size_t numTerms)
 
     if (! s.isFinite() && s.howManyElements > Limits::maxElements)
         return NEEDS_TRANS ("The number of elements may be at most 10000.");
-
-    // The value is read as a whole number: it must be one that exists.
-    if (! std::isfinite (s.valueConstraint) || std::abs (s.valueConstraint) >= 2147483648.0f)
-        return NEEDS_TRANS ("The value constraint must be a number between -2147483648 and 2147483647.");
 
     return {};
 }
@@ -64,7 +59,7 @@ ComputedSequence ComputedSequence::compute (const AutomataSettingsData& settings
     const auto numTerms = (std::int32_t) numbers.size();
     const auto line = settings.choosenLine;
     const auto column = settings.columnConstraint;
-    const ModularInteger value (BigInt ((std::int64_t) settings.valueConstraint), modulus);
+    const ModularInteger value (BigInt (settings.valueConstraint), modulus);
 
     Suite suite (std::move (terms), settings.isSubtractive() ? Suite::Operation::subtractive
                                                              : Suite::Operation::additive);

@@ -75,9 +75,12 @@ juce::Point<int> CanvasView::realToPixel (juce::Point<float> real) const noexcep
 //==============================================================================
 juce::Rectangle<float> CanvasView::limitValueView (juce::Rectangle<float> r) noexcept
 {
-    const float x = atLeast (r.getX(), 0.0f);
-    const float y = atLeast (r.getY(), 0.0f);
     const float w = atMost (atLeast (r.getWidth(), minimumTimeSpan), timeAxisEnd);
+
+    // The view ends at the end of the time axis at the latest: a view zoomed
+    // out or moved past it shows the same span, ending there.
+    const float x = atMost (atLeast (r.getX(), 0.0f), timeAxisEnd - w);
+    const float y = atLeast (r.getY(), 0.0f);
     const float h = std::isfinite (r.getHeight()) ? r.getHeight() : 0.0f;
 
     return { std::isfinite (x) ? x : 0.0f, std::isfinite (y) ? y : 0.0f, w, h };

@@ -69,8 +69,9 @@ struct CanvasView
     //==============================================================================
     /** A rectangle brought inside the limits of the drawing area's and the
         gesture canvas's views: start and lowest pitch not below 0, time span
-        3 s to 3600 s, pitch span at least 5 midics. A value that is not a
-        number takes the limit it misses. */
+        3 s to 3600 s, the view ending at 3600 s at the latest (the span kept,
+        the start moved back), pitch span at least 5 midics. A value that is
+        not a number takes the limit it misses. */
     static juce::Rectangle<float> limitPitchView (juce::Rectangle<float> r) noexcept;
 
     /** The same for the parameter strip, whose value span has no minimum. */

@@ -8,6 +8,7 @@
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "model/TimeLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,8 +265,14 @@ bool DisplayGestures::dropAt (const juce::String& description, juce::Point<float
             const juce::Uuid uuid (description.substring (gesturePrefix.length()));
 
             if (auto* gesture = uuid.isNull() ? nullptr : mediator->findGestureByUuid (uuid))
-                mediator->getGesturesTree().appendChild (gesture->createDuplicateState (timePitch.x, timePitch.y),
+            {
+                // The copy stays on the time axis: dropped near its end, it ends there.
+                const double start = gesture->getCueTime();
+                const double time = start + TimeLimits::shiftWithinAxis ((double) timePitch.x - start, start,
+                                                                         start + gesture->getCueLength());
+                mediator->getGesturesTree().appendChild (gesture->createDuplicateState (time, timePitch.y),
                                                          &mediator->getUndoManager());
+            }
         }
 
         return true;
@@ -525,6 +532,11 @@ void DisplayGestures::drawToolDrag (const juce::MouseEvent& e)
                                                     : view.xToTime ((float) stroke.points.getFirst().x);
 
     if (getWidth() > 0 && view.xToTime ((float) pointer.x) - firstTime >= maximumStrokeSeconds)
+        return;
+
+    // A pointer dragged past the canvas's right edge may stand past the end
+    // of the time axis, where nothing plays.
+    if (getWidth() > 0 && view.xToTime ((float) pointer.x) > CanvasView::timeAxisEnd)
         return;
 
     stroke.offer (pointer);

@@ -11,6 +11,7 @@
 #include "engine/analysis/AudioMosaic.h"
 #include "model/PlayerTrackChains.h"
 #include "model/ProjectFile.h"
+#include "model/TimeLimits.h"
 #include "trackgraph/AudioTrackGraph.h"
 
 #include <algorithm>
@@ -549,12 +550,19 @@ std::vector<Gesture*> AudioMediator::duplicateGroupAt (int group, juce::Point<fl
 
     const BulkChange operation (*this);
     auto* earliest = members.getFirst();
+    double latestEnd = earliest->getCueTime() + earliest->getCueLength();
 
     for (auto* member : members)
+    {
         if (member->getCueTime() < earliest->getCueTime())
             earliest = member;
 
-    const double timeOffset = (double) dropPoint.x - earliest->getCueTime();
+        latestEnd = std::max (latestEnd, member->getCueTime() + member->getCueLength());
+    }
+
+    // The copies stay on the time axis, the group's shape kept.
+    const double timeOffset = TimeLimits::shiftWithinAxis ((double) dropPoint.x - earliest->getCueTime(),
+                                                           earliest->getCueTime(), latestEnd);
     // A drop that names no pitch (below 0, as from the parameter strip) keeps the pitches.
     const double pitchOffset = dropPoint.y >= 0.0f ? (double) dropPoint.y - earliest->getCentreMidics() : 0.0;
 
@@ -577,12 +585,17 @@ std::vector<Gesture*> AudioMediator::pasteGestures (const std::vector<juce::Valu
     if (copied.empty() || ! std::isfinite (startSeconds))
         return copies;
 
-    double earliest = std::numeric_limits<double>::max();
+    double earliest = std::numeric_limits<double>::max(), latestEnd = std::numeric_limits<double>::lowest();
 
     for (auto& node : copied)
-        earliest = std::min (earliest, (double) node.getProperty (IDs::CueTime, 0.0));
+    {
+        const double start = node.getProperty (IDs::CueTime, 0.0);
+        earliest = std::min (earliest, start);
+        latestEnd = std::max (latestEnd, start + (double) node.getProperty (IDs::CueLength, 0.0));
+    }
 
-    const double offset = juce::jmax (0.0, startSeconds) - earliest;
+    // The copies stay on the time axis, together.
+    const double offset = TimeLimits::shiftWithinAxis (juce::jmax (0.0, startSeconds) - earliest, earliest, latestEnd);
     std::map<int, int> newGroups;
     const BulkChange operation (*this);
 

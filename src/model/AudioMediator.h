@@ -171,12 +171,14 @@ public:
 
     /** Copies a whole group into a new group so that its earliest member starts at
         the drop time and the pitches move by (drop pitch − that member's centre);
-        a drop pitch below 0 keeps the pitches. */
+        a drop pitch below 0 keeps the pitches. Copies that would end past the
+        end of the time axis start earlier, together. */
     std::vector<Gesture*> duplicateGroupAt (int group, juce::Point<float> dropPoint);
 
     /** Adds copies of copied gesture nodes (taken earlier, whether or not their
         gestures still exist) as one undo step, their times moved together so
-        that the earliest starts at startSeconds, their pitches kept. Copies of
+        that the earliest starts at startSeconds (earlier when the last would
+        end past the end of the time axis), their pitches kept. Copies of
         one group go into one new group; ungrouped ones stay ungrouped. The
         first copy becomes the selected gesture. Returns the copies. */
     std::vector<Gesture*> pasteGestures (const std::vector<juce::ValueTree>& copied, double startSeconds);

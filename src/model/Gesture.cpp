@@ -8,6 +8,7 @@
 #include "engine/analysis/AudioMosaic.h"
 #include "model/AudioMediator.h"
 #include "model/RegularFileInputStream.h"
+#include "model/TimeLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -859,7 +860,28 @@ juce::Array<Gesture*> Gesture::getGesturesMovingWith() const
 
 void Gesture::moveComponentsBy (juce::Point<int> delta)
 {
-    for (auto* gesture : getGesturesMovingWith())
+    const auto moving = getGesturesMovingWith();
+
+    // On the screen as in the tree, the gestures stop at the ends of the time
+    // axis, together: the pixels where 0 s and 3600 s stand bound their
+    // leftmost start and their rightmost end.
+    if (auto* canvas = getCanvas(); canvas != nullptr && ! moving.isEmpty())
+    {
+        const auto view = canvas->getView();
+        int leftmost = std::numeric_limits<int>::max(), rightmost = std::numeric_limits<int>::min();
+
+        for (auto* gesture : moving)
+        {
+            leftmost = std::min (leftmost, gesture->getX() + margin);
+            rightmost = std::max (rightmost, gesture->getRight() - margin);
+        }
+
+        const int lowest = std::min (view.timeToX (0.0f) - leftmost, 0);
+        const int highest = std::max (view.timeToX ((float) TimeLimits::pieceSeconds) - rightmost, 0);
+        delta.x = juce::jlimit (lowest, highest, delta.x);
+    }
+
+    for (auto* gesture : moving)
         gesture->setTopLeftPosition (gesture->getPosition() + delta);
 }
 
@@ -873,10 +895,21 @@ void Gesture::moveToComponentPosition()
     const auto view = canvas->getView();
     const double newStart = view.width < 1 ? 0.0 : (double) view.xToTime ((float) (getX() + margin));
     const double newLow = view.height < 1 ? 0.0 : (double) view.yToValue ((float) (getBottom() - margin));
-    const double deltaSeconds = newStart - getCueTime();
     const double deltaMidics = newLow - minMidicsAtMouseDown;
+    const auto moving = getGesturesMovingWith();
 
-    for (auto* gesture : getGesturesMovingWith())
+    // Together they keep their shape and stay on the time axis.
+    double earliest = getCueTime(), latest = getCueTime() + getCueLength();
+
+    for (auto* gesture : moving)
+    {
+        earliest = std::min (earliest, gesture->getCueTime());
+        latest = std::max (latest, gesture->getCueTime() + gesture->getCueLength());
+    }
+
+    const double deltaSeconds = TimeLimits::shiftWithinAxis (newStart - getCueTime(), earliest, latest);
+
+    for (auto* gesture : moving)
     {
         gesture->moveBy (deltaSeconds, deltaMidics);
         gesture->updateBounds();
@@ -893,8 +926,22 @@ double Gesture::getDurationForWidth (int width) const
     const auto view = canvas->getView();
     const double seconds = (double) (width - 2 * margin) * (double) view.getSpan() / (double) view.width;
 
-    // Never shorter than one pixel of the canvas.
-    return std::max (seconds, (double) view.getSpan() / (double) view.width);
+    // Never shorter than one pixel of the canvas, never past the end of the
+    // time axis.
+    const double longest = std::max (TimeLimits::pieceSeconds - getCueTime(), minimumDuration);
+    return std::min (std::max (seconds, (double) view.getSpan() / (double) view.width), longest);
+}
+
+int Gesture::getWidestWidth() const
+{
+    auto* canvas = getCanvas();
+
+    if (canvas == nullptr || canvas->getWidth() < 1)
+        return std::numeric_limits<int>::max();
+
+    // The gesture's right end stands a margin inside its right edge.
+    const int end = canvas->getView().timeToX ((float) TimeLimits::pieceSeconds);
+    return std::max (end + margin - getX(), 2 * margin + 1);
 }
 
 //==============================================================================
@@ -1538,6 +1585,11 @@ Gesture::BroadcastingBorder::BroadcastingBorder (juce::Component* target)
 void Gesture::BroadcastingBorder::mouseDown (const juce::MouseEvent& e)
 {
     widthAtPress = widthAtRelease = getWidth();
+
+    // The resize stops where the gesture would end past the time axis.
+    if (auto* gesture = dynamic_cast<Gesture*> (getParentComponent()))
+        constrainer.setMaximumWidth (gesture->getWidestWidth());
+
     juce::ResizableBorderComponent::mouseDown (e);
 }
 

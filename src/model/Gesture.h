@@ -190,7 +190,8 @@ public:
 
     /** Moves those gestures in the tree (with undo) so that this one starts
         where its component now stands on the canvas, its lowest pitch where
-        the component's bottom stands; the others by the same amounts. */
+        the component's bottom stands; the others by the same amounts. In
+        time they stop together at the ends of the time axis. */
     void moveToComponentPosition();
 
     /** The items of the gesture's menu. */
@@ -217,9 +218,14 @@ public:
     void breakGroup();
 
     /** The duration a component width stands for: the width less its
-        margins, in seconds of the canvas, never less than one pixel's worth;
-        the current duration without a canvas. */
+        margins, in seconds of the canvas, never less than one pixel's worth
+        nor reaching past the end of the time axis; the current duration
+        without a canvas. */
     double getDurationForWidth (int width) const;
+
+    /** The widest the component may be made on its canvas: the width at
+        which the gesture ends at the end of the time axis. */
+    int getWidestWidth() const;
 
     /** The library sound a drag describes: the full path of a regular audio
         file inside the factory, user or recorded sounds folder, as a

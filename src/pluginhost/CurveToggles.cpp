@@ -58,6 +58,12 @@ void CurveToggles::updateFromTree()
     visible.setToggleState (rememberedVisible, juce::dontSendNotification);
 }
 
+void CurveToggles::setParameterTree (const juce::ValueTree& pluginBlockTree)
+{
+    tree = pluginBlockTree.getChildWithProperty (IDs::parameterID, parameter.getParameterIndex());
+    updateFromTree();
+}
+
 void CurveToggles::editableToggleClicked()
 {
     const bool on = editable.getToggleState();

@@ -47,6 +47,10 @@ public:
     /** Shows the tree's flags (2 = on) without acting, and remembers them. */
     void updateFromTree();
 
+    /** Takes the parameter's node from another "PluginBlock" node, then
+        shows its flags as updateFromTree() does. */
+    void setParameterTree (const juce::ValueTree& pluginBlockTree);
+
     void editableToggleClicked();
     void visibleToggleClicked();
 

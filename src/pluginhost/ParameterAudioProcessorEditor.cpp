@@ -40,6 +40,18 @@ void ParameterAudioProcessorEditor::updateCurveToggles()
             toggles->updateFromTree();
 }
 
+void ParameterAudioProcessorEditor::setBlockTree (const juce::ValueTree& pluginBlockTree)
+{
+    if (pluginBlockTree == blockTree)
+        return;
+
+    blockTree = pluginBlockTree;
+
+    for (auto* row : panel->rows)
+        if (auto* toggles = row->getCurveToggles())
+            toggles->setParameterTree (blockTree);
+}
+
 //==============================================================================
 ParameterAudioProcessorEditor::ParametersPanel::ParametersPanel (juce::AudioProcessorGraph::Node* node,
                                                                  const juce::Array<juce::AudioProcessorParameter*>& parameters,

@@ -23,6 +23,11 @@ public:
         without acting on them. */
     void updateCurveToggles();
 
+    /** The plug-in's "PluginBlock" node, when it is another one than the
+        editor was given (the node the project holds for the plug-in now):
+        the rows' toggles act on its parameter nodes and show their flags. */
+    void setBlockTree (const juce::ValueTree& pluginBlockTree);
+
     /** The rows, top to bottom. */
     class ParametersPanel : public juce::Component
     {

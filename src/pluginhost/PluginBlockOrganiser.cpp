@@ -4,7 +4,9 @@
 #include "canvas/ParamEnvelopeEditor.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
+#include "model/Identifiers.h"
 #include "pluginhost/MixTableWindow.h"
+#include "pluginhost/ParameterAudioProcessorEditor.h"
 #include "pluginhost/PluginBlockNodes.h"
 
 namespace
@@ -43,6 +45,7 @@ PluginBlockOrganiser::PluginBlockOrganiser (AudioTrackGraph& g, int number)
     : graph (g), trackNumber (number)
 {
     graph.addChangeListener (this);
+    graph.onChainReplaced = [this] { forgetReplacedChain(); };
     setOpaque (true);
 }
 
@@ -54,6 +57,7 @@ juce::String PluginBlockOrganiser::getTooltip()
 PluginBlockOrganiser::~PluginBlockOrganiser()
 {
     graph.removeChangeListener (this);
+    graph.onChainReplaced = nullptr;
     deleteAllBlocks();
 }
 
@@ -170,24 +174,64 @@ void PluginBlockOrganiser::deleteNode (NodeID nodeID)
     }
 
     // The plug-in's curves go with it: nothing is left for them to drive.
-    if (auto* mediator = getAudioMediator())
-    {
-        juce::Array<PluginParamCurveID> gone;
-
-        for (auto* curve : mediator->getParamEnvelopeEditors().getItems())
-            if (curve->getCurveID().track == trackNumber && curve->getCurveID().node == (int) nodeID.uid)
-                gone.add (curve->getCurveID());
-
-        for (auto& id : gone)
-            mediator->removeParamEnvelopeEditor (id);
-
-        if (! gone.isEmpty())
-            mediator->sendChangeMessage();
-    }
+    removeCurves ([nodeID] (int node) { return node == (int) nodeID.uid; });
 
     graph.removeNode (nodeID);
     graph.rebuildConnections();
     rebuildBlocks();
+}
+
+void PluginBlockOrganiser::forgetReplacedChain()
+{
+    removeCurves ([] (int) { return true; });
+
+    // The next rebuild gives the new chain's plug-ins nodes of their own, with
+    // their curve flags off.
+    if (auto* mediator = getAudioMediator())
+    {
+        auto track = mediator->getTrackTree (trackNumber);
+
+        for (int i = track.getNumChildren(); --i >= 0;)
+            if (track.getChild (i).hasType (IDs::PluginBlock))
+                track.removeChild (i, nullptr);
+    }
+}
+
+void PluginBlockOrganiser::removeCurves (const std::function<bool (int nodeID)>& leaves)
+{
+    auto* mediator = getAudioMediator();
+
+    if (mediator == nullptr)
+        return;
+
+    juce::Array<PluginParamCurveID> gone;
+
+    for (auto* curve : mediator->getParamEnvelopeEditors().getItems())
+        if (curve->getCurveID().track == trackNumber && leaves (curve->getCurveID().node))
+            gone.add (curve->getCurveID());
+
+    for (auto& id : gone)
+        mediator->removeParamEnvelopeEditor (id);
+
+    if (! gone.isEmpty())
+        mediator->sendChangeMessage();
+}
+
+void PluginBlockOrganiser::bindParameterWindows()
+{
+    auto* mediator = getAudioMediator();
+
+    if (mediator == nullptr)
+        return;
+
+    for (auto* node : graph.getNodesInChainOrder())
+    {
+        // A Normal window shows the generic editor when the plug-in has none of its own.
+        for (auto type : { PluginWindow::Generic, PluginWindow::Normal })
+            if (auto* window = graph.findPluginWindow (node->nodeID, type))
+                if (auto* parameters = dynamic_cast<ParameterAudioProcessorEditor*> (window->getContentComponent()))
+                    parameters->setBlockTree (mediator->getTreeForCurveID ({ {}, trackNumber, (int) node->nodeID.uid, -1 }));
+    }
 }
 
 void PluginBlockOrganiser::toggleBypass (NodeID nodeID)
@@ -258,7 +302,10 @@ void PluginBlockOrganiser::rebuildBlocks()
     layOutBlocks (true);
 
     if (auto* mediator = getAudioMediator())
+    {
         PluginBlockNodes::mirrorGraph (mediator->getTrackTree (trackNumber), graph);
+        bindParameterWindows();
+    }
 }
 
 std::vector<juce::Rectangle<int>> PluginBlockOrganiser::computeLayout() const

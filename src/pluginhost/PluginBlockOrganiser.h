@@ -75,6 +75,13 @@ public:
         not deleted: the user is told so. */
     void deleteNode (NodeID nodeID);
 
+    /** What a chain file loaded onto the track does to the chain it replaces:
+        every plug-in leaves with it, its curves and its "PluginBlock" node
+        too, as deleting it does (the loaded chain's plug-ins are new ones,
+        whatever ids they have). The graph calls it before the new chain is
+        placed. */
+    void forgetReplacedChain();
+
     void toggleBypass (NodeID nodeID);
 
     /** Moves the node's block to that position of the row and its plug-in to
@@ -127,6 +134,14 @@ private:
     void moveBlockInRow (PluginBlock& block, int newIndex);
     void commitBlockOrder (PluginBlock& block);
     std::vector<juce::Rectangle<int>> computeLayout() const;
+
+    /** Deletes this track's curves of the nodes for which leaves is true. */
+    void removeCurves (const std::function<bool (int nodeID)>& leaves);
+
+    /** Open parameter windows show the rows of their plug-in's current
+        "PluginBlock" node (a window opened before its node was made, as a
+        loaded chain opens them, would act on a node that is gone). */
+    void bindParameterWindows();
 
     AudioTrackGraph& graph;
     juce::OwnedArray<PluginBlock> blocks;

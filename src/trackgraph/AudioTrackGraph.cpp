@@ -651,6 +651,11 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (getTrackNumber())))
         return juce::Result::fail (TRANS ("Not a valid graph file"));
 
+    // Nothing of the old chain may reach the new one's plug-ins, not even for
+    // one audio block: what goes with the old chain goes before it is replaced.
+    if (! loadingFromProject && onChainReplaced != nullptr)
+        onChainReplaced();
+
     audioTrack.removeChangeListener (this);
     juce::StringArray leftOut;
     restoreGraphFromXml (*xml, leftOut);

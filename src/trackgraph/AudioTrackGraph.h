@@ -131,6 +131,13 @@ public:
         hosts without a display may replace it). */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    /** Called when a graph file the user loads has been read and its chain is
+        about to replace this one, whose plug-ins are still in place: what
+        belongs to them (their curves, their project nodes) can go with them.
+        Not called for a chain loaded from a project file, which brings its
+        own curves and nodes. */
+    std::function<void()> onChainReplaced;
+
     /** The file names of the two plug-ins shipped with the program, in the order
         a new chain loads them (the gain stage, then the panner). */
     static const char* const compiledGainPluginFile;

@@ -1,3 +1,4 @@
+#include "automata/AutomataEvents.h"
 #include "automata/AutomataIDs.h"
 #include "automata/AutomataLaunch.h"
 #include "automata/AutomataSettingsText.h"
@@ -415,6 +416,156 @@ TEST_F (AutomataPanel, ALaunchThatCannotRunTellsWhyAndAddsNothing)
     EXPECT_TRUE (messages[0].endsWith ("Please select a sound before launching the automata!")) << messages[0];
     EXPECT_EQ (mediator->getGestures().size(), 0);
     EXPECT_EQ (mediator->getFirstUnusedGroup(), 1);
+}
+
+TEST_F (AutomataPanel, NoLaunchedGestureEndsPastTheTimeAxisAndTheLeftOutAreCounted)
+{
+    mediator->setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+
+    struct Case { const char* what; void (*change) (AutomataSettingsData&); size_t made, all; };
+    const Case cases[] = {
+        { "constant, finite: 3598 s, 1 s each", [] (auto& s) { s.startTime = 3598.0f; s.eventDuration = 1.0f; }, 2, 5 },
+        { "constant, periodic: 3000 s, 100 s each, 20 of them",
+          [] (auto& s) { s.startTime = 3000.0f; s.eventDuration = 100.0f; s.suiteType = "PERIODIC"; s.howManyElements = 20; }, 6, 20 },
+        { "sturmian, periodic: rests count too",
+          [] (auto& s) { s.startTime = 3590.0f; s.eventDuration = 1.0f; s.suiteType = "PERIODIC"; s.howManyElements = 20;
+                         s.timeDistributionType = "STURMIAN"; }, 0, 0 },
+        { "every event fits", [] (auto& s) { s.startTime = 3598.0f; s.eventDuration = 0.25f; }, 5, 5 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto s = AutomataSettingsData {};
+        c.change (s);
+        panel->setSettings (s);
+        messages.clear();
+        mediator->clearGestures();
+
+        // The walk itself says which events end by the end of the axis.
+        ASSERT_TRUE (panel->computeSuite().wasOk());
+        const auto walk = AutomataEvents::generate (panel->getComputedSuite(), panel->getSettings());
+        size_t fitting = 0;
+
+        for (auto& e : walk.events)
+            fitting += e.endTime() <= 3600.0f ? 1 : 0;
+
+        if (c.all > 0)
+        {
+            EXPECT_EQ (walk.events.size(), c.all);
+            EXPECT_EQ (fitting, c.made);
+        }
+
+        EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).wasOk());
+        ASSERT_EQ ((size_t) mediator->getGestures().size(), fitting);
+
+        for (auto* g : mediator->getGestures())
+            EXPECT_LE (g->getCueTime() + g->getCueLength(), 3600.0 + 1e-3) << g->getCueTime();
+
+        if (fitting == walk.events.size())
+        {
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_EQ (messages.size(), 1);
+            EXPECT_EQ (messages[0], "Some automata events were left out: " + juce::String (walk.events.size() - fitting) + " of the "
+                                        + juce::String (walk.events.size())
+                                        + " events would have ended after 3600 seconds, the end of the time axis, and were left out.");
+        }
+    }
+
+    // None fits: nothing is made, no group is taken, and the launch says why.
+    auto late = AutomataSettingsData {};
+    late.startTime = 3600.0f;
+    panel->setSettings (late);
+    messages.clear();
+    mediator->clearGestures();
+    EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).failed());
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    EXPECT_EQ (mediator->getFirstUnusedGroup(), 1);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (messages[0], "The automata were not launched: 5 of the 5 events would have ended after 3600 seconds, "
+                            "the end of the time axis, and were left out.");
+}
+
+TEST_F (AutomataPanel, AnUnreadableSoundIsReportedOnceAndMakesNothing)
+{
+    const auto broken = QltAssetManager::getFactorySoundsDirectory().getChildFile ("Tones/Broken.wav");
+    writeText (broken, "not a sound");
+    mediator->setSelectedSound ({ "Tones/Broken.wav", QltAssetManager::FactorySounds });
+
+    for (int howMany : { 5, 10000 })
+    {
+        SCOPED_TRACE (howMany);
+        auto s = AutomataSettingsData {};
+        s.suiteType = "PERIODIC";
+        s.howManyElements = howMany;
+        s.eventDuration = 0.01f;
+        panel->setSettings (s);
+        messages.clear();
+
+        EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).failed());
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_TRUE (messages[0].startsWith ("The automata were not launched: ")) << messages[0];
+        EXPECT_TRUE (messages[0].contains (broken.getFullPathName())) << messages[0];
+        EXPECT_EQ (mediator->getGestures().size(), 0);
+        EXPECT_EQ (mediator->getFirstUnusedGroup(), 1);
+    }
+}
+
+TEST_F (AutomataPanel, TheValueConstraintIsTheWholeNumberTyped)
+{
+    mediator->setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+
+    // The sequence of a typed value against that of its residue modulo 12.
+    const auto sequenceFor = [this] (const char* typed)
+    {
+        typeAndPressReturn (View::valueConstraint, typed);
+        EXPECT_FALSE (panel->getEditor (View::valueConstraint)->isMarkedInvalid()) << typed;
+        EXPECT_TRUE (panel->computeSuite().wasOk()) << typed;
+        return panel->getComputedSuite();
+    };
+
+    struct Case { const char* typed; std::int32_t kept; const char* residue; };
+    const Case cases[] = {
+        { "16777217", 16777217, "5" },        // past what a float holds exactly
+        { "2147483647", INT_MAX, "7" },       // the largest whole number a row takes
+        { "-2147483648", INT_MIN, "4" },
+        { "14", 14, "2" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto typed = sequenceFor (c.typed);
+        EXPECT_EQ (panel->getSettings().valueConstraint, c.kept);
+        EXPECT_EQ (typed, sequenceFor (c.residue));
+
+        // The launch takes what the row took.
+        typeAndPressReturn (View::valueConstraint, c.typed);
+        messages.clear();
+        EXPECT_TRUE (AutomataLaunch::run (*panel, *mediator, nullptr).wasOk());
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    }
+
+    // Kept as typed through a settings file and back.
+    typeAndPressReturn (View::valueConstraint, "16777217");
+    const auto target = file ("value.aqltxml");
+    ASSERT_TRUE (panel->saveSettings (target).wasOk());
+    EXPECT_EQ (juce::parseXML (target)->getStringAttribute ("ValueConstraint"), "16777217");
+
+    panel->setSettings (AutomataSettingsData {});
+    settle();
+    auto stored = juce::ValueTree::fromXml (*juce::parseXML (target));
+    panel->loadSettings (stored);
+    settle();
+    EXPECT_EQ (panel->getSettings().valueConstraint, 16777217);
+
+    // A file written when the value was kept as a number with a fraction reads as the whole number.
+    panel->loadSettings (juce::ValueTree (AutomataIDs::AutomataSettings).setProperty (AutomataIDs::ValueConstraint, "2.0", nullptr));
+    settle();
+    EXPECT_EQ (panel->getSettings().valueConstraint, 2);
 }
 
 TEST_F (AutomataPanel, LaysOutSeventeenRowsOfHalvesAndWholes)

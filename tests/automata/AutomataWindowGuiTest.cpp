@@ -179,3 +179,54 @@ TEST_F (AutomataWindow, SpeaksTheInterfaceLanguage)
             screenshot (juce::String ("automata-window-") + c.language, automataWindow.getScreenBounds());
     }
 }
+
+TEST_F (AutomataWindow, ALaunchReachingPastTheTimeAxisSaysHowManyEventsWereLeftOutInTheInterfaceLanguage)
+{
+    struct Case { const char* language; const char* title; const char* text; };
+    const Case cases[] = {
+        { "English", "Some automata events were left out",
+          "3 of the 5 events would have ended after 3600 seconds, the end of the time axis, and were left out." },
+        { "French", "Des événements des automates ont été écartés",
+          "3 des 5 événements auraient fini après 3600 secondes, la fin de l'axe du temps, et ont été écartés." },
+        { "Greek", "Ορισμένα συμβάντα των αυτομάτων παραλείφθηκαν",
+          "3 από τα 5 συμβάντα θα τελείωναν μετά τα 3600 δευτερόλεπτα, το τέλος του άξονα του χρόνου, και παραλείφθηκαν." },
+    };
+
+    // Listen to what the program tells the user, and let it tell it.
+    juce::String told;
+    const auto showMessage = mediator.showMessage;
+    mediator.showMessage = [&] (const juce::String& title, const juce::String& text) {
+        told = text;
+        showMessage (title, text);
+    };
+
+    mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
+
+    // Five notes of one second from 3598 s: two end by 3600 s.
+    typeInto (View::startTime, "3598");
+    typeInto (View::eventDuration, "1");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        app.setLanguage (c.language);
+        MessagePump::pumpFor (100);
+        mediator.clearGestures();
+
+        clickOn (panel.getLaunchButton());
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), juce::String::fromUTF8 (c.title));
+        EXPECT_EQ (told, juce::String::fromUTF8 (c.text));
+        screenshot (juce::String ("automata-events-left-out-") + c.language, alert->getScreenBounds().expanded (4));
+        EXPECT_TRUE (answer (buttonTexts (*alert)[0]));
+
+        ASSERT_EQ (mediator.getGestures().size(), 2);
+
+        for (auto* g : mediator.getGestures())
+            EXPECT_LE (g->getCueTime() + g->getCueLength(), 3600.0);
+    }
+
+    app.setLanguage ("English");
+    mediator.showMessage = showMessage;
+}

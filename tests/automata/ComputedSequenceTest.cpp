@@ -11,7 +11,7 @@ namespace
 using Terms = std::vector<std::int32_t>;
 
 AutomataSettingsData settings (const char* op, const char* type, int line, int column = 0, int howMany = 20,
-                               const char* suite = "1 3 8 2 5", float value = 2.0f)
+                               const char* suite = "1 3 8 2 5", std::int32_t value = 2)
 {
     AutomataSettingsData s;
     s.operationType = op;
@@ -59,10 +59,10 @@ TEST (ComputedSequence, WorkedExamples)
         { settings ("ADD", "PERIODIC", 1, 0, 0), {} },
         { settings ("ADD", "PERIODIC", 1, 0, -4), {} },
         // The value is taken modulo 12, and a negative column places antecedent k at N + k.
-        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", 14.0f), { 2, 11, 4, 4, 10, 7 } },
-        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", -1.0f), { 11, 2, 1, 7, 7, 10 } },
+        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", 14), { 2, 11, 4, 4, 10, 7 } },
+        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", -1), { 11, 2, 1, 7, 7, 10 } },
         { settings ("ADD", "PERIODIC", -2, -1, 10), { 2, 5, 1, 8, 3, 0, 2, 9, 7, 9 } },
-        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", 2.9f), { 2, 11, 4, 4, 10, 7 } },
+        { settings ("ADD", "FINITE", -1, 0, 20, "1 3 8 2 5", 16777214), { 2, 11, 4, 4, 10, 7 } },
         // Without terms, the entries that need none.
         { settings ("ADD", "FINITE", 0, 0, 20, ""), {} },
         { settings ("ADD", "FINITE", -1, 0, 20, "x"), { 2 } },
@@ -111,12 +111,8 @@ TEST (ComputedSequence, HostileSettingsEndWithAnErrorOrABoundedResult)
         { "huge finite column", settings ("ADD", "FINITE", -1, INT_MAX), "The column constraint may be at most 10000.", 0 },
         { "count in the billions", settings ("ADD", "PERIODIC", 1, 0, 2000000000), "The number of elements may be at most 10000.", 0 },
         { "count 10001", settings ("ADD", "PERIODIC", -3, 0, 10001), "The number of elements may be at most 10000.", 0 },
-        { "value not a number", settings ("ADD", "FINITE", 1, 0, 20, "1 2", NAN),
-          "The value constraint must be a number between -2147483648 and 2147483647.", 0 },
-        { "value infinite", settings ("ADD", "FINITE", 1, 0, 20, "1 2", INFINITY),
-          "The value constraint must be a number between -2147483648 and 2147483647.", 0 },
-        { "value 3e9", settings ("ADD", "FINITE", 1, 0, 20, "1 2", 3.0e9f),
-          "The value constraint must be a number between -2147483648 and 2147483647.", 0 },
+        { "largest value", settings ("ADD", "FINITE", 1, 0, 20, "1 2", INT_MAX), "", 1 },
+        { "lowest value", settings ("SUB", "FINITE", 1, 0, 20, "1 2", INT_MIN), "", 1 },
         { "10001 terms", settings ("ADD", "FINITE", 1, 0, 20, (longSuite + "1").c_str()), "The suite may hold at most 10000 numbers.", 0 },
         // The largest settings allowed.
         { "finite line 1000 of 10000 terms", settings ("SUB", "FINITE", 1000, 0, 20, longSuite.c_str()), "", 9000 },

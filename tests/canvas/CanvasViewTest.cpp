@@ -77,6 +77,10 @@ TEST (CanvasView, ViewLimitsBringEveryRectangleOntoTheTimeAxisAndPitchRange)
         { { notANumber, notANumber, notANumber, notANumber },     { 0.0f, 0.0f, 3.0f, 5.0f },     { 0.0f, 0.0f, 3.0f, 0.0f } },
         { { inf, 50.0f, inf, inf },       { 0.0f, 50.0f, 3600.0f, 5.0f }, { 0.0f, 50.0f, 3600.0f, 0.0f } },
         { { 20.0f, 0.25f, 10.0f, 0.5f },  { 20.0f, 0.25f, 10.0f, 5.0f },  { 20.0f, 0.25f, 10.0f, 0.5f } },
+        // Views end at the end of the time axis at the latest, keeping their span.
+        { { 3590.0f, 40.0f, 20.0f, 30.0f }, { 3580.0f, 40.0f, 20.0f, 30.0f }, { 3580.0f, 40.0f, 20.0f, 30.0f } },
+        { { 3000.0f, 40.0f, 1000.0f, 30.0f }, { 2600.0f, 40.0f, 1000.0f, 30.0f }, { 2600.0f, 40.0f, 1000.0f, 30.0f } },
+        { { inf, 40.0f, 10.0f, 30.0f },   { 3590.0f, 40.0f, 10.0f, 30.0f }, { 3590.0f, 40.0f, 10.0f, 30.0f } },
     };
 
     for (auto& c : cases)

@@ -229,6 +229,40 @@ TEST_F (DrawingArea, DropsDuplicateGesturesAndGroupsAndIgnoreWhatNamesNothing)
     EXPECT_EQ (numGestures(), before + 3);
 }
 
+TEST_F (DrawingArea, CopiesDroppedOrPastedNearTheEndOfTheTimeAxisEndThere)
+{
+    // A group from 3591 s to 3595 s: first 3591 s to 3593 s, second 3594 s to 3595 s.
+    show ({ 3590.0f, 40.0f, 10.0f, 40.0f });
+    auto* first = draw ({ { 3591.0f, 60.0f }, { 3593.0f, 62.0f } });
+    auto* second = draw ({ { 3594.0f, 50.0f }, { 3595.0f, 52.0f } });
+    first->setGroup (1);
+    second->setGroup (1);
+
+    // Each copies at 3599 s (x 900): the copies start earlier, together, and
+    // the last ends at 3600 s.
+    struct Case { const char* what; std::function<void()> copy; std::vector<double> starts; };
+    const Case cases[] = {
+        { "a group dropped", [&] { area->dropDescription ("%group:1", { 900, 325 }); }, { 3596.0, 3599.0 } },
+        { "a group pasted", [&] { mediator->pasteGestures ({ first->getState(), second->getState() }, 3599.0); }, { 3596.0, 3599.0 } },
+        { "a gesture dropped", [&] { area->dropDescription ("%gesture:" + first->getUuid().toString(), { 900, 325 }); }, { 3598.0 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int before = numGestures();
+        c.copy();
+        ASSERT_EQ (numGestures(), before + (int) c.starts.size());
+
+        for (size_t i = 0; i < c.starts.size(); ++i)
+        {
+            auto* copy = mediator->getGestures()[before + (int) i];
+            EXPECT_NEAR (copy->getCueTime(), c.starts[i], 1e-3);
+            EXPECT_LE (copy->getCueTime() + copy->getCueLength(), 3600.0 + 1e-9);
+        }
+    }
+}
+
 TEST_F (DrawingArea, PaintsWithAnyGridSettingsAProjectMayHold)
 {
     area->setSize (1600, 900);

@@ -277,6 +277,45 @@ TEST_F (GestureCanvas, TheWheelZoomsBothCanvasesInTimeAndTheGestureCanvasInPitch
     }
 }
 
+TEST_F (GestureCanvas, NeitherTheViewNorAStrokeReachesPastTheEndOfTheTimeAxis)
+{
+    // 3585 s to 3595 s over 1000 pixels; a wheel step out (factor 2) about
+    // x 100 (3586 s) would show 3584 s to 3604 s: the view keeps its 20 s and
+    // ends at 3600 s instead, wherever the wheel turns.
+    struct Case { const char* what; std::function<void()> act; float start, span; };
+    const Case cases[] = {
+        { "wheel on the canvas", [this] { wheel (*canvas, { 100.0f, 200.0f }, -1.0f); }, 3580.0f, 20.0f },
+        { "wheel on the strip", [this] { wheel (*strip, { 100.0f, 100.0f }, -1.0f); }, 3580.0f, 20.0f },
+        { "wheel on the area", [this] { wheel (*area, { 100.0f, 200.0f }, -1.0f); }, 3580.0f, 20.0f },
+        { "a view asked for past the end", [this] { area->setVisibleRectangle ({ 3595.0f, 40.0f, 10.0f, 40.0f }); }, 3590.0f, 10.0f },
+        { "a span asked for past the end", [this] { area->setVisibleRectangle ({ 3000.0f, 40.0f, 5000.0f, 40.0f }); }, 0.0f, 3600.0f },
+    };
+
+    for (int tool : { 0, 1, 2 })
+    {
+        TestApplication::get().setToolMode (tool);
+
+        for (auto& c : cases)
+        {
+            show ({ 3585.0f, 40.0f, 10.0f, 40.0f });
+            c.act();
+            expectOneTimeAxis (c.start, c.span, c.what);
+        }
+    }
+
+    // 3590 s to 3600 s: a pen dragged on past the right edge adds no point
+    // past the end of the axis, and its gesture ends there at the latest.
+    show ({ 3590.0f, 40.0f, 10.0f, 40.0f });
+    TestApplication::get().setToolMode (2);
+    drawStroke (steps ({ 800.0f, 200.0f }, 40, 10.0f, -1.0f));
+
+    ASSERT_EQ (numGestures(), 1);
+    auto* gesture = mediator->getGestures().getFirst();
+    EXPECT_NEAR (gesture->getCueTime(), 3598.0, 1e-3);
+    EXPECT_NEAR (gesture->getCueTime() + gesture->getCueLength(), 3600.0, 1e-3);
+    EXPECT_EQ (canvas->getStroke().points.getLast().x, 1000);
+}
+
 TEST_F (GestureCanvas, ShowingAGestureBringsItIntoViewOnlyWhenItIsOutOfView)
 {
     auto* gesture = draw ({ { 100.0f, 60.0f }, { 102.0f, 66.0f } });

@@ -3,6 +3,7 @@
 #include "canvas/EnvelopeEditor.h"
 #include "engine/analysis/AudioMosaic.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace
@@ -354,6 +355,70 @@ TEST_F (GesturesOnCanvas, MovesAloneByGroupOrByLassoAgreeOnScreenAndInTheTreeAnd
     }
 }
 
+TEST_F (GesturesOnCanvas, MovesStopAtTheEndsOfTheTimeAxisAndAGroupKeepsItsShape)
+{
+    // Dragged 9 s left from the start of the axis, or 9 s right at its end
+    // (the gestures and the view 3590 s later): whatever moves stops where
+    // its first start reaches 0 s or its last end 3600 s.
+    struct Case
+    {
+        const char* what;
+        double offset;                     // where the gestures and the view stand
+        std::function<void()> prepare;
+        float by;                          // pixels, 100 a second
+        std::map<char, double> moved;      // seconds each gesture moves
+    };
+
+    const auto group = [this] { a->setGroup (1); c->setGroup (1); };
+    const auto lassoAB = [this] { lasso ({ 50.0f, 100.0f }, { { 700.0f, 350.0f } }); };
+
+    const Case cases[] = {
+        { "alone, left", 0.0, [] {}, -900.0f, { { 'a', -1.0 } } },
+        { "its group, left", 0.0, group, -900.0f, { { 'a', -1.0 }, { 'c', -1.0 } } },
+        { "the lasso, left", 0.0, lassoAB, -900.0f, { { 'a', -1.0 }, { 'b', -1.0 } } },
+        { "alone, right", 3590.0, [] {}, 900.0f, { { 'a', 8.0 } } },
+        { "its group, right", 3590.0, group, 900.0f, { { 'a', 1.0 }, { 'c', 1.0 } } },
+        { "the lasso, right", 3590.0, lassoAB, 900.0f, { { 'a', 4.0 }, { 'b', 4.0 } } },
+    };
+
+    const std::map<char, Gesture*> gestures { { 'a', a }, { 'b', b }, { 'c', c } };
+    const std::map<char, double> starts { { 'a', 1.0 }, { 'b', 5.0 }, { 'c', 8.0 } };
+
+    for (auto& c_ : cases)
+    {
+        SCOPED_TRACE (c_.what);
+
+        for (auto [name, gesture] : gestures)
+        {
+            gesture->getState().setProperty (IDs::CueTime, starts.at (name) + c_.offset, nullptr);
+            gesture->setGroup (0);
+        }
+
+        canvas->getLassoSelection().deselectAll();
+        show ({ (float) c_.offset, 40.0f, 10.0f, 40.0f });
+        c_.prepare();
+        nextTransaction();
+
+        std::map<char, double> pitches;
+        for (auto [name, gesture] : gestures)
+            pitches[name] = gesture->getMinMidics();
+
+        TestApplication::get().setToolMode (0);
+        dragGesture (a, { c_.by, 0.0f });
+
+        for (auto [name, gesture] : gestures)
+        {
+            const double moved = c_.moved.count (name) != 0 ? c_.moved.at (name) : 0.0;
+            EXPECT_NEAR (gesture->getCueTime(), starts.at (name) + c_.offset + moved, 1e-3) << name;
+            EXPECT_GE (gesture->getCueTime(), 0.0) << name;
+            EXPECT_LE (gesture->getCueTime() + gesture->getCueLength(), 3600.0 + 1e-9) << name;
+            EXPECT_NEAR (gesture->getMinMidics(), pitches[name], 1e-3) << name;
+        }
+
+        expectScreenMatchesModel (c_.what);
+    }
+}
+
 TEST_F (GesturesOnCanvas, AShortDragMovesNothingAndAnAltDragLeavesACopyBehind)
 {
     const auto bounds = a->getBounds();
@@ -469,6 +534,41 @@ TEST_F (GesturesOnCanvas, TheBorderResizesToAPositiveDurationAndAnUnmovedBorderC
     a->getState().setProperty (IDs::CueLength, 1.234567, nullptr);
     resizeTo (a->getWidth());
     EXPECT_DOUBLE_EQ (a->getCueLength(), 1.234567);
+}
+
+TEST_F (GesturesOnCanvas, AResizeStopsAtTheEndOfTheTimeAxis)
+{
+    // a from 3591 s to 3592 s, on a view of 3590 s to 3600 s.
+    a->getState().setProperty (IDs::CueTime, 3591.0, nullptr);
+    show ({ 3590.0f, 40.0f, 10.0f, 40.0f });
+    a->mouseEnter (mouseEvent (*a, { 30.0f, 25.0f }, { 30.0f, 25.0f }, {}, false));
+
+    juce::Component* border = nullptr;
+
+    for (auto* child : a->getChildren())
+        if (dynamic_cast<juce::ResizableBorderComponent*> (child) != nullptr)
+            border = child;
+
+    ASSERT_NE (border, nullptr);
+
+    // The border dragged 20 s to the right: the gesture stops at 3600 s, on
+    // the screen while dragging and in the tree.
+    const P edge { (float) a->getWidth() - 2.0f, 20.0f };
+    const P to = edge + P (2000.0f, 0.0f);
+    border->mouseDown (mouseEvent (*border, edge, edge, juce::ModifierKeys::leftButtonModifier, false));
+    border->mouseDrag (mouseEvent (*border, to, edge, juce::ModifierKeys::leftButtonModifier, true));
+    EXPECT_EQ (a->getRight() - Gesture::margin, 1000) << "the gesture's end stands on the end of the axis";
+    border->mouseUp (mouseEvent (*border, to, edge, {}, true));
+    MessagePump::pumpFor (20);
+
+    EXPECT_NEAR (a->getCueTime() + a->getCueLength(), 3600.0, 1e-3);
+    EXPECT_LE (a->getCueTime() + a->getCueLength(), 3600.0 + 1e-9);
+
+    // On the whole axis one pixel is 3.6 s: even the narrowest width stands
+    // for no more than what is left of the axis.
+    a->getState().setProperty (IDs::CueTime, 3599.5, nullptr);
+    show ({ 0.0f, 40.0f, 3600.0f, 40.0f });
+    EXPECT_NEAR (a->getDurationForWidth (2 * Gesture::margin + 1), 0.5, 1e-9);
 }
 
 TEST_F (GesturesOnCanvas, GroupsAreMadeFromTheLassoAndBrokenUndoably)

@@ -5,6 +5,7 @@
 
 #include "canvas/DisplayPluginParam.h"
 #include "pluginhost/MixTableWindow.h"
+#include "pluginhost/ParameterAudioProcessorEditor.h"
 
 #include "PluginHostFixture.h"
 
@@ -364,6 +365,106 @@ TEST_F (MixTableWindowTest, TitleAndDropsFollowTheSelectedTrack)
     MessagePump::pumpFor (200);
     EXPECT_EQ (chainEditor (0).getNumBlocks() + warnings.size(), 8) << warnings.joinIntoString (", ");
     EXPECT_GT (player->getKnownPluginList().getNumTypes(), 10);
+}
+
+TEST_F (MixTableWindowTest, AChainFileDroppedOnATrackTakesAwayTheCurvesOfTheChainItReplaces)
+{
+    // A curve on the first parameter of a plug-in of track 0; track 1 has a
+    // curve of its own, which no load on track 0 touches.
+    const auto otherCurve = PluginParamCurveID ("Param Tester Gain", 1, (int) addFromMenu (1, "Param Tester").uid, 0);
+    mediator->setParamCurveState (otherCurve, true, true, 1, 0.5f);
+
+    // The plug-in the curve was made for, and what the file puts under its id.
+    struct Case { const char* what; const char* before; const char* plugin; const char* name; };
+    const Case cases[] = {
+        { "another plug-in under the same id", "Param Tester", "format=\"Internal\" name=\"NoiseGate\"", "NoiseGate" },
+        { "the same plug-in under the same id", "NoiseGate (Internal)", "format=\"Internal\" name=\"NoiseGate\"", "NoiseGate" },
+        { "nothing under that id", "Param Tester", nullptr, nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto tester = addFromMenu (0, c.before);
+        const PluginParamCurveID curve ("Old curve", 0, (int) tester.uid, 0);
+        mediator->setParamCurveState (curve, true, true, 1, 0.5f);
+        ASSERT_NE (mediator->findParamEnvelopeEditor (curve), nullptr);
+
+        // The file's plug-in takes the tester's id, with its parameters window open.
+        const juce::String uid (tester.uid);
+        juce::String xml = "<FILTERGRAPH0><FILTER uid=\"1\"><PLUGIN format=\"Internal\" name=\"Audio Input\"/></FILTER>"
+                           "<FILTER uid=\"2\"><PLUGIN format=\"Internal\" name=\"Audio Output\"/></FILTER>";
+        juce::StringArray expected { "Audio Input", "Audio Output" };
+
+        if (c.plugin != nullptr)
+        {
+            xml << "<FILTER uid=\"" << uid << "\" uiopen_Generic=\"1\"><PLUGIN " << c.plugin << "/></FILTER>"
+                << "<CONNECTION srcFilter=\"1\" srcChannel=\"0\" dstFilter=\"" << uid << "\" dstChannel=\"0\"/>"
+                << "<CONNECTION srcFilter=\"" << uid << "\" srcChannel=\"0\" dstFilter=\"2\" dstChannel=\"0\"/>";
+            expected.insert (1, c.name);
+        }
+        else
+        {
+            xml << "<CONNECTION srcFilter=\"1\" srcChannel=\"0\" dstFilter=\"2\" dstChannel=\"0\"/>";
+        }
+
+        xml << "</FILTERGRAPH0>";
+        const auto file = scratch.getFolder ("graphs").getChildFile ("replacing.filtergraph");
+        ASSERT_TRUE (file.replaceWithText (xml));
+
+        window->setSelectedTrack (0);
+        graph (0).setChangedFlag (false);
+        window->filesDropped ({ file.getFullPathName() }, 300, 300);
+        ASSERT_TRUE (MessagePump::until ([&] { return blockNames (chainEditor (0)) == expected; }));
+        MessagePump::pumpFor (50);
+        expectChainEverywhere (0, expected);
+
+        // The curve left with the plug-in it was drawn for; the project keeps
+        // no flag or point of it.
+        EXPECT_EQ (mediator->findParamEnvelopeEditor (curve), nullptr);
+        EXPECT_NE (mediator->findParamEnvelopeEditor (otherCurve), nullptr);
+
+        const auto block = mediator->getTreeForCurveID ({ {}, 0, (int) tester.uid, -1 });
+        EXPECT_EQ (block.isValid(), c.plugin != nullptr);
+
+        for (const auto& parameter : block)
+        {
+            EXPECT_EQ ((int) parameter[IDs::PluginParamIsEditableByCurve], 1);
+            EXPECT_FALSE (parameter.getChildWithName (IDs::PluginParamCurvePoints).isValid());
+        }
+
+        // The window the file reopened shows live rows: a curve switched on
+        // there is made and stays.
+        if (c.plugin != nullptr)
+        {
+            auto* pluginWindow = graph (0).findPluginWindow (tester, PluginWindow::Generic);
+            ASSERT_NE (pluginWindow, nullptr);
+            auto* editor = dynamic_cast<ParameterAudioProcessorEditor*> (pluginWindow->getContentComponent());
+            ASSERT_NE (editor, nullptr);
+
+            CurveToggles* toggles = nullptr;
+
+            for (auto* row : editor->getPanel().rows)
+                if (toggles == nullptr)
+                    toggles = row->getCurveToggles();
+
+            ASSERT_NE (toggles, nullptr);
+            EXPECT_TRUE (toggles->getTree().getParent() == block);
+
+            toggles->editable.triggerClick();
+            MessagePump::until ([&] { return mediator->getParamEnvelopeEditors().getItems().size() == 2; }, 2000);
+            MessagePump::pumpFor (50);
+            EXPECT_TRUE (toggles->editable.getToggleState());
+            EXPECT_EQ ((int) toggles->getTree()[IDs::PluginParamIsEditableByCurve], 2);
+            EXPECT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), 2) << "the new curve stays";
+
+            chainEditor (0).deleteNode (tester);
+        }
+
+        graph (0).closeAnyOpenPluginWindows();
+        expectChainEverywhere (0, { "Audio Input", "Audio Output" });
+        EXPECT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), 1);
+    }
 }
 
 TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
