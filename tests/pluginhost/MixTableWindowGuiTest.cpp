@@ -139,8 +139,7 @@ TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
     // click switches that track off, and only that one.
     add (graph (0), testPlugin ("Tone"));
     add (graph (1), testPlugin ("Tone"));
-    MessagePump::pumpFor (50);
-    EXPECT_NEAR (renderPeak(), 1.6f, 0.02f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 1.6f, 0.02f));
 
     first->mouseDown (pressOn (first->getLoudspeaker()));
     EXPECT_EQ (window->getSelectedTrack(), 0);
@@ -150,7 +149,7 @@ TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
     MessagePump::until ([&] { return ! first->isTrackOn(); });
     EXPECT_FALSE (mediator->isTrackOn (0));
     EXPECT_TRUE (mediator->isTrackOn (1));
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.02f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.02f));
 
     // A layout keeps the switch; a change of the project's flag shows on it.
     window->setSize (900, 380);
@@ -189,32 +188,32 @@ TEST_F (MixTableWindowTest, EditsChangeTheRowTheGraphTheSoundAndTheProjectTogeth
     const auto clip = addFromMenu (0, "Clip");
     const auto halve = addFromMenu (0, "Halve");
     expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Halve", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.05f, 0.002f));
 
     // Reordering: the plug-in moves in the chain and in the sound.
     auto& editor = chainEditor (0);
     EXPECT_TRUE (editor.moveBlock (halve, 2));
     expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
     EXPECT_FALSE (editor.moveBlock (halve, 0)) << "nothing goes before the input";
     EXPECT_FALSE (editor.moveBlock (editor.getBlock (0)->getNodeID(), 2)) << "the input does not move";
 
     // A block dragged out of the row stays in the chain, which still sounds.
     editor.itemDragExit ({ PluginBlockOrganiser::blockDragDescription, editor.findBlock (clip), {} });
     expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // Bypass, through the block's menu.
     editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
     EXPECT_TRUE ((bool) mediator->getTrackTree (0).getChildWithProperty (IDs::NodeUniqueID, (int) clip.uid)[IDs::PluginBypass]);
     editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // Deleting joins the neighbours.
     editor.performBlockMenuItem (halve, PluginBlockOrganiser::deleteItem);
     expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // The chain's ends are not deleted, and an answer for a node deleted
     // while its menu was open does nothing.
@@ -304,7 +303,7 @@ TEST_F (MixTableWindowTest, ALoadedProjectsNodesMirrorItsGraphs)
         for (const auto& block : mediator->getTrackTree (track))
             EXPECT_EQ (graph (track).audioTrack.getNodeForId (NodeID ((juce::uint32) (int) block[IDs::NodeUniqueID]))->getProcessor()->getName(),
                        block[IDs::PluginType].toString());
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
 }
 
 TEST_F (MixTableWindowTest, AProjectNamingAMissingTrackLoadsAndItsFlagsChangeSafely)

@@ -405,8 +405,9 @@ TEST_F (ParameterEditorTest, AHostedLadspaPluginsParametersAreSlidersThatACurveD
         EXPECT_EQ (r->getRowKind(), ParameterDisplayComponent::sliderRow);
 
     auto& gain = *amp->getProcessor()->getParameters()[0];
-    const float loud = renderPeak();
-    EXPECT_GT (loud, 0.1f);
+    const auto loud = renderPeaks();
+    EXPECT_GT (loud.left, 0.1f);
+    EXPECT_GT (loud.right, 0.1f);
 
     // A curve made at gain 0, then the gain set back by hand: the render
     // follows the curve.
@@ -414,7 +415,7 @@ TEST_F (ParameterEditorTest, AHostedLadspaPluginsParametersAreSlidersThatACurveD
     click (ampEditor.getPanel().rows[0]->getCurveToggles()->editable);
     ASSERT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), 1);
     gain.setValueNotifyingHost (1.0f);
-    EXPECT_LT (renderPeak(), 0.001f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.0f, 0.001f));
     EXPECT_EQ (gain.getValue(), 0.0f);
 }
 

@@ -131,11 +131,11 @@ TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
 
     // Clipping at 0.1 then halving peaks at 0.05; halving the 0.8 tone first
     // and then clipping peaks at 0.1.
-    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.05f, 0.002f));
 
     ASSERT_TRUE (chain->moveNode (halve->nodeID, clip->nodeID));
     EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
     EXPECT_TRUE (chain->hasChangedSinceSaved());
 
     // The ends never move, nothing passes the input, and an unknown id is refused.
@@ -151,7 +151,7 @@ TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
     ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
     EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 }
 
 TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
@@ -159,10 +159,10 @@ TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
     add (*chain, testPlugin ("Tone"));
     auto halve = add (*chain, testPlugin ("Halve"));
     ASSERT_NE (halve, nullptr);
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
 
     chain->setNodeBypassed (halve->nodeID, true);
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
     EXPECT_TRUE ((bool) mirroredTrack().getChildWithProperty (IDs::NodeUniqueID, (int) halve->nodeID.uid)[IDs::PluginBypass]);
 
     const auto file = scratch.getFolder ("graphs").getChildFile ("bypassed.filtergraph");
@@ -173,7 +173,7 @@ TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
     auto* loaded = chain->audioTrack.getNodeForId (halve->nodeID);
     ASSERT_NE (loaded, nullptr);
     EXPECT_TRUE (loaded->isBypassed());
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 }
 
 TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
@@ -182,24 +182,24 @@ TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
     mediator->getProjectTracks().addTrackEditor (1);
     auto* second = mediator->getProjectTracks().getTrackGraph (1);
     MessagePump::until ([&] { return second->audioTrack.getNumNodes() >= 2; });
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 
     // Another track is selected: the switch still lands on track 0.
     mediator->setTrackSetting (IDs::TrackNumber.toString(), 1);
     mediator->setTrackOnOff (0, false);
     EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
     EXPECT_FALSE (mediator->getTrackTree (1).hasProperty (IDs::TrackOnOff));
-    EXPECT_EQ (renderPeak(), 0.0f);
+    EXPECT_TRUE (bothChannelsSilent (renderPeaks()));
 
     const auto file = scratch.getFolder ("projects").getChildFile ("muted.qltxml");
     ASSERT_TRUE (mediator->saveProject (file).wasOk());
 
     mediator->setTrackOnOff (0, true);
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
     MessagePump::until ([&] { return chain->audioTrack.getNumNodes() >= 3; });
     EXPECT_FALSE (mediator->isTrackOn (0));
     EXPECT_TRUE (mediator->isTrackOn (1));
-    EXPECT_EQ (renderPeak(), 0.0f);
+    EXPECT_TRUE (bothChannelsSilent (renderPeaks()));
 }
