@@ -8,6 +8,7 @@
 #include "trackgraph/LadspaPluginIndex.h"
 #include "trackgraph/PluginSourcePolicy.h"
 
+#include "trackgraph/StereoAdapter.h"
 #include <cmath>
 #include <iostream>
 
@@ -174,9 +175,10 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
 
     // The processor is configured before it enters the graph: once it is a
     // node, the audio thread may render it, and a change of its buses then
-    // would race with the render.
+    // would race with the render. A plug-in with a mono side is fitted to
+    // the chain's two channels.
     instance->enableAllBuses();
-    auto node = placeNode (std::move (instance), {});
+    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), {});
 
     if (node == nullptr)
         return;
@@ -598,7 +600,9 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::createXml (int n) const
         plugin->getStateInformation (state);
         filter->createNewChildElement ("STATE")->addTextElement (state.toBase64Encoding());
 
-        const auto layout = plugin->getBusesLayout();
+        // The plug-in's own buses, also for one fitted to the chain's channels.
+        const auto* adapter = dynamic_cast<StereoAdapter*> (plugin);
+        const auto layout = (adapter != nullptr ? adapter->getPlugin() : *plugin).getBusesLayout();
         auto* layoutXml = filter->createNewChildElement ("LAYOUT");
         layoutXml->addChildElement (writeBusLayoutXml (layout, true).release());
         layoutXml->addChildElement (writeBusLayoutXml (layout, false).release());
@@ -818,6 +822,11 @@ bool AudioTrackGraph::readBusLayoutXml (juce::AudioProcessor::BusesLayout& layou
                 continue;
 
             // The index was checked against the bus limit before the plug-in was made.
+    // The stored layout is the plug-in's own; a mono side is fitted to the
+    // chain as when the plug-in was added.
+    if (! isGraphIO)
+        instance = StereoAdapter::adapt (std::move (instance), formatManager);
+
             const int busIndex = (int) juce::jlimit ((juce::int64) 0, GraphFileValues::maxBusesPerDirection - 1,
                                                      GraphFileValues::readInteger (*bus, "index"));
             maxBuses = juce::jmax (maxBuses, busIndex + 1);

@@ -6,6 +6,7 @@
 #include "pluginhost/PluginBlockNodes.h"
 #include "trackgraph/InternalPlugin.h"
 #include "trackgraph/InternalPluginFormat.h"
+#include "trackgraph/StereoAdapter.h"
 
 #include "PluginHostFixture.h"
 
@@ -32,6 +33,36 @@ TEST (PluginBlockNodes, InterpolationFollowsTheKindOfParameter)
 
     for (auto& c : cases)
         EXPECT_EQ (PluginBlockNodes::interpolationFor (*c.parameter), c.expected) << c.parameter->getName (50);
+}
+
+TEST (StereoAdapter, APluginWithOneInputHearsBothChannelsMixedAndAStereoOneRunsAsItIs)
+{
+    // One input, two outputs: its input on the left, twice its input on the right.
+    auto spreader = std::make_unique<testplugins::TestPlugin> ("Spreader", [] (juce::AudioBuffer<float>& b, double&, double)
+    {
+        b.copyFrom (1, 0, b, 0, 0, b.getNumSamples());
+        b.applyGain (1, 0, b.getNumSamples(), 2.0f);
+    }, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
+
+    juce::AudioPluginFormatManager formats;
+    auto adapted = StereoAdapter::adapt (std::move (spreader), formats);
+    ASSERT_NE (dynamic_cast<StereoAdapter*> (adapted.get()), nullptr);
+    EXPECT_EQ (adapted->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (adapted->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (adapted->getName(), "Spreader");
+
+    adapted->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.8f, 64);
+    juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.3f, 64);
+    adapted->processBlock (block, midi);
+
+    EXPECT_FLOAT_EQ (block.getSample (0, 63), 0.55f) << "the halved sum of both channels";
+    EXPECT_FLOAT_EQ (block.getSample (1, 63), 1.1f);
+
+    auto halve = StereoAdapter::adapt (testplugins::makeHalve(), formats);
+    EXPECT_EQ (dynamic_cast<StereoAdapter*> (halve.get()), nullptr);
 }
 
 class TrackChainEdits : public PluginHostFixture
@@ -202,4 +233,22 @@ TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
     EXPECT_FALSE (mediator->isTrackOn (0));
     EXPECT_TRUE (mediator->isTrackOn (1));
     EXPECT_TRUE (bothChannelsSilent (renderPeaks()));
+}
+
+TEST_F (TrackChainEdits, AMonoPluginKeepsBothChannelsOfTheTrackSounding)
+{
+    // The tone sounds at 0.8 on both channels; the mono amplifier after it
+    // (gain 1) leaves both so, also once the chain was saved and loaded.
+    auto amp = chaintest::ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_NE (amp, nullptr) << "ladspa-sdk is installed";
+    add (*chain, testPlugin ("Tone"));
+    ASSERT_NE (add (*chain, *amp), nullptr);
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "amp_mono", "Audio Output" }));
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
+
+    const auto file = scratch.getFolder ("graphs").getChildFile ("mono.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "amp_mono", "Audio Output" }));
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 }
