@@ -1,6 +1,7 @@
 #include "app/AvailablePluginListWindow.h"
 
 #include "app/SettingsGUIWindow.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatManager& formats,
                                                       juce::KnownPluginList& knownPlugins,
@@ -13,7 +14,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
 {
     setUsingNativeTitleBar (true);
 
-    list = new juce::PluginListComponent (formats, knownPlugins, getCrashedPluginsFile (userSettings), userSettings, true);
+    list = new juce::PluginListComponent (formats, knownPlugins, PluginCrashRecord::getFile (userSettings), userSettings, true);
     showColumnsWhole (*list);
     setContentOwned (list, true);
 
@@ -62,14 +63,6 @@ void AvailablePluginListWindow::showColumnsWhole (juce::PluginListComponent& lis
         header.setColumnWidth (header.getColumnIdOfIndex (i, false), widths[juce::jmin (i, 4)]);
 
     list.setSize (maximumWidth, 520);
-}
-
-juce::File AvailablePluginListWindow::getCrashedPluginsFile (const juce::PropertiesFile* settings)
-{
-    if (settings == nullptr)
-        return {};
-
-    return settings->getFile().getSiblingFile ("RecentlyCrashedPluginsList");
 }
 
 juce::String AvailablePluginListWindow::translateOptionsItem (const juce::String& frameworkText)

@@ -6,11 +6,13 @@
 #include "trackgraph/GraphFileValues.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
+#include "trackgraph/PluginCrashRecord.h"
 #include "trackgraph/PluginSourcePolicy.h"
-
 #include "trackgraph/StereoAdapter.h"
+
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 const char* const AudioTrackGraph::compiledGainPluginFile = "QuilltoneGain.vst3";
 const char* const AudioTrackGraph::compiledPanPluginFile = "QuilltonePan.vst3";
@@ -340,6 +342,20 @@ void AudioTrackGraph::resumeListeningLater()
     });
 }
 
+juce::File AudioTrackGraph::getCrashRecord()
+{
+    if (auto* properties = getApplicationProperties())
+        return PluginCrashRecord::getFile (properties->getUserSettings());
+
+    return {};
+}
+
+juce::String AudioTrackGraph::crashedPluginsText (const juce::String& list)
+{
+    return TRANS ("These plug-ins crashed the program before and were left out:") + "\n\n" + list + "\n\n"
+         + TRANS ("The plug-in list (Plugins > Show Plugin List) shows them in red; remove one there to let the program try it again.");
+}
+
 juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
 {
     if (auto* player = getSoundsPlayer())
@@ -655,29 +671,46 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         return juce::Result::fail (TRANS ("Not a valid graph file"));
 
     audioTrack.removeChangeListener (this);
-    juce::StringArray leftOut;
+    LeftOut leftOut;
     restoreGraphFromXml (*xml, leftOut);
     resumeListeningLater();
 
-    if (! leftOut.isEmpty())
+    if (! leftOut.unloadable.isEmpty() || ! leftOut.crashed.isEmpty())
     {
-        constexpr int maxListed = 20;
-        auto list = leftOut.joinIntoString ("\n", 0, maxListed);
+        const auto listed = [] (const juce::StringArray& names)
+        {
+            constexpr int maxListed = 20;
+            auto list = names.joinIntoString ("\n", 0, maxListed);
 
-        if (leftOut.size() > maxListed)
-            list << "\n" << TRANS ("... and NNN more").replace ("NNN", juce::String (leftOut.size() - maxListed));
+            if (names.size() > maxListed)
+                list << "\n" << TRANS ("... and NNN more").replace ("NNN", juce::String (names.size() - maxListed));
 
-        showWarning (TRANS ("Some plug-ins were left out"),
-                     TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + list);
+            return list;
+        };
+
+        juce::StringArray paragraphs;
+
+        if (! leftOut.unloadable.isEmpty())
+            paragraphs.add (TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + listed (leftOut.unloadable));
+
+        if (! leftOut.crashed.isEmpty())
+            paragraphs.add (crashedPluginsText (listed (leftOut.crashed)));
+
+        showWarning (TRANS ("Some plug-ins were left out"), paragraphs.joinIntoString ("\n\n"));
     }
 
     return juce::Result::ok();
 }
 
-void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut)
+void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut)
 {
     clear();
     int placed = 0;
+    const int leftOutBefore = leftOut.unloadable.size() + leftOut.crashed.size();
+
+    // A plug-in that crashed the program while it was scanned or made is not
+    // made again.
+    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), getCrashRecord());
 
     for (auto* filter : root.getChildIterator())
     {
@@ -691,7 +724,7 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::S
         }
         else
         {
-            leftOut.add (TRANS ("(more plug-ins than a chain can hold)"));
+            leftOut.unloadable.add (TRANS ("(more plug-ins than a chain can hold)"));
         }
 
         changed();
@@ -718,9 +751,15 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::S
     audioTrack.removeIllegalConnections (UpdateKind::sync);
     audioTrack.refreshParameterTargets();
     followLoadedChain();
+
+    // The file's connections lead through the plug-ins it names; with one of
+    // them left out they break off there, and the chain would fall silent.
+    // The plug-ins that did load are joined up in their order instead.
+    if (leftOut.unloadable.size() + leftOut.crashed.size() > leftOutBefore)
+        rebuildConnections();
 }
 
-AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, juce::StringArray& leftOut)
+AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOut& leftOut)
 {
     juce::PluginDescription description;
 
@@ -730,7 +769,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
 
     const auto leaveOut = [&]
     {
-        leftOut.add (describeForUser (description));
+        leftOut.unloadable.add (describeForUser (description));
         return Node::Ptr();
     };
 
@@ -741,6 +780,21 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
 
     if (! PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (description))
         return leaveOut();
+
+    const bool isBuiltIn = description.pluginFormatName == "Internal";
+
+    if (! isBuiltIn && getKnownPlugins().getBlacklistedFiles().contains (description.fileOrIdentifier))
+    {
+        leftOut.crashed.add (describeForUser (description));
+        return {};
+    }
+
+    // Should the plug-in crash the program while it is made and set up, the
+    // record names it, and the next load leaves it out.
+    std::optional<PluginCrashRecord::ScopedEntry> beingMade;
+
+    if (! isBuiltIn)
+        beingMade.emplace (getCrashRecord(), description.fileOrIdentifier);
 
     juce::String error;
     auto instance = formatManager.createPluginInstance (LadspaPluginIndex::toCreatable (description),
@@ -767,6 +821,11 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
             && layout.outputBuses.size() == instance->getBusCount (false))
             instance->setBusesLayout (layout);
     }
+
+    // The stored layout is the plug-in's own; a mono side is fitted to the
+    // chain as when the plug-in was added.
+    if (! isGraphIO)
+        instance = StereoAdapter::adapt (std::move (instance), formatManager);
 
     const auto uid = (juce::uint32) GraphFileValues::readInteger (filter, "uid");
     auto node = placeNode (std::move (instance), NodeID (uid));
@@ -822,11 +881,6 @@ bool AudioTrackGraph::readBusLayoutXml (juce::AudioProcessor::BusesLayout& layou
                 continue;
 
             // The index was checked against the bus limit before the plug-in was made.
-    // The stored layout is the plug-in's own; a mono side is fitted to the
-    // chain as when the plug-in was added.
-    if (! isGraphIO)
-        instance = StereoAdapter::adapt (std::move (instance), formatManager);
-
             const int busIndex = (int) juce::jlimit ((juce::int64) 0, GraphFileValues::maxBusesPerDirection - 1,
                                                      GraphFileValues::readInteger (*bus, "index"));
             maxBuses = juce::jmax (maxBuses, busIndex + 1);

@@ -2,6 +2,7 @@
 
 #include "app/AvailablePluginListWindow.h"
 #include "canvas/SettingsGUI.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
 {
@@ -46,7 +47,7 @@ TEST_F (RunningApp, TheSettingsAndPluginListWindowsShareTheirPlace)
 
     // A plug-in that crashes a scan is remembered beside the user settings.
     auto* userSettings = app.getApplicationProperties()->getUserSettings();
-    EXPECT_EQ (AvailablePluginListWindow::getCrashedPluginsFile (userSettings),
+    EXPECT_EQ (PluginCrashRecord::getFile (userSettings),
                userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
 }
 

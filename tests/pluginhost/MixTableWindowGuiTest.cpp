@@ -5,6 +5,7 @@
 
 #include "canvas/DisplayPluginParam.h"
 #include "pluginhost/MixTableWindow.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 #include "PluginHostFixture.h"
 
@@ -363,6 +364,27 @@ TEST_F (MixTableWindowTest, TitleAndDropsFollowTheSelectedTrack)
     MessagePump::pumpFor (200);
     EXPECT_EQ (chainEditor (0).getNumBlocks() + warnings.size(), 8) << warnings.joinIntoString (", ");
     EXPECT_GT (player->getKnownPluginList().getNumTypes(), 10);
+}
+
+TEST_F (MixTableWindowTest, ADropLeavesOutAndNamesAPluginThatCrashedTheProgramBefore)
+{
+    // The record names the tests' crashing plug-in, as a crash while it was
+    // scanned left it; dropped again with the LADSPA amplifiers, it is not
+    // scanned again (that would end this test) but named, and the others come.
+    const auto crashing = juce::File (QUILLTONE_TEST_LADSPA_DIR).getChildFile ("crash_when_made.so");
+    ASSERT_TRUE (crashing.existsAsFile());
+    PluginCrashRecord::getFile (properties.getUserSettings()).replaceWithText (crashing.getFullPathName(), true, true);
+
+    juce::StringArray shown;
+    window->showWarning = [&] (const juce::String& title, const juce::String& text) { shown.add (title + ": " + text); };
+    window->setSelectedTrack (0);
+    window->filesDropped ({ crashing.getFullPathName(), "/usr/lib/ladspa/amp.so" }, 300, 100);
+    ASSERT_TRUE (MessagePump::until ([&] { return chainEditor (0).getNumBlocks() == 4; }, 10000));
+
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_TRUE (shown[0].contains (crashing.getFullPathName())) << shown[0];
+    expectChainEverywhere (0, { "Audio Input", "amp_mono", "amp_stereo", "Audio Output" });
+    EXPECT_TRUE (player->getKnownPluginList().getBlacklistedFiles().contains (crashing.getFullPathName()));
 }
 
 TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
