@@ -118,6 +118,23 @@ inline std::pair<float, float> renderSteady (AudioTrackGraph& chain, float left,
     return { block.getSample (0, 255), block.getSample (1, 255) };
 }
 
+/** Puts the two compiled plug-ins into an install's plug-in folder; false when they were not built. */
+inline bool installCompiledPlugins (const juce::File& compiledPluginsFolder)
+{
+    const juce::File built (QUILLTONE_TEST_PLUGIN_DIR);
+    compiledPluginsFolder.createDirectory();
+
+    for (auto* name : { AudioTrackGraph::compiledGainPluginFile, AudioTrackGraph::compiledPanPluginFile })
+    {
+        const auto source = built.getChildFile (name);
+
+        if (! source.exists() || ! source.createSymbolicLink (compiledPluginsFolder.getChildFile (name), true))
+            return false;
+    }
+
+    return true;
+}
+
 class ChainTest : public ::testing::Test
 {
 protected:
@@ -150,21 +167,7 @@ protected:
 
     juce::File compiledPluginsFolder() const { return installRoot.getChildFile ("share/quilltone/CompiledPlugins"); }
 
-    /** Puts the two compiled plug-ins into the install folder; false when they were not built. */
-    bool installCompiledPlugins()
-    {
-        const juce::File built (QUILLTONE_TEST_PLUGIN_DIR);
-
-        for (auto* name : { AudioTrackGraph::compiledGainPluginFile, AudioTrackGraph::compiledPanPluginFile })
-        {
-            const auto source = built.getChildFile (name);
-
-            if (! source.exists() || ! source.createSymbolicLink (compiledPluginsFolder().getChildFile (name), true))
-                return false;
-        }
-
-        return true;
-    }
+    bool installCompiledPlugins() { return chaintest::installCompiledPlugins (compiledPluginsFolder()); }
 
     /** A new chain with its warnings recorded, once its default nodes have arrived. */
     std::unique_ptr<AudioTrackGraph> makeChain (int trackNumber = 0, int expectedNodes = 2)
