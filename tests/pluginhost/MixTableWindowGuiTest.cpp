@@ -430,8 +430,16 @@ TEST_F (MixTableWindowTest, TheEyeShowsOrHidesItsTracksGesturesOnly)
     EXPECT_TRUE (onFirst->isVisible());
     EXPECT_FALSE (onSecond->isVisible());
 
-    // A layout opens the eye again.
+    // Layouts keep what the user chose; the next click shows them again.
+    window->setSize (1000, 390);
+    window->setSize (1100, 420);
+    EXPECT_FALSE (second->areGesturesVisible());
+    EXPECT_FALSE (onSecond->isVisible());
+    EXPECT_TRUE (window->getTrackEditor (0)->areGesturesVisible());
+
+    second->getEye().triggerClick();
+    MessagePump::until ([&] { return second->areGesturesVisible(); });
+    EXPECT_TRUE (onSecond->isVisible());
     window->setSize (1000, 390);
     EXPECT_TRUE (second->areGesturesVisible());
-    EXPECT_TRUE (onSecond->isVisible());
 }
