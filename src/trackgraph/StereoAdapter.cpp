@@ -17,31 +17,6 @@ bool needsAdapting (const juce::AudioPluginInstance& plugin)
     const int ins = plugin.getTotalNumInputChannels(), outs = plugin.getTotalNumOutputChannels();
     return hasOnlyMainAudio (plugin) && ((ins == 1 && (outs == 1 || outs == 2)) || (ins == 2 && outs == 1));
 }
-
-/** Shows the first instance's own editor inside an editor of the adapter, so
-    that each of the two processors is told when the editor it made goes. */
-class AdapterEditor : public juce::AudioProcessorEditor
-{
-public:
-    AdapterEditor (juce::AudioProcessor& adapter, juce::AudioProcessorEditor& pluginEditor)
-        : juce::AudioProcessorEditor (adapter), inner (&pluginEditor)
-    {
-        addAndMakeVisible (*inner);
-        inner->setTopLeftPosition (0, 0);
-        setSize (juce::jmax (1, inner->getWidth()), juce::jmax (1, inner->getHeight()));
-    }
-
-    ~AdapterEditor() override { inner.reset(); }
-
-    void childBoundsChanged (juce::Component* child) override
-    {
-        if (child == inner.get())
-            setSize (juce::jmax (1, inner->getWidth()), juce::jmax (1, inner->getHeight()));
-    }
-
-private:
-    std::unique_ptr<juce::AudioProcessorEditor> inner;
-};
 } // namespace
 
 //==============================================================================
@@ -205,10 +180,9 @@ void StereoAdapter::setNonRealtime (bool isNonRealtime) noexcept
 
 juce::AudioProcessorEditor* StereoAdapter::createEditor()
 {
-    if (auto* editor = first->createEditorIfNeeded())
-        return new AdapterEditor (*this, *editor);
-
-    return nullptr;
+    // The first instance's own editor, registered as its active editor so
+    // that the plug-in can reach it.
+    return first->createEditorIfNeeded();
 }
 
 bool StereoAdapter::hasEditor() const                { return first->hasEditor(); }
