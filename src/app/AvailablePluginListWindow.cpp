@@ -1,5 +1,8 @@
 #include "app/AvailablePluginListWindow.h"
 
+#include "app/SettingsGUIWindow.h"
+#include "trackgraph/PluginCrashRecord.h"
+
 AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatManager& formats,
                                                       juce::KnownPluginList& knownPlugins,
                                                       juce::PropertiesFile* settings, std::function<void()> closeAction)
@@ -11,7 +14,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
 {
     setUsingNativeTitleBar (true);
 
-    list = new juce::PluginListComponent (formats, knownPlugins, getCrashedPluginsFile (userSettings), userSettings, true);
+    list = new juce::PluginListComponent (formats, knownPlugins, PluginCrashRecord::getFile (userSettings), userSettings, true);
     fitColumnsToWidth (*list);
     setContentOwned (list, true);
 
@@ -87,14 +90,6 @@ void AvailablePluginListWindow::fitColumnsToWidth (juce::PluginListComponent& li
     header.setSortColumnId (sortColumn, sortedForwards);
     header.setStretchToFitActive (true);
     list.setSize (maximumWidth, 520);
-}
-
-juce::File AvailablePluginListWindow::getCrashedPluginsFile (const juce::PropertiesFile* settings)
-{
-    if (settings == nullptr)
-        return {};
-
-    return settings->getFile().getSiblingFile ("RecentlyCrashedPluginsList");
 }
 
 juce::String AvailablePluginListWindow::translateOptionsItem (const juce::String& frameworkText)

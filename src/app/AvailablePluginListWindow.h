@@ -10,10 +10,10 @@
 /**
     The "Available Plugins" window: the list of known plug-ins with the
     framework's scanner for VST3 and LADSPA plug-ins. A plug-in that crashes a
-    scan is remembered in the file "RecentlyCrashedPluginsList" beside the
-    user settings and skipped by the next one. Keeps its place and size in the
-    user settings under "listWindowPos"; its close button asks the owner to
-    delete it. The list's columns share its width, whatever the window's.
+    scan is remembered in the program's crash record (PluginCrashRecord) and
+    skipped by the next one. Keeps its place and size in the user settings
+    under "listWindowPos"; its close button asks the owner to delete it. The
+    list's columns share its width, whatever the window's.
 
     Message thread only (the scanner runs its own threads and reports here).
 */
@@ -26,9 +26,6 @@ public:
     ~AvailablePluginListWindow() override;
 
     void closeButtonPressed() override;
-
-    /** The file that remembers plug-ins that crashed a scan. */
-    static juce::File getCrashedPluginsFile (const juce::PropertiesFile* userSettings);
 
     juce::PluginListComponent& getList() noexcept { return *list; }
 

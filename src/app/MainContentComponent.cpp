@@ -6,6 +6,7 @@
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
 #include "app/SideBar.h"
+#include "app/WindowToFront.h"
 #include "app/QuilltoneApp.h"
 #include "automata/AutomataLaunch.h"
 #include "canvas/DisplayGestures.h"
@@ -364,7 +365,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case AppCommands::showAbout:            showAbout(); break;
         case AppCommands::showHelp:             showHelp(); break;
         case AppCommands::showSettings:         showSettingsWindow (true); break;
-        case AppCommands::showPluginTracks:     mixTableWindow->setVisible (true); mixTableWindow->toFront (true); break;
+        case AppCommands::showPluginTracks:     bringWindowToFront (*mixTableWindow); break;
         case AppCommands::showPluginList:       showPluginListWindow(); break;
         case AppCommands::showAutomataSettings: showAutomataSettings (true); break;
         case AppCommands::openAutomataSettings: openAutomataSettingsDialog(); break;

@@ -3,8 +3,10 @@
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "pluginhost/DroppedPluginScan.h"
 #include "pluginhost/ParameterAudioProcessorEditor.h"
 #include "trackgraph/InternalPluginFormat.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 namespace
 {
@@ -59,6 +61,11 @@ MixTableWindow::MixTableWindow (juce::AudioPluginFormatManager& formats, juce::A
       formatManager (formats),
       addPluginMenu (internalTypes(), storedSortMethod())
 {
+    showWarning = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+
     // The device the main content chose is kept: the stored state only opens
     // one when none is open yet.
     if (deviceManager.getCurrentAudioDevice() == nullptr)
@@ -298,13 +305,17 @@ void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
         return;
     }
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, files, found);
+    // Scanned as the plug-in list window scans: a plug-in that crashes the
+    // program here is recorded, and skipped by every later scan.
+    auto scan = DroppedPluginScan::scan (knownPlugins, formatManager, PluginCrashRecord::getFile (userSettings()), files);
+
+    if (! scan.skipped.isEmpty())
+        showWarning (TRANS ("Some plug-ins were left out"), AudioTrackGraph::crashedPluginsText (scan.skipped.joinIntoString ("\n")));
 
     const auto point = editor->getLocalPoint (this, juce::Point<int> (x, y));
     int added = 0;
 
-    for (auto* description : found)
+    for (auto* description : scan.found)
     {
         if (description == nullptr)
             continue;

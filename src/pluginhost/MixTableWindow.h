@@ -12,7 +12,8 @@
     project; the window keeps the add-plug-in menu's lists, the selected track,
     the known-plug-in list on disk ("pluginList"), the selected track's graph
     file in its title, and takes files dropped on it (one ".filtergraph" file,
-    or plug-in files).
+    or plug-in files, scanned as the plug-in list window scans them:
+    DroppedPluginScan).
 
     While it exists it is the project's holder of tracks (ProjectTracks), so
     that a project's load and save reach the tracks through their editors.
@@ -80,6 +81,9 @@ public:
 
     /** The most plug-ins one drop of plug-in files adds. */
     static constexpr int maxPluginsPerDrop = 5;
+
+    /** Shows a warning to the user (an asynchronous alert; tests replace it). */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
 private:
     /** The window's content: the editors in a column, sharing the height. */

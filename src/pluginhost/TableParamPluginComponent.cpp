@@ -39,9 +39,10 @@ const char* columnName (int columnId)
     return nullptr;
 }
 
-/** The plug-in node of that track, when it is one the user chose (not one
-    of the chain's ends or the plug-ins every chain starts with). */
-juce::AudioProcessorGraph::Node* userNode (int trackNumber, int nodeID)
+/** The plug-in node of that track whose parameters curves may drive: any
+    plug-in of the chain (the ones every chain starts with included, as their
+    parameter windows offer curves too), not one of the chain's two ends. */
+juce::AudioProcessorGraph::Node* curveNode (int trackNumber, int nodeID)
 {
     auto* mediator = getAudioMediator();
 
@@ -59,7 +60,13 @@ juce::AudioProcessorGraph::Node* userNode (int trackNumber, int nodeID)
 
         auto* node = graph->audioTrack.getNodeForId (juce::AudioProcessorGraph::NodeID ((juce::uint32) juce::jmax (0, nodeID)));
 
-        if (node != nullptr && AudioTrackGraph::getNodeRole (*node) == AudioTrackGraph::NodeRole::user)
+        const auto isEnd = [] (const juce::AudioProcessorGraph::Node& n)
+        {
+            const auto role = AudioTrackGraph::getNodeRole (n);
+            return role == AudioTrackGraph::NodeRole::input || role == AudioTrackGraph::NodeRole::output;
+        };
+
+        if (node != nullptr && ! isEnd (*node))
             return node;
     }
 
@@ -113,7 +120,7 @@ void TableParamPluginComponent::rebuildRows()
         {
             const int nodeID = block[IDs::NodeUniqueID];
 
-            if (! block.hasType (IDs::PluginBlock) || userNode (trackNumber, nodeID) == nullptr)
+            if (! block.hasType (IDs::PluginBlock) || curveNode (trackNumber, nodeID) == nullptr)
                 continue;
 
             for (const auto& parameter : block)
@@ -159,7 +166,7 @@ void TableParamPluginComponent::curveFlagChanged (int rowIndex, int columnId, in
 
     // The row's parameter must still be there: a row read before its plug-in
     // went changes nothing.
-    auto* node = userNode (trackNumber, nodeID);
+    auto* node = curveNode (trackNumber, nodeID);
 
     if (node == nullptr || ! mediator->getTreeForCurveID (id).isValid())
         return;
@@ -191,7 +198,8 @@ juce::String TableParamPluginComponent::getEmptyText() const
     if (rows.getNumChildren() > 0)
         return {};
 
-    // The chains' own gain and pan have no rows: a new project shows none.
+    // Only chains without the shipped gain and pan (not installed) and
+    // without other plug-ins leave the table empty.
     return TRANS ("No plug-in parameters yet: those of the plug-ins added to the tracks' chains in the Plugin Tracks window are listed here.");
 }
 

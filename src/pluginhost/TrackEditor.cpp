@@ -73,8 +73,10 @@ TrackEditor::TrackEditor (juce::AudioPluginFormatManager&, juce::AudioDeviceMana
     addAndMakeVisible (overlay);
     overlay.selected = false;
 
+    // The eye starts open and keeps what the user chose through every layout.
     addAndMakeVisible (eye);
     eye.setToggleState (true, juce::dontSendNotification);
+    eye.onClick = [this] { setGesturesVisible (eye.getToggleState()); };
 
     if (isTouchScreen())
     {
@@ -234,10 +236,6 @@ void TrackEditor::resized()
     }
 
     overlay.toFront (false);
-
-    // A layout shows the track's gestures again.
-    eye.setToggleState (true, juce::sendNotification);
-    eye.onClick = [this] { setGesturesVisible (eye.getToggleState()); };
 }
 
 void TrackEditor::keepRoomBetweenPanels()

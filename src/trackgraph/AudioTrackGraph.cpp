@@ -7,10 +7,13 @@
 #include "trackgraph/GraphFileValues.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
+#include "trackgraph/PluginCrashRecord.h"
 #include "trackgraph/PluginSourcePolicy.h"
+#include "trackgraph/StereoAdapter.h"
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 const char* const AudioTrackGraph::compiledGainPluginFile = "QuilltoneGain.vst3";
 const char* const AudioTrackGraph::compiledPanPluginFile = "QuilltonePan.vst3";
@@ -175,9 +178,10 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
 
     // The processor is configured before it enters the graph: once it is a
     // node, the audio thread may render it, and a change of its buses then
-    // would race with the render.
+    // would race with the render. A plug-in with a mono side is fitted to
+    // the chain's two channels.
     instance->enableAllBuses();
-    auto node = placeNode (std::move (instance), {});
+    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), {});
 
     if (node == nullptr)
         return;
@@ -337,6 +341,20 @@ void AudioTrackGraph::resumeListeningLater()
             graph->audioTrack.addChangeListener (graph);
         }
     });
+}
+
+juce::File AudioTrackGraph::getCrashRecord()
+{
+    if (auto* properties = getApplicationProperties())
+        return PluginCrashRecord::getFile (properties->getUserSettings());
+
+    return {};
+}
+
+juce::String AudioTrackGraph::crashedPluginsText (const juce::String& list)
+{
+    return TRANS ("These plug-ins crashed the program before and were left out:") + "\n\n" + list + "\n\n"
+         + TRANS ("The plug-in list (Plugins > Show Plugin List) shows them in red; remove one there to let the program try it again.");
 }
 
 juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
@@ -599,7 +617,9 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::createXml (int n) const
         plugin->getStateInformation (state);
         filter->createNewChildElement ("STATE")->addTextElement (state.toBase64Encoding());
 
-        const auto layout = plugin->getBusesLayout();
+        // The plug-in's own buses, also for one fitted to the chain's channels.
+        const auto* adapter = dynamic_cast<StereoAdapter*> (plugin);
+        const auto layout = (adapter != nullptr ? adapter->getPlugin() : *plugin).getBusesLayout();
         auto* layoutXml = filter->createNewChildElement ("LAYOUT");
         layoutXml->addChildElement (writeBusLayoutXml (layout, true).release());
         layoutXml->addChildElement (writeBusLayoutXml (layout, false).release());
@@ -657,13 +677,22 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         onChainReplaced();
 
     audioTrack.removeChangeListener (this);
-    juce::StringArray leftOut;
+    LeftOut leftOut;
     restoreGraphFromXml (*xml, leftOut);
     resumeListeningLater();
 
-    if (! leftOut.isEmpty())
-        showWarning (TRANS ("Some plug-ins were left out"),
-                     TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + describeLeftOut (leftOut));
+    if (! leftOut.unloadable.isEmpty() || ! leftOut.crashed.isEmpty())
+    {
+        juce::StringArray paragraphs;
+
+        if (! leftOut.unloadable.isEmpty())
+            paragraphs.add (TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + describeLeftOut (leftOut.unloadable));
+
+        if (! leftOut.crashed.isEmpty())
+            paragraphs.add (crashedPluginsText (describeLeftOut (leftOut.crashed)));
+
+        showWarning (TRANS ("Some plug-ins were left out"), paragraphs.joinIntoString ("\n\n"));
+    }
 
     return juce::Result::ok();
 }
@@ -680,10 +709,15 @@ juce::String AudioTrackGraph::describeLeftOut (const juce::StringArray& leftOut)
     return list;
 }
 
-void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut)
+void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut)
 {
     clear();
     int placed = 0;
+    const int leftOutBefore = leftOut.unloadable.size() + leftOut.crashed.size();
+
+    // A plug-in that crashed the program while it was scanned or made is not
+    // made again.
+    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), getCrashRecord());
 
     for (auto* filter : root.getChildIterator())
     {
@@ -697,7 +731,7 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::S
         }
         else
         {
-            leftOut.add (TRANS ("(more plug-ins than a chain can hold)"));
+            leftOut.unloadable.add (TRANS ("(more plug-ins than a chain can hold)"));
         }
 
         changed();
@@ -724,9 +758,15 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, juce::S
     audioTrack.removeIllegalConnections (UpdateKind::sync);
     audioTrack.refreshParameterTargets();
     followLoadedChain();
+
+    // The file's connections lead through the plug-ins it names; with one of
+    // them left out they break off there, and the chain would fall silent.
+    // The plug-ins that did load are joined up in their order instead.
+    if (leftOut.unloadable.size() + leftOut.crashed.size() > leftOutBefore)
+        rebuildConnections();
 }
 
-AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, juce::StringArray& leftOut)
+AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOut& leftOut)
 {
     juce::PluginDescription description;
 
@@ -736,7 +776,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
 
     const auto leaveOut = [&]
     {
-        leftOut.add (describeForUser (description));
+        leftOut.unloadable.add (describeForUser (description));
         return Node::Ptr();
     };
 
@@ -747,6 +787,21 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
 
     if (! PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (description))
         return leaveOut();
+
+    const bool isBuiltIn = description.pluginFormatName == "Internal";
+
+    if (! isBuiltIn && getKnownPlugins().getBlacklistedFiles().contains (description.fileOrIdentifier))
+    {
+        leftOut.crashed.add (describeForUser (description));
+        return {};
+    }
+
+    // Should the plug-in crash the program while it is made and set up, the
+    // record names it, and the next load leaves it out.
+    std::optional<PluginCrashRecord::ScopedEntry> beingMade;
+
+    if (! isBuiltIn)
+        beingMade.emplace (getCrashRecord(), description.fileOrIdentifier);
 
     juce::String error;
     auto instance = formatManager.createPluginInstance (LadspaPluginIndex::toCreatable (description),
@@ -773,6 +828,11 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
             && layout.outputBuses.size() == instance->getBusCount (false))
             instance->setBusesLayout (layout);
     }
+
+    // The stored layout is the plug-in's own; a mono side is fitted to the
+    // chain as when the plug-in was added.
+    if (! isGraphIO)
+        instance = StereoAdapter::adapt (std::move (instance), formatManager);
 
     const auto uid = (juce::uint32) GraphFileValues::readInteger (filter, "uid");
     auto node = placeNode (std::move (instance), NodeID (uid));

@@ -15,8 +15,11 @@
     It owns the track's processing graph (audioTrack), creates plug-in nodes
     in it from descriptions, keeps the order in which the nodes form a linear
     chain and wires the graph from that order, and owns the open plug-in
-    windows of its nodes. Everything here runs on the message thread; the
-    audio thread only runs audioTrack.
+    windows of its nodes. The chain carries two channels end to end: a
+    plug-in with a mono side is fitted into it (StereoAdapter). A chain file
+    that names a plug-in on the known-plug-in list's blacklist (one that
+    crashed the program) loads without it (PluginCrashRecord). Everything
+    here runs on the message thread; the audio thread only runs audioTrack.
 
     The graph keeps its nodes sorted by id, so this class keeps two orders of
     its own: the chain order (signal flow, input first, output last) and the
@@ -138,6 +141,10 @@ public:
         own curves and nodes. */
     std::function<void()> onChainReplaced;
 
+    /** What the user is told of plug-ins left out because they crashed the
+        program before: the list given, and how to try one again. */
+    static juce::String crashedPluginsText (const juce::String& list);
+
     /** The file names of the two plug-ins shipped with the program, in the order
         a new chain loads them (the gain stage, then the panner). */
     static const char* const compiledGainPluginFile;
@@ -152,11 +159,19 @@ private:
     Node::Ptr placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID);
     void forgetNode (NodeID nodeID);
 
-    void restoreGraphFromXml (const juce::XmlElement& root, juce::StringArray& leftOut);
-    Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, juce::StringArray& leftOut);
+    /** What a load left out: plug-ins that could not be made, and plug-ins
+        on the blacklist (they crashed the program before). */
+    struct LeftOut
+    {
+        juce::StringArray unloadable, crashed;
+    };
+
+    void restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut);
+    Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOut& leftOut);
     void followLoadedChain();
     void resumeListeningLater();
     juce::KnownPluginList& getKnownPlugins();
+    static juce::File getCrashRecord();
 
     static std::unique_ptr<juce::XmlElement> writeBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput);
     static bool readBusLayoutXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioPluginInstance& plugin,

@@ -1,4 +1,5 @@
 #include "trackgraph/InternalPlugin.h"
+#include "trackgraph/StereoAdapter.h"
 
 InternalPlugin::InternalPlugin (std::unique_ptr<juce::AudioProcessor> innerProcessor)
     : inner (std::move (innerProcessor))
@@ -26,6 +27,9 @@ const juce::Array<juce::AudioProcessorParameter*>& InternalPlugin::parametersOf 
 {
     if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
         return wrapper->getInnerProcessor().getParameters();
+
+    if (auto* adapter = dynamic_cast<StereoAdapter*> (&processor))
+        return adapter->getPlugin().getParameters();
 
     return processor.getParameters();
 }

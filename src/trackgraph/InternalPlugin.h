@@ -19,8 +19,9 @@ public:
     juce::AudioProcessor& getInnerProcessor() const noexcept { return *inner; }
 
     /** The parameters a host lists, shows and drives for a processor: a
-        built-in plug-in's wrapper has none of its own, so they are those of
-        the processor it hosts; any other processor's are its own. */
+        built-in plug-in's wrapper, like the stereo adapter of a mono plug-in,
+        has none of its own, so they are those of the processor it hosts; any
+        other processor's are its own. */
     static const juce::Array<juce::AudioProcessorParameter*>& parametersOf (juce::AudioProcessor& processor);
 
     const juce::String getName() const override;

@@ -2,6 +2,7 @@
 
 #include "app/AvailablePluginListWindow.h"
 #include "canvas/SettingsGUI.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
 {
@@ -71,7 +72,7 @@ TEST_F (RunningApp, TheSettingsAndPluginListWindowsEachKeepTheirPlaceAndSize)
     ASSERT_TRUE (closeList());
 
     // A plug-in that crashes a scan is remembered beside the user settings.
-    EXPECT_EQ (AvailablePluginListWindow::getCrashedPluginsFile (userSettings),
+    EXPECT_EQ (PluginCrashRecord::getFile (userSettings),
                userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
 }
 

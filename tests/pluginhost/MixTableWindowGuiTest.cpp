@@ -6,6 +6,7 @@
 #include "canvas/DisplayPluginParam.h"
 #include "pluginhost/MixTableWindow.h"
 #include "pluginhost/ParameterAudioProcessorEditor.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 #include "PluginHostFixture.h"
 
@@ -140,8 +141,7 @@ TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
     // click switches that track off, and only that one.
     add (graph (0), testPlugin ("Tone"));
     add (graph (1), testPlugin ("Tone"));
-    MessagePump::pumpFor (50);
-    EXPECT_NEAR (renderPeak(), 1.6f, 0.02f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 1.6f, 0.02f));
 
     first->mouseDown (pressOn (first->getLoudspeaker()));
     EXPECT_EQ (window->getSelectedTrack(), 0);
@@ -151,7 +151,7 @@ TEST_F (MixTableWindowTest, TwoTracksWithTheirNodesVeilsAndSwitches)
     MessagePump::until ([&] { return ! first->isTrackOn(); });
     EXPECT_FALSE (mediator->isTrackOn (0));
     EXPECT_TRUE (mediator->isTrackOn (1));
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.02f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.02f));
 
     // A layout keeps the switch; a change of the project's flag shows on it.
     window->setSize (900, 380);
@@ -190,32 +190,32 @@ TEST_F (MixTableWindowTest, EditsChangeTheRowTheGraphTheSoundAndTheProjectTogeth
     const auto clip = addFromMenu (0, "Clip");
     const auto halve = addFromMenu (0, "Halve");
     expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Halve", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.05f, 0.002f));
 
     // Reordering: the plug-in moves in the chain and in the sound.
     auto& editor = chainEditor (0);
     EXPECT_TRUE (editor.moveBlock (halve, 2));
     expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
     EXPECT_FALSE (editor.moveBlock (halve, 0)) << "nothing goes before the input";
     EXPECT_FALSE (editor.moveBlock (editor.getBlock (0)->getNodeID(), 2)) << "the input does not move";
 
     // A block dragged out of the row stays in the chain, which still sounds.
     editor.itemDragExit ({ PluginBlockOrganiser::blockDragDescription, editor.findBlock (clip), {} });
     expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // Bypass, through the block's menu.
     editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
     EXPECT_TRUE ((bool) mediator->getTrackTree (0).getChildWithProperty (IDs::NodeUniqueID, (int) clip.uid)[IDs::PluginBypass]);
     editor.performBlockMenuItem (clip, PluginBlockOrganiser::bypassItem);
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // Deleting joins the neighbours.
     editor.performBlockMenuItem (halve, PluginBlockOrganiser::deleteItem);
     expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Audio Output" });
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 
     // The chain's ends are not deleted, and an answer for a node deleted
     // while its menu was open does nothing.
@@ -305,7 +305,7 @@ TEST_F (MixTableWindowTest, ALoadedProjectsNodesMirrorItsGraphs)
         for (const auto& block : mediator->getTrackTree (track))
             EXPECT_EQ (graph (track).audioTrack.getNodeForId (NodeID ((juce::uint32) (int) block[IDs::NodeUniqueID]))->getProcessor()->getName(),
                        block[IDs::PluginType].toString());
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
 }
 
 TEST_F (MixTableWindowTest, AProjectNamingAMissingTrackLoadsAndItsFlagsChangeSafely)
@@ -467,6 +467,27 @@ TEST_F (MixTableWindowTest, AChainFileDroppedOnATrackTakesAwayTheCurvesOfTheChai
     }
 }
 
+TEST_F (MixTableWindowTest, ADropLeavesOutAndNamesAPluginThatCrashedTheProgramBefore)
+{
+    // The record names the tests' crashing plug-in, as a crash while it was
+    // scanned left it; dropped again with the LADSPA amplifiers, it is not
+    // scanned again (that would end this test) but named, and the others come.
+    const auto crashing = juce::File (QUILLTONE_TEST_LADSPA_DIR).getChildFile ("crash_when_made.so");
+    ASSERT_TRUE (crashing.existsAsFile());
+    PluginCrashRecord::getFile (properties.getUserSettings()).replaceWithText (crashing.getFullPathName(), true, true);
+
+    juce::StringArray shown;
+    window->showWarning = [&] (const juce::String& title, const juce::String& text) { shown.add (title + ": " + text); };
+    window->setSelectedTrack (0);
+    window->filesDropped ({ crashing.getFullPathName(), "/usr/lib/ladspa/amp.so" }, 300, 100);
+    ASSERT_TRUE (MessagePump::until ([&] { return chainEditor (0).getNumBlocks() == 4; }, 10000));
+
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_TRUE (shown[0].contains (crashing.getFullPathName())) << shown[0];
+    expectChainEverywhere (0, { "Audio Input", "amp_mono", "amp_stereo", "Audio Output" });
+    EXPECT_TRUE (player->getKnownPluginList().getBlacklistedFiles().contains (crashing.getFullPathName()));
+}
+
 TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
 {
     add (graph (0), testPlugin ("Tone"));
@@ -510,8 +531,16 @@ TEST_F (MixTableWindowTest, TheEyeShowsOrHidesItsTracksGesturesOnly)
     EXPECT_TRUE (onFirst->isVisible());
     EXPECT_FALSE (onSecond->isVisible());
 
-    // A layout opens the eye again.
+    // Layouts keep what the user chose; the next click shows them again.
+    window->setSize (1000, 390);
+    window->setSize (1100, 420);
+    EXPECT_FALSE (second->areGesturesVisible());
+    EXPECT_FALSE (onSecond->isVisible());
+    EXPECT_TRUE (window->getTrackEditor (0)->areGesturesVisible());
+
+    second->getEye().triggerClick();
+    MessagePump::until ([&] { return second->areGesturesVisible(); });
+    EXPECT_TRUE (onSecond->isVisible());
     window->setSize (1000, 390);
     EXPECT_TRUE (second->areGesturesVisible());
-    EXPECT_TRUE (onSecond->isVisible());
 }

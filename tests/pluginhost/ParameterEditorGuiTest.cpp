@@ -12,9 +12,11 @@
 #include "pluginhost/PluginDebugWindow.h"
 #include "pluginhost/SliderParameterComponent.h"
 #include "pluginhost/SwitchParameterComponent.h"
+#include "trackgraph/InternalPlugin.h"
 
 #include "PluginHostFixture.h"
 
+#include <map>
 #include <thread>
 
 using NodeID = juce::AudioProcessorGraph::NodeID;
@@ -378,6 +380,48 @@ TEST_F (ParameterEditorTest, CurveTableRowsAddressTheirOwnPlugin)
     EXPECT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), curvesBefore);
 }
 
+TEST_F (ParameterEditorTest, CurveTableListsTheShippedGainAndPanWhoseWindowsOfferCurves)
+{
+    // A track whose chain starts, as every new one does, with the shipped gain and pan.
+    ASSERT_TRUE (chaintest::installCompiledPlugins (QltAssetManager::getCompiledPluginsDirectory()))
+        << "the VST3 plug-ins built with the program, in " << QUILLTONE_TEST_PLUGIN_DIR;
+    mediator->getProjectTracks().addTrackEditor (1);
+    auto* second = mediator->getProjectTracks().getTrackGraph (1);
+    ASSERT_TRUE (MessagePump::until ([&] { return second->audioTrack.getNumNodes() == 4; }, 10000));
+    PluginBlockNodes::mirrorGraph (mediator->getTrackTree (1), *second);
+
+    TableParamPluginComponent table (mediator->getTracksTree());
+    std::map<juce::String, int> rowsOf;
+
+    for (const auto& row : table.getRows())
+        if ((int) row[IDs::TrackNumber] == 1)
+            ++rowsOf[row[IDs::PluginType].toString()];
+
+    const auto gain = second->getNodesInChainOrder()[1], pan = second->getNodesInChainOrder()[2];
+    EXPECT_EQ (rowsOf["Quilltone Gain"], InternalPlugin::parametersOf (*gain->getProcessor()).size());
+    EXPECT_EQ (rowsOf["Quilltone Pan"], InternalPlugin::parametersOf (*pan->getProcessor()).size());
+    ASSERT_GT (rowsOf["Quilltone Pan"], 0);
+
+    // A curve switched on in the pan's window shows in its row; the row switches it off.
+    ParameterAudioProcessorEditor panEditor (pan.get(), blockTree (*pan));
+    auto& toggles = *panEditor.getPanel().rows[0]->getCurveToggles();
+    click (toggles.editable);
+    const PluginParamCurveID panCurve { {}, 1, (int) pan->nodeID.uid, 0 };
+    ASSERT_NE (mediator->findParamEnvelopeEditor (panCurve), nullptr);
+
+    int row = -1;
+
+    for (int i = 0; i < table.getNumRows(); ++i)
+        if ((int) table.getRows().getChild (i)[IDs::NodeUniqueID] == (int) pan->nodeID.uid
+            && (int) table.getRows().getChild (i)[IDs::parameterID] == 0)
+            row = i;
+
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (table.getRows().getChild (row)[IDs::PluginParamIsEditableByCurve].toString(), "2");
+    table.curveFlagChanged (row, TableParamPluginComponent::editableColumn, 1);
+    EXPECT_EQ (mediator->findParamEnvelopeEditor (panCurve), nullptr);
+}
+
 TEST_F (ParameterEditorTest, AHostedLadspaPluginsParametersAreSlidersThatACurveDrives)
 {
     juce::LADSPAPluginFormat ladspa;
@@ -405,8 +449,9 @@ TEST_F (ParameterEditorTest, AHostedLadspaPluginsParametersAreSlidersThatACurveD
         EXPECT_EQ (r->getRowKind(), ParameterDisplayComponent::sliderRow);
 
     auto& gain = *amp->getProcessor()->getParameters()[0];
-    const float loud = renderPeak();
-    EXPECT_GT (loud, 0.1f);
+    const auto loud = renderPeaks();
+    EXPECT_GT (loud.left, 0.1f);
+    EXPECT_GT (loud.right, 0.1f);
 
     // A curve made at gain 0, then the gain set back by hand: the render
     // follows the curve.
@@ -414,7 +459,7 @@ TEST_F (ParameterEditorTest, AHostedLadspaPluginsParametersAreSlidersThatACurveD
     click (ampEditor.getPanel().rows[0]->getCurveToggles()->editable);
     ASSERT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), 1);
     gain.setValueNotifyingHost (1.0f);
-    EXPECT_LT (renderPeak(), 0.001f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.0f, 0.001f));
     EXPECT_EQ (gain.getValue(), 0.0f);
 }
 

@@ -43,11 +43,12 @@ struct MainWindowPlaces
 };
 
 /** What one play of the piece sounds like: how long it sounds above a
-    whisper, and how loud it is in its middle and in the half second after
-    the stretch the piece sounded without plug-ins. */
+    whisper on either channel, and how loud each channel is in its middle and
+    in the half second after the stretch the piece sounded without plug-ins. */
 struct Heard
 {
-    double seconds = 0.0, middle = 0.0, afterEnd = 0.0;
+    double seconds = 0.0;
+    double middle[2] {}, afterEnd[2] {};
 };
 
 class PluginChainSoundProgram : public ::testing::Test
@@ -74,18 +75,31 @@ protected:
         const auto sound = capture.recordUntilQuietAfterSound (from, 0.005f, 1.5);
         DesktopInput::click (places->button (QltcToolbar::stopButton));
 
-        const auto stretch = SignalMeasures::soundingStretch (sound, 0, 0.005f);
+        juce::Range<int> stretch;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto sounding = SignalMeasures::soundingStretch (sound, channel, 0.005f);
+
+            if (sounding.getStart() >= 0)
+                stretch = stretch.isEmpty() ? sounding : stretch.getUnionWith (sounding);
+        }
+
         const double rate = capture.getSampleRate();
         Heard heard;
 
-        if (stretch.getStart() < 0)
+        if (stretch.isEmpty())
             return heard;
 
         heard.seconds = stretch.getLength() / rate;
-        heard.middle = SignalMeasures::level (sound, 0, stretch.getStart() + stretch.getLength() / 2 - (int) (0.1 * rate), (int) (0.2 * rate));
-
         const int afterEnd = stretch.getStart() + (dryLength > 0 ? dryLength : stretch.getLength()) + (int) (0.1 * rate);
-        heard.afterEnd = SignalMeasures::level (sound, 0, afterEnd, juce::jmin ((int) (0.5 * rate), sound.getNumSamples() - afterEnd));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            heard.middle[channel] = SignalMeasures::level (sound, channel, stretch.getStart() + stretch.getLength() / 2 - (int) (0.1 * rate), (int) (0.2 * rate));
+            heard.afterEnd[channel] = SignalMeasures::level (sound, channel, afterEnd, juce::jmin ((int) (0.5 * rate), sound.getNumSamples() - afterEnd));
+        }
+
         return heard;
     }
 
@@ -171,8 +185,13 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
 
     const auto dry = play (0);
     ASSERT_GT (dry.seconds, 1.0) << "the stroke sounds";
-    ASSERT_GT (dry.middle, 0.01);
-    EXPECT_LT (dry.afterEnd, dry.middle * 0.01) << "nothing sounds once the gesture has ended";
+
+    for (int channel : { 0, 1 })
+    {
+        ASSERT_GT (dry.middle[channel], 0.01) << "channel " << channel;
+        EXPECT_LT (dry.afterEnd[channel], dry.middle[channel] * 0.01) << "nothing sounds once the gesture has ended, channel " << channel;
+    }
+
     const int dryLength = (int) (dry.seconds * capture.getSampleRate());
 
     // The first track's chain: a right click on its background offers the
@@ -196,8 +215,10 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
     ASSERT_GT (added, emptyChain + 60.0) << "the reverb's block came";
 
     const auto wet = play (dryLength);
-    EXPECT_GT (wet.afterEnd, wet.middle * 0.05) << "the reverb's tail sounds on after the gesture";
     EXPECT_GT (wet.seconds, dry.seconds + 0.3);
+
+    for (int channel : { 0, 1 })
+        EXPECT_GT (wet.afterEnd[channel], wet.middle[channel] * 0.05) << "the reverb's tail sounds on after the gesture, channel " << channel;
 
     // "Toggle Bypass", the second item of the reverb block's menu, dims the block.
     program.raiseWindow ("Plugin Tracks");
@@ -206,8 +227,12 @@ TEST_F (PluginChainSoundProgram, APluginAddedBypassedAndATrackSwitchedOffAreHear
     ASSERT_LT (DesktopInput::brightness (screen, reverbBlock), added - 20.0) << "the reverb shows bypassed";
 
     const auto bypassed = play (dryLength);
-    EXPECT_LT (bypassed.afterEnd, bypassed.middle * 0.01) << "a bypassed reverb leaves no tail";
-    EXPECT_NEAR (bypassed.middle, dry.middle, dry.middle * 0.1);
+
+    for (int channel : { 0, 1 })
+    {
+        EXPECT_LT (bypassed.afterEnd[channel], bypassed.middle[channel] * 0.01) << "a bypassed reverb leaves no tail, channel " << channel;
+        EXPECT_NEAR (bypassed.middle[channel], dry.middle[channel], dry.middle[channel] * 0.1) << "channel " << channel;
+    }
 
     // The track's loudspeaker switches it off.
     program.raiseWindow ("Plugin Tracks");
@@ -245,7 +270,8 @@ TEST_F (PluginChainSoundProgram, AGestureAssignedToTheSecondTrackPlaysThroughIts
 
     const auto heard = play (0);
     EXPECT_GT (heard.seconds, 1.0) << "the gesture sounds through the second track while the first stays off";
-    EXPECT_GT (heard.middle, 0.01);
+    EXPECT_GT (heard.middle[0], 0.01);
+    EXPECT_GT (heard.middle[1], 0.01);
 
     EXPECT_TRUE (program.isRunning()) << program.getErrors();
     program.kill();

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 class PluginHostFixture : public ::testing::Test
 {
 protected:
@@ -77,26 +79,49 @@ protected:
 
     static juce::PluginDescription testPlugin (const juce::String& name) { return testplugins::TestPluginFormat::describe (name); }
 
-    /** The peak of one block the sound engine renders while playing. */
-    float renderPeak()
+    /** The peaks of the left and right channels in a block the sound engine renders. */
+    struct StereoPeak
     {
+        float left = 0.0f, right = 0.0f;
+    };
+
+    /** The peaks of one block the sound engine renders while playing, once
+        every rebuild of the graphs' render sequences asked for so far has run. */
+    StereoPeak renderPeaks()
+    {
+        // The graphs rebuild their render sequences in messages of their own,
+        // posted when their nodes or connections changed: a message posted now
+        // arrives after all of them.
+        bool rebuilt = false;
+        juce::MessageManager::callAsync ([&rebuilt] { rebuilt = true; });
+        EXPECT_TRUE (MessagePump::until ([&rebuilt] { return rebuilt; }, 10000)) << "the message loop is stuck";
+
         player->setState (SoundsPlayer::playing);
         juce::AudioBuffer<float> block (2, blockSize);
-        float peak = 0.0f;
-
-        // The graphs build their render sequences on the message thread.
-        MessagePump::pumpFor (10);
+        StereoPeak peak;
 
         for (int i = 0; i < 4; ++i)
         {
             block.clear();
             player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
-            peak = block.getMagnitude (0, blockSize);
+            peak = { block.getMagnitude (0, 0, blockSize), block.getMagnitude (1, 0, blockSize) };
         }
 
         player->setState (SoundsPlayer::stopped);
         return peak;
     }
+
+    /** Both channels peak at the level (within the tolerance). */
+    static ::testing::AssertionResult bothChannelsNear (StereoPeak peak, float level, float tolerance)
+    {
+        if (std::abs (peak.left - level) <= tolerance && std::abs (peak.right - level) <= tolerance)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "left " << peak.left << ", right " << peak.right << ", expected both "
+                                             << level << " +- " << tolerance;
+    }
+
+    static ::testing::AssertionResult bothChannelsSilent (StereoPeak peak) { return bothChannelsNear (peak, 0.0f, 0.0f); }
 
     /** The processor names of the chain's nodes in signal order. */
     static juce::StringArray chainNames (const AudioTrackGraph& chain)

@@ -39,6 +39,53 @@ protected:
 };
 } // namespace
 
+TEST (PluginTracksWindowProgram, ShowPluginTracksBringsTheWindowInFrontWithTheKeyboard)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    program.waitForFullSize();
+
+    const auto tracksWindow = program.waitForWindowTitled ("Plugin Tracks");
+    ASSERT_NE (tracksWindow, 0u);
+    const auto tracks = DesktopInput::getWindowBounds (tracksWindow);
+
+    // The first track's line (orange-red, dimmed by the veil, along its foot)
+    // shows only where the window is in front: at start-up the full-size main
+    // window covers it.
+    const auto firstTrackLine = tracks.getPosition() + juce::Point<int> (tracks.getWidth() / 2, tracks.getHeight() / 2 - 2);
+    const auto showsTracks = [&] (const juce::Image& shot)
+    {
+        const auto c = shot.getPixelAt (firstTrackLine.x, firstTrackLine.y);
+        return c.getRed() > 180 && c.getGreen() > 60 && c.getGreen() < 120 && c.getBlue() < 80;
+    };
+    ASSERT_FALSE (showsTracks (DesktopInput::takeScreenshot())) << "the main window covers the tracks window";
+
+    // Plugins > "Show Plugin Tracks", chosen with the keyboard from the main
+    // window's menu bar (the seventh menu, its first item).
+    DesktopInput::run ({ "xdotool", "windowfocus", juce::String ((juce::int64) program.getWindow()) });
+    program.settle (200);
+    program.click ({ 20, 10 });
+    program.settle (400);
+
+    for (int i = 0; i < 6; ++i)
+        program.pressKeys ("Right");
+
+    program.pressKeys ("Down");
+    program.pressKeys ("Return");
+
+    const auto screen = DesktopInput::waitForScreen (showsTracks);
+    DesktopInput::savePng (screen, DesktopInput::screenshotFile ("program-show-plugin-tracks"));
+    EXPECT_TRUE (showsTracks (screen)) << "the tracks window is in front";
+
+    const auto focused = [&] { return DesktopInput::run ({ "xdotool", "getwindowfocus" }).trim().getLargeIntValue(); };
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return focused() == (juce::int64) tracksWindow; }))
+        << "the keyboard goes to the tracks window, not to " << focused();
+
+    EXPECT_TRUE (program.isRunning()) << program.getErrors();
+    program.kill();
+}
+
 TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
 {
     // Each track editor takes half the window's height. A chain starts with

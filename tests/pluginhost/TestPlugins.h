@@ -11,16 +11,16 @@
 
 namespace testplugins
 {
-/** A stereo plug-in whose audio is one function of the block. */
+/** A plug-in (stereo unless told otherwise) whose audio is one function of the block. */
 class TestPlugin : public juce::AudioPluginInstance
 {
 public:
     using Process = std::function<void (juce::AudioBuffer<float>&, double& phase, double sampleRate)>;
 
-    TestPlugin (const juce::String& pluginName, Process processFunction)
-        : juce::AudioPluginInstance (BusesProperties()
-                                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    TestPlugin (const juce::String& pluginName, Process processFunction,
+                juce::AudioChannelSet input = juce::AudioChannelSet::stereo(),
+                juce::AudioChannelSet output = juce::AudioChannelSet::stereo())
+        : juce::AudioPluginInstance (BusesProperties().withInput ("Input", input, true).withOutput ("Output", output, true)),
           name (pluginName), process (std::move (processFunction))
     {
     }
@@ -31,7 +31,8 @@ public:
         d.pluginFormatName = "Test";
         d.category = "Effect";
         d.manufacturerName = "Quilltone tests";
-        d.numInputChannels = d.numOutputChannels = 2;
+        d.numInputChannels = getTotalNumInputChannels();
+        d.numOutputChannels = getTotalNumOutputChannels();
         d.uniqueId = d.deprecatedUid = name.hashCode();
     }
 

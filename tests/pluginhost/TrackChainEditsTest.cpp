@@ -6,6 +6,7 @@
 #include "pluginhost/PluginBlockNodes.h"
 #include "trackgraph/InternalPlugin.h"
 #include "trackgraph/InternalPluginFormat.h"
+#include "trackgraph/StereoAdapter.h"
 
 #include "PluginHostFixture.h"
 
@@ -32,6 +33,36 @@ TEST (PluginBlockNodes, InterpolationFollowsTheKindOfParameter)
 
     for (auto& c : cases)
         EXPECT_EQ (PluginBlockNodes::interpolationFor (*c.parameter), c.expected) << c.parameter->getName (50);
+}
+
+TEST (StereoAdapter, APluginWithOneInputHearsBothChannelsMixedAndAStereoOneRunsAsItIs)
+{
+    // One input, two outputs: its input on the left, twice its input on the right.
+    auto spreader = std::make_unique<testplugins::TestPlugin> ("Spreader", [] (juce::AudioBuffer<float>& b, double&, double)
+    {
+        b.copyFrom (1, 0, b, 0, 0, b.getNumSamples());
+        b.applyGain (1, 0, b.getNumSamples(), 2.0f);
+    }, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
+
+    juce::AudioPluginFormatManager formats;
+    auto adapted = StereoAdapter::adapt (std::move (spreader), formats);
+    ASSERT_NE (dynamic_cast<StereoAdapter*> (adapted.get()), nullptr);
+    EXPECT_EQ (adapted->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (adapted->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (adapted->getName(), "Spreader");
+
+    adapted->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.8f, 64);
+    juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.3f, 64);
+    adapted->processBlock (block, midi);
+
+    EXPECT_FLOAT_EQ (block.getSample (0, 63), 0.55f) << "the halved sum of both channels";
+    EXPECT_FLOAT_EQ (block.getSample (1, 63), 1.1f);
+
+    auto halve = StereoAdapter::adapt (testplugins::makeHalve(), formats);
+    EXPECT_EQ (dynamic_cast<StereoAdapter*> (halve.get()), nullptr);
 }
 
 class TrackChainEdits : public PluginHostFixture
@@ -131,11 +162,11 @@ TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
 
     // Clipping at 0.1 then halving peaks at 0.05; halving the 0.8 tone first
     // and then clipping peaks at 0.1.
-    EXPECT_NEAR (renderPeak(), 0.05f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.05f, 0.002f));
 
     ASSERT_TRUE (chain->moveNode (halve->nodeID, clip->nodeID));
     EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
     EXPECT_TRUE (chain->hasChangedSinceSaved());
 
     // The ends never move, nothing passes the input, and an unknown id is refused.
@@ -151,7 +182,7 @@ TEST_F (TrackChainEdits, MovingAPluginMovesItInTheSoundAndTheFile)
     ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
     EXPECT_EQ (chaintest::signalPath (*chain), juce::StringArray ({ "Audio Input", "Tone", "Halve", "Clip", "Audio Output" }));
-    EXPECT_NEAR (renderPeak(), 0.1f, 0.002f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.1f, 0.002f));
 }
 
 TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
@@ -159,10 +190,10 @@ TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
     add (*chain, testPlugin ("Tone"));
     auto halve = add (*chain, testPlugin ("Halve"));
     ASSERT_NE (halve, nullptr);
-    EXPECT_NEAR (renderPeak(), 0.4f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.4f, 0.01f));
 
     chain->setNodeBypassed (halve->nodeID, true);
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
     EXPECT_TRUE ((bool) mirroredTrack().getChildWithProperty (IDs::NodeUniqueID, (int) halve->nodeID.uid)[IDs::PluginBypass]);
 
     const auto file = scratch.getFolder ("graphs").getChildFile ("bypassed.filtergraph");
@@ -173,7 +204,7 @@ TEST_F (TrackChainEdits, BypassIsHeardAndKeptByTheChainsFile)
     auto* loaded = chain->audioTrack.getNodeForId (halve->nodeID);
     ASSERT_NE (loaded, nullptr);
     EXPECT_TRUE (loaded->isBypassed());
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 }
 
 TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
@@ -182,24 +213,42 @@ TEST_F (TrackChainEdits, ASwitchedOffTrackIsSilentAndStaysSoInTheProject)
     mediator->getProjectTracks().addTrackEditor (1);
     auto* second = mediator->getProjectTracks().getTrackGraph (1);
     MessagePump::until ([&] { return second->audioTrack.getNumNodes() >= 2; });
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 
     // Another track is selected: the switch still lands on track 0.
     mediator->setTrackSetting (IDs::TrackNumber.toString(), 1);
     mediator->setTrackOnOff (0, false);
     EXPECT_FALSE ((bool) mediator->getTrackTree (0)[IDs::TrackOnOff]);
     EXPECT_FALSE (mediator->getTrackTree (1).hasProperty (IDs::TrackOnOff));
-    EXPECT_EQ (renderPeak(), 0.0f);
+    EXPECT_TRUE (bothChannelsSilent (renderPeaks()));
 
     const auto file = scratch.getFolder ("projects").getChildFile ("muted.qltxml");
     ASSERT_TRUE (mediator->saveProject (file).wasOk());
 
     mediator->setTrackOnOff (0, true);
-    EXPECT_NEAR (renderPeak(), 0.8f, 0.01f);
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
     MessagePump::until ([&] { return chain->audioTrack.getNumNodes() >= 3; });
     EXPECT_FALSE (mediator->isTrackOn (0));
     EXPECT_TRUE (mediator->isTrackOn (1));
-    EXPECT_EQ (renderPeak(), 0.0f);
+    EXPECT_TRUE (bothChannelsSilent (renderPeaks()));
+}
+
+TEST_F (TrackChainEdits, AMonoPluginKeepsBothChannelsOfTheTrackSounding)
+{
+    // The tone sounds at 0.8 on both channels; the mono amplifier after it
+    // (gain 1) leaves both so, also once the chain was saved and loaded.
+    auto amp = chaintest::ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_NE (amp, nullptr) << "ladspa-sdk is installed";
+    add (*chain, testPlugin ("Tone"));
+    ASSERT_NE (add (*chain, *amp), nullptr);
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "amp_mono", "Audio Output" }));
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
+
+    const auto file = scratch.getFolder ("graphs").getChildFile ("mono.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "amp_mono", "Audio Output" }));
+    EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <tuple>
 
 namespace chaintest
@@ -82,6 +83,58 @@ inline juce::StringArray namesInChainOrder (const AudioTrackGraph& chain)
 
 inline juce::String describe (const juce::StringArray& names) { return names.joinIntoString (", "); }
 
+/** The description of the LADSPA plug-in of that file whose name holds the text; null when none. */
+inline std::unique_ptr<juce::PluginDescription> ladspaType (const juce::String& file, const juce::String& name)
+{
+    juce::LADSPAPluginFormat ladspa;
+    juce::OwnedArray<juce::PluginDescription> found;
+    ladspa.findAllTypesForFile (found, file);
+
+    for (auto* d : found)
+        if (d->name.containsIgnoreCase (name))
+            return std::make_unique<juce::PluginDescription> (*d);
+
+    return nullptr;
+}
+
+/** The last left and right samples of the chain's graph fed a steady level
+    on each channel for a few blocks (rendered on the message thread, where
+    the graph builds its render sequence). */
+inline std::pair<float, float> renderSteady (AudioTrackGraph& chain, float left, float right)
+{
+    auto& graph = chain.audioTrack;
+    graph.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), left, 256);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), right, 256);
+        graph.juce::AudioProcessorGraph::processBlock (block, midi);
+    }
+
+    graph.releaseResources();
+    return { block.getSample (0, 255), block.getSample (1, 255) };
+}
+
+/** Puts the two compiled plug-ins into an install's plug-in folder; false when they were not built. */
+inline bool installCompiledPlugins (const juce::File& compiledPluginsFolder)
+{
+    const juce::File built (QUILLTONE_TEST_PLUGIN_DIR);
+    compiledPluginsFolder.createDirectory();
+
+    for (auto* name : { AudioTrackGraph::compiledGainPluginFile, AudioTrackGraph::compiledPanPluginFile })
+    {
+        const auto source = built.getChildFile (name);
+
+        if (! source.exists() || ! source.createSymbolicLink (compiledPluginsFolder.getChildFile (name), true))
+            return false;
+    }
+
+    return true;
+}
+
 class ChainTest : public ::testing::Test
 {
 protected:
@@ -114,21 +167,7 @@ protected:
 
     juce::File compiledPluginsFolder() const { return installRoot.getChildFile ("share/quilltone/CompiledPlugins"); }
 
-    /** Puts the two compiled plug-ins into the install folder; false when they were not built. */
-    bool installCompiledPlugins()
-    {
-        const juce::File built (QUILLTONE_TEST_PLUGIN_DIR);
-
-        for (auto* name : { AudioTrackGraph::compiledGainPluginFile, AudioTrackGraph::compiledPanPluginFile })
-        {
-            const auto source = built.getChildFile (name);
-
-            if (! source.exists() || ! source.createSymbolicLink (compiledPluginsFolder().getChildFile (name), true))
-                return false;
-        }
-
-        return true;
-    }
+    bool installCompiledPlugins() { return chaintest::installCompiledPlugins (compiledPluginsFolder()); }
 
     /** A new chain with its warnings recorded, once its default nodes have arrived. */
     std::unique_ptr<AudioTrackGraph> makeChain (int trackNumber = 0, int expectedNodes = 2)
@@ -165,18 +204,7 @@ protected:
         return nullptr;
     }
 
-    static std::unique_ptr<juce::PluginDescription> ladspaAmp()
-    {
-        juce::LADSPAPluginFormat ladspa;
-        juce::OwnedArray<juce::PluginDescription> found;
-        ladspa.findAllTypesForFile (found, "/usr/lib/ladspa/amp.so");
-
-        for (auto* d : found)
-            if (d->name.containsIgnoreCase ("stereo"))
-                return std::make_unique<juce::PluginDescription> (*d);
-
-        return nullptr;
-    }
+    static std::unique_ptr<juce::PluginDescription> ladspaAmp() { return ladspaType ("/usr/lib/ladspa/amp.so", "Stereo"); }
 
     ScratchFolders scratch;
     juce::File installRoot;

@@ -336,8 +336,10 @@ TEST_F (ChainTest, HostileGraphFilesLoadNothingHarmful)
         writeText (file, frame.replace ("%HOSTILE%", c.filter));
         ASSERT_TRUE (chain->loadDocument (file).wasOk());
 
+        // What did load is joined up in order: none of the file's links
+        // through the plug-in left out, nor its bogus ones, remain.
         EXPECT_EQ (chain->audioTrack.getNumNodes(), 2);
-        EXPECT_EQ (linksOf (chain->audioTrack), std::set<Link> ({ { 1u, 1, 2u, 1 } }));
+        EXPECT_EQ (linksOf (chain->audioTrack), stereoChain ({ NodeID (1), NodeID (2) }));
         EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
         ASSERT_EQ (warnings.size(), 1) << "the user hears once what was left out";
         EXPECT_TRUE (warnings[0].startsWith ("Some plug-ins were left out"));

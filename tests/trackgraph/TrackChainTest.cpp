@@ -121,22 +121,10 @@ TEST_F (ChainTest, NoiseGateKeysOnTheTracksOwnSound)
     EXPECT_EQ (links.count ({ in, 0, g, 2 }), 1u) << "side-chain left fed from the input's left";
     EXPECT_EQ (links.count ({ in, 1, g, 3 }), 1u);
 
-    // Render through the graph itself: a steady signal opens the gate.
-    graph.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> block (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.9f, 256);
-
-        graph.juce::AudioProcessorGraph::processBlock (block, midi);
-    }
-
-    EXPECT_FLOAT_EQ (block.getSample (0, 255), 0.9f);
-    EXPECT_FLOAT_EQ (block.getSample (1, 255), 0.9f);
-    graph.releaseResources();
+    // A steady signal opens the gate.
+    const auto [left, right] = renderSteady (*chain, 0.9f, 0.9f);
+    EXPECT_FLOAT_EQ (left, 0.9f);
+    EXPECT_FLOAT_EQ (right, 0.9f);
 }
 
 TEST_F (ChainTest, AnswersForADeletedOrEmptiedChainAreDropped)
@@ -245,4 +233,66 @@ TEST_F (ChainTest, NewChainLoadsTheTwoCompiledPluginsBetweenInputAndOutput)
 
     add (*chain, internalType (InternalPluginFormat::reverbIndex));
     EXPECT_TRUE (chain->hasChangedSinceSaved());
+}
+
+TEST_F (ChainTest, PluginsWithAMonoSideKeepBothChannelsSounding)
+{
+    // Left 0.8 and right 0.3 go in: one input and one output runs twice, once
+    // per channel; two inputs and one output reach both channels.
+    const struct { const char* file; const char* name; float left, right; } cases[] = {
+        { "/usr/lib/ladspa/amp.so", "Mono Amplifier", 0.8f, 0.3f },
+        { "/usr/lib/ladspa/cmt.so", "Amplifier (Mono)", 0.8f, 0.3f },
+        { "/usr/lib/ladspa/cmt.so", "Mixer (Stereo to Mono)", 1.1f, 1.1f },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto description = ladspaType (c.file, c.name);
+        ASSERT_NE (description, nullptr) << "the LADSPA plug-ins of ladspa-sdk and cmt are installed";
+
+        auto chain = makeChain();
+        auto node = add (*chain, *description);
+        ASSERT_NE (node, nullptr);
+        auto& graph = chain->audioTrack;
+        EXPECT_EQ (linksOf (graph), stereoChain ({ graph.inputNode->nodeID, node->nodeID, graph.outputNode->nodeID }));
+
+        const auto [left, right] = renderSteady (*chain, 0.8f, 0.3f);
+        EXPECT_NEAR (left, c.left, 1.0e-5f);
+        EXPECT_NEAR (right, c.right, 1.0e-5f);
+
+        // The chain's file names the plug-in itself, and it loads as it was added.
+        auto& plugin = dynamic_cast<juce::AudioPluginInstance&> (*node->getProcessor());
+        EXPECT_EQ (plugin.getPluginDescription().pluginFormatName, "LADSPA");
+        EXPECT_EQ (plugin.getPluginDescription().fileOrIdentifier, c.file);
+
+        const auto file = scratch.getFolder ("graphs").getNonexistentChildFile ("mono", ".filtergraph");
+        ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+        ASSERT_TRUE (chain->loadDocument (file).wasOk());
+        ASSERT_NE (graph.getNodeForId (node->nodeID), nullptr);
+        const auto [loadedLeft, loadedRight] = renderSteady (*chain, 0.8f, 0.3f);
+        EXPECT_NEAR (loadedLeft, c.left, 1.0e-5f);
+        EXPECT_NEAR (loadedRight, c.right, 1.0e-5f);
+    }
+
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("; ");
+}
+
+TEST_F (ChainTest, BothChannelsOfAMonoPluginFollowItsParameters)
+{
+    auto description = ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_NE (description, nullptr);
+    auto chain = makeChain();
+    auto node = add (*chain, *description);
+    ASSERT_NE (node, nullptr);
+
+    // The parameters shown and driven by curves are the plug-in's own.
+    const auto& parameters = InternalPlugin::parametersOf (*node->getProcessor());
+    ASSERT_EQ (parameters.size(), 1);
+    EXPECT_EQ (parameters[0]->getName (20), "Gain");
+
+    ASSERT_TRUE (chain->audioTrack.setNodeParameter (node->nodeID.uid, 0, 0.3f));
+    const auto [left, right] = renderSteady (*chain, 0.8f, 0.3f);
+    EXPECT_GT (std::abs (left - 0.8f), 0.01f) << "the gain changed";
+    EXPECT_NEAR (left / 0.8f, right / 0.3f, 1.0e-4f) << "both channels take the same gain";
 }
