@@ -86,8 +86,9 @@ protected:
 public:
     /** A component as it is on the screen, saved for a developer to look at:
         taken again until the screen shows what the component paints (a window
-        not yet drawn, or drawn before its last change, shows something else). */
-    static void screenshotOf (juce::Component& shown, const juce::String& name)
+        not yet drawn, or drawn before its last change, shows something else).
+        Returns that picture of the component. */
+    static juce::Image screenshotOf (juce::Component& shown, const juce::String& name)
     {
         juce::Image picture;
         const auto onScreen = DesktopInput::waitForScreen ([&] (const juce::Image& screen) {
@@ -95,10 +96,11 @@ public:
             return DesktopInput::shareOfSamePixels (screen.getClippedImage (shown.getScreenBounds()), picture) > 0.98;
         });
 
-        ASSERT_TRUE (onScreen.isValid());
-        const auto area = onScreen.getClippedImage (shown.getScreenBounds());
+        EXPECT_TRUE (onScreen.isValid());
+        const auto area = onScreen.isValid() ? onScreen.getClippedImage (shown.getScreenBounds()) : juce::Image();
         EXPECT_GT (DesktopInput::shareOfSamePixels (area, picture), 0.98) << name << ": the screen shows what the component paints";
         EXPECT_TRUE (DesktopInput::savePng (area, DesktopInput::screenshotFile (name)));
+        return area;
     }
 
 protected:

@@ -74,7 +74,7 @@ protected:
         DesktopInput::pressKeys (keys);
     }
 
-    static void screenshot (const juce::String& name, juce::Component& shown) { screenshotOf (shown, name); }
+    static juce::Image screenshot (const juce::String& name, juce::Component& shown) { return screenshotOf (shown, name); }
 };
 } // namespace
 
@@ -107,7 +107,22 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
     MessagePump::until ([this] { return (int) panel.getSettings().columnConstraint == 4; });
     EXPECT_EQ ((int) panel.getSettings().columnConstraint, 4);
     EXPECT_FLOAT_EQ (panel.getSettings().valueConstraint, 2.0f);
-    screenshot ("automata-window-marked-row", automataWindow);
+    const auto marked = screenshot ("automata-window-marked-row", automataWindow);
+
+    // The row that kept its value is framed in red on the screen, the others are not.
+    const auto redFrame = [&] (View::Setting setting) {
+        const auto frame = automataWindow.getLocalArea (panel.getEditor (setting), panel.getEditor (setting)->getLocalBounds());
+        int red = 0;
+
+        for (int x = frame.getX(); x < frame.getRight(); ++x)
+            if (marked.getPixelAt (x, frame.getY()) == juce::Colours::red && marked.getPixelAt (x, frame.getBottom() - 1) == juce::Colours::red)
+                ++red;
+
+        return red > frame.getWidth() * 9 / 10;
+    };
+
+    EXPECT_TRUE (redFrame (View::valueConstraint));
+    EXPECT_FALSE (redFrame (View::columnConstraint));
 
     // The suite type chosen from its box with the keyboard, there and back and there.
     for (auto [keys, expected] : { std::pair { "Down Return", "PERIODIC" }, std::pair { "Up Return", "FINITE" },
