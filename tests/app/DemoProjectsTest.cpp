@@ -110,17 +110,17 @@ TEST_F (DemoProjects, TheOscillatorMelodyPlaysItsTuneOnTwoTracks)
             << gesture->getDisplayName();
     }
 
-    // The tune's first note (G4, 392 Hz) sounds over the bass alone on its own track.
+    // The tune's first note (G4, 392 Hz, from 1 s on) sounds over the bass alone on its own track.
     tracks[1]->audioTrack.setMuted (true);
     const auto tune = renderPiece();
-    EXPECT_NEAR (SignalMeasures::frequency (tune, 0, rate, (int) (0.2 * rate), (int) (0.5 * rate)), SignalMeasures::midicsToHertz (67.0), 3.0);
+    EXPECT_NEAR (SignalMeasures::frequency (tune, 0, rate, (int) (1.2 * rate), (int) (0.5 * rate)), SignalMeasures::midicsToHertz (67.0), 3.0);
     tracks[1]->audioTrack.setMuted (false);
 
     const auto piece = renderPiece();
-    EXPECT_NEAR (piece.getNumSamples() / rate, 6.0, 0.05) << "the piece runs to its last gesture's end";
+    EXPECT_NEAR (piece.getNumSamples() / rate, 7.0, 0.05) << "the piece runs to its last gesture's end";
     EXPECT_LT (piece.getMagnitude (0, 0, piece.getNumSamples()), 0.9f) << "nothing clips";
 
-    for (double second = 0.0; second < 5.5; second += 1.0)
+    for (double second = 1.0; second < 6.5; second += 1.0)
         EXPECT_GT (levelBetween (piece, second + 0.2, second + 0.6), 0.01) << "sound at " << second << " s";
 }
 
@@ -149,10 +149,10 @@ TEST_F (DemoProjects, TheFluteAndReverbResynthesisesFactorySoundsThroughAReverb)
     }, 60000)) << "the factory sounds are analysed";
 
     const auto piece = renderPiece();
-    EXPECT_NEAR (piece.getNumSamples() / rate, 4.5, 0.05);
+    EXPECT_NEAR (piece.getNumSamples() / rate, 5.5, 0.05);
     EXPECT_LT (piece.getMagnitude (0, 0, piece.getNumSamples()), 0.9f) << "nothing clips";
 
-    for (double second = 0.0; second < 4.0; second += 1.0)
+    for (double second = 1.0; second < 5.0; second += 1.0)
         EXPECT_GT (levelBetween (piece, second + 0.2, second + 0.6), 0.01) << "sound at " << second << " s";
 }
 
@@ -163,8 +163,8 @@ TEST_F (DemoProjects, TheGainCurveSwellsAndFadesAChord)
     ASSERT_EQ (mediator->getGestures().size(), 3);
     EXPECT_EQ (chainOf (*tracks[0]), juce::StringArray ("Audio Input", "Gain PlugIn", "Audio Output"));
 
-    // One curve, on the gain of that very plug-in: up from silence at 0 s to
-    // full at 3 s, down to 0.3 at 4.5 s, full again at 6 s, silent at 8 s.
+    // One curve, on the gain of that very plug-in: up from silence at 1 s to
+    // full at 4 s, down to 0.3 at 5.5 s, full again at 7 s, silent at 9 s.
     const auto& curves = mediator->getParamEnvelopeEditors().getItems();
     ASSERT_EQ (curves.size(), 1);
     const auto id = curves[0]->getCurveID();
@@ -173,17 +173,17 @@ TEST_F (DemoProjects, TheGainCurveSwellsAndFadesAChord)
     EXPECT_EQ (tracks[0]->audioTrack.getNodeForId (juce::AudioProcessorGraph::NodeID ((juce::uint32) id.node))->getProcessor()->getName(),
                "Gain PlugIn");
 
-    const struct { double seconds, value; } points[] = { { 0.0, 0.0 }, { 3.0, 1.0 }, { 4.5, 0.3 }, { 6.0, 1.0 }, { 8.0, 0.0 } };
+    const struct { double seconds, value; } points[] = { { 1.0, 0.0 }, { 4.0, 1.0 }, { 5.5, 0.3 }, { 7.0, 1.0 }, { 9.0, 0.0 } };
 
     for (auto& p : points)
         EXPECT_NEAR (curves[0]->getValueAt (p.seconds), p.value, 1.0e-6) << p.seconds << " s";
 
     // The chord follows the curve.
     const auto piece = renderPiece();
-    EXPECT_NEAR (piece.getNumSamples() / rate, 8.0, 0.05);
+    EXPECT_NEAR (piece.getNumSamples() / rate, 9.0, 0.05);
     EXPECT_LT (piece.getMagnitude (0, 0, piece.getNumSamples()), 0.9f) << "nothing clips";
-    const double start = levelBetween (piece, 0.0, 0.2), full = levelBetween (piece, 2.9, 3.1),
-                 dip = levelBetween (piece, 4.4, 4.6), again = levelBetween (piece, 5.9, 6.1);
+    const double start = levelBetween (piece, 1.0, 1.2), full = levelBetween (piece, 3.9, 4.1),
+                 dip = levelBetween (piece, 5.4, 5.6), again = levelBetween (piece, 6.9, 7.1);
     EXPECT_GT (full, 0.05);
     EXPECT_LT (start, full / 10.0);
     EXPECT_LT (dip, full / 2.0);
