@@ -46,6 +46,17 @@ void QltAssetManager::createUserFolders()
     for (auto& folder : { getProjectFilesDirectory(), getRecordedSoundsDirectory(), getTemporaryDirectory(),
                           getUserSoundsDirectory(), getDemoFilesDirectory() })
         folder.createDirectory();
+
+    // The demos reach a new user's demo files; a demo the user changed and
+    // saved under its own name is left as it is, one the user deleted comes back.
+    for (const auto& entry : juce::RangedDirectoryIterator (getInstalledDemoFilesDirectory(), false, "*.qltxml",
+                                                            juce::File::findFiles))
+    {
+        const auto copy = getDemoFilesDirectory().getChildFile (entry.getFile().getFileName());
+
+        if (! copy.exists() && ! copy.isSymbolicLink())
+            entry.getFile().copyFileTo (copy);
+    }
 }
 
 void QltAssetManager::deleteTemporaryFolder()
@@ -192,6 +203,7 @@ juce::File QltAssetManager::getSynthesisLibraryDirectory() { return getInstallRo
 juce::File QltAssetManager::getCompiledPluginsDirectory()  { return getInstallRoot().getChildFile ("share/quilltone/CompiledPlugins"); }
 juce::File QltAssetManager::getLanguagesDirectory()        { return getInstallRoot().getChildFile ("share/doc/quilltone/Languages"); }
 juce::File QltAssetManager::getDocumentationDirectory()    { return getInstallRoot().getChildFile ("share/doc/quilltone"); }
+juce::File QltAssetManager::getInstalledDemoFilesDirectory() { return getInstallRoot().getChildFile ("share/quilltone/DemoFiles"); }
 
 juce::File QltAssetManager::getUserDocumentsRoot()
 {

@@ -42,8 +42,10 @@ public:
     QltAssetManager();
 
     //==============================================================================
-    /** Creates the user folders and the temporary folder when they are missing.
-        Nothing that exists is touched. */
+    /** Creates the user folders and the temporary folder when they are missing,
+        and puts a copy of each demo project installed with the program into
+        the user's demo files when no file of its name is there. Nothing that
+        exists is touched. */
     void createUserFolders();
 
     /** Deletes the temporary folder and everything in it; symbolic links inside
@@ -85,6 +87,7 @@ public:
     static juce::File getCompiledPluginsDirectory();
     static juce::File getLanguagesDirectory();
     static juce::File getDocumentationDirectory();
+    static juce::File getInstalledDemoFilesDirectory();
 
     static juce::File getUserDocumentsRoot();
     static juce::File getProjectFilesDirectory();

@@ -17,6 +17,18 @@ const char* skipPast (const char* text, const char* terminator)
     const char* found = std::strstr (text, terminator);
     return found != nullptr ? found + std::strlen (terminator) : text + std::strlen (text);
 }
+
+/** The framework parser's message in the interface's language. Its fixed
+    messages are keys of the translation table as they stand; the two that end
+    with a name or a character taken from the file are translated up to it. */
+juce::String translateParserMessage (const juce::String& message)
+{
+    for (const char* lead : { "expected '=' after attribute '", "illegal character found in " })
+        if (message.startsWith (lead))
+            return juce::translate (juce::String (lead)) + message.substring ((int) std::strlen (lead));
+
+    return juce::translate (message);
+}
 } // namespace
 
 int SafeXmlReader::measureDepth (const juce::String& text, int stopBeyond)
@@ -108,10 +120,12 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseText (const juce::String& 
 
     if (element == nullptr)
     {
-        error = document.getLastParseError();
+        const auto parserMessage = document.getLastParseError();
 
-        if (error.isEmpty())
+        if (parserMessage.isEmpty())
             error = TRANS ("The file holds no XML element.");
+        else
+            error = TRANS ("The file is not well-formed XML: XMLERR.").replace ("XMLERR", translateParserMessage (parserMessage));
     }
 
     return element;

@@ -11,7 +11,7 @@ PluginDebugWindow::PluginDebugWindow (juce::AudioProcessor& p)
     for (auto* parameter : InternalPlugin::parametersOf (processor))
         parameter->addListener (this);
 
-    log.add ("Parameter debug log started");
+    log.add (TRANS ("Parameter debug log started"));
     list.updateContent();
     startTimer (30);
 }
@@ -88,10 +88,10 @@ void PluginDebugWindow::takeEvents()
                 continue;
 
             if (e.kind == EventKind::change)
-                addLogLine ("parameter change", *parameter,
+                addLogLine (TRANS ("parameter change"), *parameter,
                             "\"" + parameter->getText (e.value, 1024) + "\" (" + juce::String (e.value, 4) + ")");
             else
-                addLogLine ("gesture", *parameter, e.kind == EventKind::gestureStart ? "start" : "end");
+                addLogLine (TRANS ("gesture"), *parameter, e.kind == EventKind::gestureStart ? TRANS ("start") : TRANS ("end"));
         }
     };
 
@@ -99,7 +99,7 @@ void PluginDebugWindow::takeEvents()
     write (scope.startIndex2, scope.blockSize2);
 
     if (lost > 0)
-        log.add ("(" + juce::String (lost) + " events not shown)");
+        log.add (TRANS ("(NNN events not shown)").replace ("NNN", juce::String (lost)));
 
     list.updateContent();
     list.scrollToEnsureRowIsOnscreen (log.size() - 1);

@@ -31,7 +31,7 @@ public:
     const std::vector<juce::PluginDescription>& getAllTypes() const noexcept { return descriptions; }
 
     /** The error text for a description whose name is none of the six. */
-    static constexpr const char* invalidNameError = "Invalid internal plugin name";
+    static constexpr const char* invalidNameError = NEEDS_TRANS ("Invalid internal plugin name");
 
     juce::String getName() const override { return "Internal"; }
     void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}

@@ -37,6 +37,13 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
     EXPECT_FALSE (program.getTemporaryFolder().getChildFile ("Quilltone").exists()) << "the temporary folder is deleted";
     EXPECT_TRUE (program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles").isDirectory()
                  || program.getHome().getChildFile ("QuilltoneDocuments/ProjectFiles").isDirectory());
+
+    // The demo projects installed with the program wait in the new user's demo files.
+    const auto demos = program.getHome().findChildFiles (juce::File::findFiles, true, "*.qltxml");
+    EXPECT_EQ (demos.size(), 3);
+
+    for (auto& demo : demos)
+        EXPECT_EQ (demo.getParentDirectory().getFileName(), "DemoFiles") << demo.getFullPathName();
 }
 
 TEST (Program, ADrawnGesturePlaysAtOnePitchAndQuittingAsksAboutIt)

@@ -74,8 +74,7 @@ void openFileMenuAndTakeScreenshot (QuilltoneApp::MainWindow& window, const juce
     DesktopInput::click ({ bounds.getX() + 20, bounds.getCentreY() });
 
     ASSERT_TRUE (MessagePump::until ([&] { return desktop.getNumComponents() > windowsBefore; })) << "no menu opened";
-    MessagePump::pumpFor (300);
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile (shotName));
+    RunningApp::screenshotOf (*desktop.getComponent (desktop.getNumComponents() - 1), shotName);
 
     juce::PopupMenu::dismissAllActiveMenus();
     MessagePump::until ([&] { return desktop.getNumComponents() == windowsBefore; });
@@ -648,8 +647,7 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
 
         if (juce::String (c.language) != "English")
         {
-            MessagePump::pumpFor (200);
-            DesktopInput::takeScreenshot (DesktopInput::screenshotFile (juce::String ("window-") + c.language));
+            screenshotOf (window, juce::String ("window-") + c.language);
             openFileMenuAndTakeScreenshot (window, juce::String ("menu-file-") + c.language);
         }
     }
@@ -657,9 +655,9 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
     // The language window passes its choice on; names match exactly.
     invoke (AppCommands::showLanguageSettings);
     content.getLanguageWindow().getLanguageValue() = 2;
-    MessagePump::pumpFor (300);
+    MessagePump::until ([this] { return app.getLanguage() == "Greek"; });
     EXPECT_EQ (app.getLanguage(), "Greek");
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("language-window-greek"));
+    screenshotOf (content.getLanguageWindow(), "language-window-greek");
 
     // Each language is named in its own script, whatever the interface's language.
     auto* choice = findChild<juce::ComboBox> (content.getLanguageWindow());
@@ -678,6 +676,6 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
     EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), juce::String (juce::CharPointer_UTF8 ("Αρχείο")));
 
     content.getLanguageWindow().getLanguageValue() = 0;
-    MessagePump::pumpFor (100);
+    MessagePump::until ([&names] { return names().startsWith ("File"); });
     EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), "File");
 }

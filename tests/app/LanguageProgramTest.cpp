@@ -3,12 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 void focusMainWindow (ProgramUnderTest& program)
 {
-    DesktopInput::run ({ "xdotool", "windowfocus", juce::String ((juce::int64) program.getWindow()) });
-    program.settle (200);
+    const juce::String window ((juce::int64) program.getWindow());
+    DesktopInput::run ({ "xdotool", "windowfocus", window });
+    DesktopInput::waitUntil ([&window] { return DesktopInput::run ({ "xdotool", "getwindowfocus" }).trim() == window; });
+}
+
+std::vector<unsigned long> menuWindows()
+{
+    return DesktopInput::findVisibleWindows ("^menu$");
+}
+
+/** Opens the first menu of the menu bar with the pointer; its window once it
+    shows, or 0. */
+unsigned long openFirstMenu (ProgramUnderTest& program)
+{
+    const auto before = menuWindows();
+    program.click ({ 20, 10 });
+    unsigned long opened = 0;
+
+    DesktopInput::waitUntil ([&] {
+        for (auto window : menuWindows())
+            if (std::find (before.begin(), before.end(), window) == before.end())
+                opened = window;
+
+        return opened != 0;
+    });
+
+    return opened;
 }
 
 /** Chooses an item of a menu of the menu bar as a keyboard user does: the
@@ -19,8 +46,7 @@ void chooseMenuItem (ProgramUnderTest& program, int menu, int item)
     // The window opened last holds the keyboard; with no window manager a
     // click does not hand it back to the main window, so it is given first.
     focusMainWindow (program);
-    program.click ({ 20, 10 });
-    program.settle (400);
+    EXPECT_NE (openFirstMenu (program), 0u) << "the menu bar's first menu opens";
 
     for (int i = 0; i < menu; ++i)
         program.pressKeys ("Right");
@@ -29,12 +55,39 @@ void chooseMenuItem (ProgramUnderTest& program, int menu, int item)
         program.pressKeys ("Down");
 
     program.pressKeys ("Return");
-    program.settle (600);
+    DesktopInput::waitUntil ([] { return menuWindows().empty(); });
 }
 
 void screenshot (ProgramUnderTest& program, const juce::String& name)
 {
     EXPECT_TRUE (program.takeScreenshot (DesktopInput::screenshotFile (name)).isValid()) << name;
+}
+
+/** The open menu as the main window's screenshot shows it, taken again until
+    the menu's place is filled with its background and holds its lighter item
+    texts. */
+void screenshotOfMenu (ProgramUnderTest& program, unsigned long menu, const juce::String& name)
+{
+    const auto area = DesktopInput::getWindowBounds (menu) - program.getWindowBounds().getPosition();
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
+
+    const auto showsMenu = [&] (const juce::Image& shot) {
+        const auto inside = area.getIntersection (shot.getBounds());
+        int filled = 0, lighter = 0;
+
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+            {
+                const auto pixel = shot.getPixelAt (x, y);
+                filled += pixel.withAlpha (1.0f) == background.withAlpha (1.0f) ? 1 : 0;
+                lighter += pixel.getBrightness() > background.getBrightness() + 0.4f ? 1 : 0;
+            }
+
+        return ! inside.isEmpty() && filled > inside.getWidth() * inside.getHeight() / 2 && lighter > 100;
+    };
+
+    const auto shot = program.waitForScreenshot (showsMenu, DesktopInput::screenshotFile (name));
+    EXPECT_TRUE (showsMenu (shot)) << name << ": the menu shows";
 }
 } // namespace
 
@@ -81,11 +134,11 @@ TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
         // Windows made at start-up take the language's names.
         EXPECT_NE (program.waitForWindowTitled (text (c.pluginTracksWindow)), 0u) << program.getVisibleWindowTitles().joinIntoString (" | ");
 
-        program.click ({ 20, 10 });
-        program.settle (600);
-        screenshot (program, juce::String ("language-") + c.code + "-file-menu");
+        const auto fileMenu = openFirstMenu (program);
+        ASSERT_NE (fileMenu, 0u);
+        screenshotOfMenu (program, fileMenu, juce::String ("language-") + c.code + "-file-menu");
         program.pressKeys ("Escape");
-        program.settle();
+        DesktopInput::waitUntil ([] { return menuWindows().empty(); });
 
         chooseMenuItem (program, 5, 0);
         EXPECT_NE (program.waitForWindowTitled (text (c.settingsWindow)), 0u);

@@ -83,6 +83,27 @@ protected:
         MessagePump::pumpFor (150);
     }
 
+public:
+    /** A component as it is on the screen, saved for a developer to look at:
+        taken again until the screen shows what the component paints (a window
+        not yet drawn, or drawn before its last change, shows something else).
+        Returns that picture of the component. */
+    static juce::Image screenshotOf (juce::Component& shown, const juce::String& name)
+    {
+        juce::Image picture;
+        const auto onScreen = DesktopInput::waitForScreen ([&] (const juce::Image& screen) {
+            picture = shown.createComponentSnapshot (shown.getLocalBounds());
+            return DesktopInput::shareOfSamePixels (screen.getClippedImage (shown.getScreenBounds()), picture) > 0.98;
+        });
+
+        EXPECT_TRUE (onScreen.isValid());
+        const auto area = onScreen.isValid() ? onScreen.getClippedImage (shown.getScreenBounds()) : juce::Image();
+        EXPECT_GT (DesktopInput::shareOfSamePixels (area, picture), 0.98) << name << ": the screen shows what the component paints";
+        EXPECT_TRUE (DesktopInput::savePng (area, DesktopInput::screenshotFile (name)));
+        return area;
+    }
+
+protected:
     /** The question box on screen, or null. */
     static juce::AlertWindow* findAlert()
     {

@@ -414,9 +414,42 @@ TEST (SideBarProgram, HelpShowsTheInstalledManualInTheWindow)
     program.takeScreenshot (DesktopInput::screenshotFile ("help-page"));
     EXPECT_TRUE (rendered) << "the manual's header shows at the left edge, where the side bar was";
 
+    // Help > About: the information page replaces the manual. Right under
+    // the header's rule it shows its first heading in the headings' orange,
+    // where the manual shows its blue table of contents.
     pickMenuItem (program, 4, 0);
-    program.settle (2000);
-    program.takeScreenshot (DesktopInput::screenshotFile ("about-page"));
+
+    const auto showsAbout = [] (const juce::Image& picture)
+    {
+        const auto near = [] (juce::Colour c, juce::uint32 argb) {
+            const juce::Colour target (argb);
+            return std::abs (c.getRed() - target.getRed()) < 30 && std::abs (c.getGreen() - target.getGreen()) < 30
+                && std::abs (c.getBlue() - target.getBlue()) < 30;
+        };
+
+        int rule = -1;
+
+        for (int y = 0; picture.isValid() && y < picture.getHeight() && rule < 0; ++y)
+            if (near (picture.getPixelAt (40, y), 0xffff8c00))
+                rule = y;
+
+        if (rule < 0)
+            return false;
+
+        int heading = 0, links = 0;
+
+        for (int y = rule + 10; y < juce::jmin (rule + 90, picture.getHeight()); ++y)
+            for (int x = 30; x < juce::jmin (450, picture.getWidth()); ++x)
+            {
+                heading += near (picture.getPixelAt (x, y), 0xffffb347) ? 1 : 0;
+                links += near (picture.getPixelAt (x, y), 0xff8fc8ff) ? 1 : 0;
+            }
+
+        return heading > 30 && links == 0;
+    };
+
+    const auto about = program.waitForScreenshot (showsAbout, DesktopInput::screenshotFile ("about-page"));
+    EXPECT_TRUE (showsAbout (about)) << "the about page shows in the window";
 
     // The page holds the keyboard focus (for scrolling), so the terminal's Ctrl+C ends the program.
     program.sendSignal (SIGINT);

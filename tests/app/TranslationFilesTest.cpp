@@ -22,33 +22,51 @@ namespace
 {
 /** The framework's sources whose texts appear in the program's windows: alert
     buttons, the file chooser and its overwrite question, text editors' and
-    tables' menus, the plug-in list and its scanner, the audio device
-    selector, the graph document's questions and the plug-in errors. */
-const char* const frameworkSources[] = {
-    "juce_gui_basics/windows/juce_AlertWindow.cpp",
-    "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp",
-    "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp",
-    "juce_gui_basics/widgets/juce_TextEditor.cpp",
-    "juce_gui_basics/widgets/juce_ComboBox.cpp",
-    "juce_gui_basics/widgets/juce_TableListBox.cpp",
-    "juce_gui_basics/properties/juce_PropertyPanel.cpp",
-    "juce_gui_extra/documents/juce_FileBasedDocument.cpp",
-    "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp",
-    "juce_audio_processors/scanning/juce_PluginListComponent.cpp",
-    "juce_audio_processors/format/juce_AudioPluginFormat.cpp",
-    "juce_audio_processors/format/juce_AudioPluginFormatManager.cpp",
-    "juce_audio_processors/format_types/juce_VST3PluginFormat.cpp",
-    "juce_audio_processors/format_types/juce_LADSPAPluginFormat.cpp",
-    "juce_audio_processors/processors/juce_AudioPluginInstance.cpp",
-    "juce_audio_processors/utilities/juce_AudioParameterBool.cpp",
+    tables' menus, the plug-in list with its scanner and the scanner's folder
+    list, the audio device selector, the graph document's questions, the
+    plug-in errors, and the XML parser's messages, which the program shows when
+    a file it opens is not well-formed. Besides TRANS and the like, a source
+    may hand its shown texts to a function or a variable of its own. */
+struct FrameworkSource
+{
+    const char* path;
+    const char* textSetter = nullptr;
+};
+
+const FrameworkSource frameworkSources[] = {
+    { "juce_gui_basics/windows/juce_AlertWindow.cpp" },
+    { "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp" },
+    { "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp" },
+    { "juce_gui_basics/filebrowser/juce_FileSearchPathListComponent.cpp" },
+    { "juce_gui_basics/widgets/juce_TextEditor.cpp" },
+    { "juce_gui_basics/widgets/juce_ComboBox.cpp" },
+    { "juce_gui_basics/widgets/juce_TableListBox.cpp" },
+    { "juce_gui_basics/properties/juce_PropertyPanel.cpp" },
+    { "juce_gui_extra/documents/juce_FileBasedDocument.cpp" },
+    { "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp" },
+    { "juce_audio_processors/scanning/juce_PluginListComponent.cpp" },
+    { "juce_audio_processors/format/juce_AudioPluginFormat.cpp" },
+    { "juce_audio_processors/format/juce_AudioPluginFormatManager.cpp" },
+    { "juce_audio_processors/format_types/juce_VST3PluginFormat.cpp" },
+    { "juce_audio_processors/format_types/juce_LADSPAPluginFormat.cpp" },
+    { "juce_audio_processors/processors/juce_AudioPluginInstance.cpp" },
+    { "juce_audio_processors/utilities/juce_AudioParameterBool.cpp" },
+    // setLastError ("...") and lastError = "..."
+    { "juce_core/xml/juce_XmlDocument.cpp", "setLastError|lastError" },
 };
 
 /** Reads C++ source text: skips comments, and hands back string literals decoded. */
 class SourceReader
 {
 public:
-    explicit SourceReader (const juce::MemoryBlock& bytes)
-        : text (static_cast<const char*> (bytes.getData()), bytes.getSize()) {}
+    /** Besides TRANS, NEEDS_TRANS and translate, the names given (separated by
+        "|") take a shown text as their argument or their assigned value. */
+    explicit SourceReader (const juce::MemoryBlock& bytes, const char* textSetters = nullptr)
+        : text (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+          setters (juce::StringArray::fromTokens (textSetters != nullptr ? textSetters : "", "|", ""))
+    {
+        setters.addArray ({ "TRANS", "NEEDS_TRANS", "translate" });
+    }
 
     /** Every text given to the translation table as one or more adjacent string literals. */
     juce::StringArray findTranslatedTexts()
@@ -71,7 +89,7 @@ public:
             {
                 const auto word = readIdentifier();
 
-                if (word == "TRANS" || word == "NEEDS_TRANS" || word == "translate")
+                if (setters.contains (juce::String (word)))
                     if (auto literal = readArgumentLiteral(); literal.has_value())
                         found.add (*literal);
             }
@@ -167,12 +185,14 @@ private:
         return bytes;
     }
 
-    /** After the name of TRANS and the like: the literal text it is given, if it is given one. */
+    /** After the name of TRANS and the like: the literal text it is given
+        (as its first argument, or assigned to it), if it is given one. A
+        text built from a literal and other parts reads as its literal lead. */
     std::optional<juce::String> readArgumentLiteral()
     {
         skipSpaceAndComments();
 
-        if (pos >= text.size() || text[pos] != '(')
+        if (pos >= text.size() || (text[pos] != '(' && ! (text[pos] == '=' && text.compare (pos, 2, "==") != 0)))
             return std::nullopt;
 
         ++pos;
@@ -194,6 +214,7 @@ private:
     }
 
     std::string text;
+    juce::StringArray setters;
     std::size_t pos = 0;
 };
 
@@ -210,11 +231,11 @@ const std::vector<Origin>& programTexts()
         std::vector<Origin> result;
         std::set<juce::String> seen;
 
-        auto readFile = [&] (const juce::File& file, const juce::String& shownName) {
+        auto readFile = [&] (const juce::File& file, const juce::String& shownName, const char* textSetters = nullptr) {
             juce::MemoryBlock bytes;
             EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
 
-            for (auto& text : SourceReader (bytes).findTranslatedTexts())
+            for (auto& text : SourceReader (bytes, textSetters).findTranslatedTexts())
                 if (text.isNotEmpty() && seen.insert (text).second)
                     result.push_back ({ text, shownName });
         };
@@ -226,8 +247,8 @@ const std::vector<Origin>& programTexts()
 
         const juce::File framework (QUILLTONE_JUCE_MODULES_DIR);
 
-        for (auto* path : frameworkSources)
-            readFile (framework.getChildFile (path), path);
+        for (auto& source : frameworkSources)
+            readFile (framework.getChildFile (source.path), source.path, source.textSetter);
 
         return result;
     }();
@@ -256,8 +277,8 @@ std::set<juce::String> placeholders()
     for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h", juce::File::findFiles))
         files.add (entry.getFile());
 
-    for (auto* path : frameworkSources)
-        files.add (juce::File (QUILLTONE_JUCE_MODULES_DIR).getChildFile (path));
+    for (auto& source : frameworkSources)
+        files.add (juce::File (QUILLTONE_JUCE_MODULES_DIR).getChildFile (source.path));
 
     for (auto& file : files)
     {

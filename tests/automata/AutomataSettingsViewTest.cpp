@@ -58,8 +58,16 @@ protected:
         ModelFixture::TearDown();
     }
 
-    /** Lets the asynchronous mirror and combo-box notifications arrive. */
-    static void settle() { MessagePump::pumpFor (50); }
+    /** Lets the asynchronous mirror and combo-box notifications arrive. Each
+        round delivers what was posted before it, among which what the round
+        before delivered posted in turn: Return reaches a row as a posted
+        command, a committed row or a chosen box changes a value, and a value
+        tells the panel through the message loop. */
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round)
+            MessagePump::deliverPosted();
+    }
 
     /** Return commits through the message loop, as it does for a user. */
     void typeAndPressReturn (View::Setting setting, const juce::String& text)

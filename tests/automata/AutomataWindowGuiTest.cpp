@@ -33,13 +33,23 @@ protected:
         mediator.clearGestures();
         mediator.getUndoManager().clearUndoHistory();
         panel.setSettings (AutomataSettingsData {});
-        MessagePump::pumpFor (100);
+        MessagePump::deliverPosted();
     }
 
-    void clickOn (juce::Component& c)
+    /** Clicks the middle of a component with the pointer and waits until the
+        component (or one inside it) has seen the button come up. */
+    static void clickOn (juce::Component& c)
     {
+        struct Releases : juce::MouseListener
+        {
+            void mouseUp (const juce::MouseEvent&) override { ++count; }
+            int count = 0;
+        } releases;
+
+        c.addMouseListener (&releases, true);
         DesktopInput::click (c.getScreenBounds().getCentre());
-        MessagePump::pumpFor (150);
+        MessagePump::until ([&releases] { return releases.count > 0; });
+        c.removeMouseListener (&releases);
     }
 
     /** Clicks into a row, replaces its text by typing and presses Return. */
@@ -48,21 +58,23 @@ protected:
         auto& editor = *panel.getEditor (setting);
         clickOn (editor);
         ASSERT_TRUE (MessagePump::until ([&] { return editor.hasKeyboardFocus (false); }));
-        pressKeys ("ctrl+a");
+        DesktopInput::pressKeys ("ctrl+a");
+        MessagePump::until ([&] { return editor.getHighlightedRegion().getLength() == editor.getTotalNumChars(); });
         DesktopInput::typeText (text);
-        MessagePump::pumpFor (150);
-        pressKeys ("Return");
-        MessagePump::pumpFor (150);
+        MessagePump::until ([&] { return editor.getText() == text; });
+        DesktopInput::pressKeys ("Return");
+        MessagePump::until ([&] { return editor.getCommittedText() == text; });
     }
 
-    /** The automata window as it is on screen, saved for a developer to look at. */
-    void screenshot (const juce::String& name, juce::Rectangle<int> area)
+    /** Opens a box's list with the pointer and chooses in it with the keys. */
+    void chooseWithKeys (juce::ComboBox& box, const juce::String& keys)
     {
-        MessagePump::pumpFor (300);
-        const auto screen = DesktopInput::takeScreenshot();
-        ASSERT_TRUE (screen.isValid());
-        EXPECT_TRUE (DesktopInput::savePng (screen.getClippedImage (area), DesktopInput::screenshotFile (name)));
+        clickOn (box);
+        MessagePump::until ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
+        DesktopInput::pressKeys (keys);
     }
+
+    static juce::Image screenshot (const juce::String& name, juce::Component& shown) { return screenshotOf (shown, name); }
 };
 } // namespace
 
@@ -70,7 +82,7 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
 {
     EXPECT_EQ (automataWindow.getWidth(), 400);
     EXPECT_EQ (panel.getEditor (View::suite)->getText(), "1 3 8 2 5") << "the defaults are shown";
-    screenshot ("automata-window", automataWindow.getScreenBounds());
+    screenshot ("automata-window", automataWindow);
 
     // Typed rows reach the settings and the project; a bad number is marked and kept out.
     typeInto (View::suite, "2 3");
@@ -85,22 +97,39 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
     // A click beside the rows takes the focus, which commits what was typed.
     auto& column = *panel.getEditor (View::columnConstraint);
     clickOn (column);
-    pressKeys ("ctrl+a");
+    MessagePump::until ([&] { return column.hasKeyboardFocus (false); });
+    DesktopInput::pressKeys ("ctrl+a");
     DesktopInput::typeText ("4");
-    MessagePump::pumpFor (150);
+    MessagePump::until ([&] { return column.getText() == "4"; });
+    MessagePump::deliverPosted();
     EXPECT_EQ ((int) panel.getSettings().columnConstraint, 0) << "typing alone commits nothing";
     clickOn (panel.getLabel (View::columnConstraint));
+    MessagePump::until ([this] { return (int) panel.getSettings().columnConstraint == 4; });
     EXPECT_EQ ((int) panel.getSettings().columnConstraint, 4);
     EXPECT_FLOAT_EQ (panel.getSettings().valueConstraint, 2.0f);
-    screenshot ("automata-window-marked-row", automataWindow.getScreenBounds());
+    const auto marked = screenshot ("automata-window-marked-row", automataWindow);
+
+    // The row that kept its value is framed in red on the screen, the others are not.
+    const auto redFrame = [&] (View::Setting setting) {
+        const auto frame = automataWindow.getLocalArea (panel.getEditor (setting), panel.getEditor (setting)->getLocalBounds());
+        int red = 0;
+
+        for (int x = frame.getX(); x < frame.getRight(); ++x)
+            if (marked.getPixelAt (x, frame.getY()) == juce::Colours::red && marked.getPixelAt (x, frame.getBottom() - 1) == juce::Colours::red)
+                ++red;
+
+        return red > frame.getWidth() * 9 / 10;
+    };
+
+    EXPECT_TRUE (redFrame (View::valueConstraint));
+    EXPECT_FALSE (redFrame (View::columnConstraint));
 
     // The suite type chosen from its box with the keyboard, there and back and there.
     for (auto [keys, expected] : { std::pair { "Down Return", "PERIODIC" }, std::pair { "Up Return", "FINITE" },
                                    std::pair { "Down Return", "PERIODIC" } })
     {
-        clickOn (*panel.getComboBox (View::suiteType));
-        pressKeys (keys);
-        MessagePump::pumpFor (200);
+        chooseWithKeys (*panel.getComboBox (View::suiteType), keys);
+        MessagePump::until ([this, expected = expected] { return panel.getSuiteType() == expected; });
         EXPECT_EQ (panel.getSuiteType(), expected);
     }
 
@@ -128,9 +157,9 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
     // Under the test display the area a hidden window leaves is not redrawn
     // by itself (seen also after two seconds): ask for it.
     area->repaint();
-    MessagePump::pumpFor (500);
+    MessagePump::until ([&gestures] { return gestures[0]->isShowing(); });
     EXPECT_TRUE (gestures[0]->isShowing()) << "the gestures are on the canvas";
-    screenshot ("automata-launch-canvas", area->getScreenBounds());
+    screenshot ("automata-launch-canvas", *area);
 }
 
 TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
@@ -151,7 +180,7 @@ TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "The automata were not launched");
     EXPECT_EQ (told, juce::String::fromUTF8 (Suite::missingAntecedentsMessage));
-    screenshot ("automata-launch-refused", alert->getScreenBounds().expanded (4));
+    screenshot ("automata-launch-refused", *alert);
     EXPECT_TRUE (answer (buttonTexts (*alert)[0]));
     EXPECT_EQ (mediator.getGestures().size(), 0);
     mediator.showMessage = showMessage;
@@ -170,13 +199,13 @@ TEST_F (AutomataWindow, SpeaksTheInterfaceLanguage)
     {
         SCOPED_TRACE (c.language);
         app.setLanguage (c.language);
-        MessagePump::pumpFor (100);
+        MessagePump::until ([&] { return panel.getLaunchButton().getButtonText() == juce::String::fromUTF8 (c.button); });
         EXPECT_EQ (panel.getLabel (View::suite).getText(), juce::String::fromUTF8 (c.suiteCaption));
         EXPECT_EQ (panel.getComboBox (View::suiteType)->getText(), juce::String::fromUTF8 (c.choice));
         EXPECT_EQ (panel.getLaunchButton().getButtonText(), juce::String::fromUTF8 (c.button));
 
         if (juce::String (c.language) != "English")
-            screenshot (juce::String ("automata-window-") + c.language, automataWindow.getScreenBounds());
+            screenshot (juce::String ("automata-window-") + c.language, automataWindow);
     }
 }
 

@@ -33,9 +33,10 @@ protected:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
 
+    /** The change messages sent so far, once every one posted has arrived. */
     int takeChanges()
     {
-        MessagePump::pumpFor (30);
+        MessagePump::deliverPosted();
         return std::exchange (changes, 0);
     }
 

@@ -105,7 +105,7 @@ TEST_F (GesturesOnCanvas, EachGestureStandsOverItsTimeSpanAndPitchRange)
     // A view change places them again, once, from the message loop.
     area->setVisibleRectangle ({ 1.0f, 40.0f, 10.0f, 40.0f });
     EXPECT_EQ (a->getX(), 90);
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] { return a->getX() == -10; });
     EXPECT_EQ (a->getX(), -10);
 
     // Gestures let drawing and navigating through to the canvas.
@@ -158,7 +158,7 @@ TEST_F (GesturesOnCanvas, TheLassoSelectionTellsOfEachChangeAndLetsGoOfManyAtOnc
     {
         counter.changes = 0;
         action();
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
         return counter.changes;
     };
 
@@ -200,7 +200,7 @@ TEST_F (GesturesOnCanvas, GesturesBroughtBackByUndoCanBePointedAtSelectedMovedRe
     ASSERT_EQ (numGestures(), 0);
     mediator->getUndoManager().undo();
     ASSERT_EQ (numGestures(), 3);
-    MessagePump::pumpFor (20);
+    MessagePump::deliverPosted();
     nextTransaction();
 
     a = mediator->findGestureByUuid (uuid);
@@ -241,13 +241,13 @@ TEST_F (GesturesOnCanvas, GesturesBroughtBackByUndoCanBePointedAtSelectedMovedRe
     border->mouseDown (mouseEvent (*border, edge, edge, juce::ModifierKeys::leftButtonModifier, false));
     border->mouseDrag (mouseEvent (*border, to, edge, juce::ModifierKeys::leftButtonModifier, true));
     border->mouseUp (mouseEvent (*border, to, edge, {}, true));
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] { return std::abs (a->getCueLength() - 2.0) <= 1e-6; });
     EXPECT_NEAR (a->getCueLength(), 2.0, 1e-6);
 
     // Its amplitude curve edited through its editor: the tree follows.
     a->getAmplitudeEnvelope().movePoint (0, 0.0, 0.5);
     a->getAmplitudeEditor()->sendChangeMessage();
-    MessagePump::pumpFor (30);
+    MessagePump::until ([this] { return (double) a->getState().getChildWithName (IDs::Amplitude).getChild (0)[IDs::value] == 0.5; });
     EXPECT_DOUBLE_EQ ((double) a->getState().getChildWithName (IDs::Amplitude).getChild (0)[IDs::value], 0.5);
 
     // And a lasso takes exactly the gestures wholly inside it.
@@ -509,7 +509,7 @@ TEST_F (GesturesOnCanvas, TheBorderResizesToAPositiveDurationAndAnUnmovedBorderC
             border->mouseDrag (mouseEvent (*border, to, edge, juce::ModifierKeys::leftButtonModifier, true));
 
         border->mouseUp (mouseEvent (*border, to, edge, {}, to != edge));
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     };
 
     // 120 pixels (1 s) wide with its margins; 100 pixels a second. One undo

@@ -92,7 +92,7 @@ protected:
         gestures[1]->setGroup (5);
         list = std::make_unique<GestureList> (*mediator, DisplaySettings());
         list->setSize (300, 600);
-        MessagePump::pumpFor (20);
+        MessagePump::until ([this] { return list->getModel().getNumRows() == 4; });
     }
 
     void TearDown() override
@@ -128,7 +128,10 @@ TEST_F (GestureListOnAProject, ShowsGroupsWithTheirCountsAndGesturesWithTheirTim
 
     // Unfolding shows the members indented under their header.
     item (0).toggleGroup();
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] {
+        auto* member = list->getItemForRow (3);
+        return list->getModel().getNumRows() == 7 && member != nullptr && member->getLabel().getX() == 10 + 6;
+    });
     ASSERT_EQ (model.getNumRows(), 7);
     EXPECT_EQ (model.getGestureAt (3), gestures[3]);
     EXPECT_EQ (item (3).getLabel().getX(), 10 + 6);
@@ -136,7 +139,10 @@ TEST_F (GestureListOnAProject, ShowsGroupsWithTheirCountsAndGesturesWithTheirTim
 
     // A gesture moved to another group moves in the list; an emptied group goes.
     gestures[1]->setGroup (2);
-    MessagePump::pumpFor (20);
+    MessagePump::until ([&model] {
+        const auto rows = rowsOf (model, model.getNumRows());
+        return std::find (rows.begin(), rows.end(), Row { 2, 1 }) != rows.end();
+    });
     EXPECT_EQ (model.getNumRows(), 7);
     EXPECT_EQ (item (0).getRightText(), "4 Gestures");
     EXPECT_TRUE (model.isExpanded (2));
@@ -148,12 +154,12 @@ TEST_F (GestureListOnAProject, AnEmptyProjectSaysHowToMakeGestures)
 
     mediator->getUndoManager().beginNewTransaction();
     mediator->clearGestures();
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] { return list->getModel().getNumRows() == 0; });
     EXPECT_EQ (list->getModel().getNumRows(), 0);
     EXPECT_TRUE (list->getEmptyText().contains ("draw")) << list->getEmptyText();
 
     mediator->getUndoManager().undo();
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] { return list->getModel().getNumRows() == 4; });
     EXPECT_EQ (list->getModel().getNumRows(), 4);
     EXPECT_TRUE (list->getEmptyText().isEmpty()) << "the rows are back";
 }
@@ -178,10 +184,10 @@ TEST_F (GestureListOnAProject, APressSelectsAndShowsTheGestureAndAHeaderFoldsOnR
 
     // A release within 5 pixels of the press folds; a longer move does not.
     release (item (0), 5.0f);
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] { return list->getModel().isExpanded (2); });
     EXPECT_TRUE (list->getModel().isExpanded (2));
     release (item (0), 6.0f);
-    MessagePump::pumpFor (20);
+    MessagePump::deliverPosted();
     EXPECT_TRUE (list->getModel().isExpanded (2));
 
     // Outside a drag-and-drop container nothing starts dragging.
@@ -202,11 +208,11 @@ TEST_F (GestureListOnAProject, RenamingInPlaceGoesThroughTheUndoHistory)
     EXPECT_EQ (gesture->getDisplayName(), before);
 
     // The row shows the name the project holds.
-    MessagePump::pumpFor (20);
+    MessagePump::until ([&] { return item (2).getLabel().getText() == before; });
     EXPECT_EQ (item (2).getLabel().getText(), before);
 
     mediator->getUndoManager().redo();
-    MessagePump::pumpFor (20);
+    MessagePump::until ([&] { return item (2).getLabel().getText() == "Bell"; });
     EXPECT_EQ (item (2).getLabel().getText(), "Bell");
 
     // A header's text is no name to change.
@@ -309,6 +315,6 @@ TEST_F (GestureListOnAProject, DragDescriptionsBringTheirGestureOrGroupBackOnThe
     EXPECT_DOUBLE_EQ (mediator->getGestures()[before + 1]->getCueTime(), 5.0);
 
     // The list takes the new gestures in.
-    MessagePump::pumpFor (20);
+    MessagePump::until ([&model] { return model.getNumRows() == 6; });
     EXPECT_EQ (model.getNumRows(), 6);
 }

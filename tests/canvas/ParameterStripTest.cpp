@@ -166,7 +166,7 @@ TEST_F (ParameterStrip, PlacesItsCurvesAfterEveryViewChangeAndOffersTheParameter
     EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (-10, 10, 144000 + 20, 230));
 
     show ({ 100.0f, 40.0f, 20.0f, 30.0f });
-    MessagePump::pumpFor (20);
+    MessagePump::until ([curve] { return curve->getBounds() == juce::Rectangle<int> (-5000 - 10, 10, 180000 + 20, 230); });
     EXPECT_EQ (curve->getBounds(), juce::Rectangle<int> (-5000 - 10, 10, 180000 + 20, 230));
 
     // The right button's menu has one item, the table of curve parameters.

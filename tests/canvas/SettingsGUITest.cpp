@@ -2,6 +2,8 @@
 
 #include "canvas/SettingsGUI.h"
 
+#include <algorithm>
+
 /** The display settings panel over a drawing area and a project. */
 class DisplaySettingsPanel : public CanvasFixture
 {
@@ -68,7 +70,11 @@ TEST_F (DisplaySettingsPanel, EverySettingReachesAllThreeViewsAndTheProject)
     for (auto& c : cases)
     {
         c.value = c.set;
-        MessagePump::pumpFor (10);
+        MessagePump::until ([&] {
+            auto shown = views();
+            return std::all_of (shown.begin(), shown.end(), [&c] (auto* view) { return c.shows (*view); })
+                && stored (c.key).equalsWithSameType (c.expectedStored);
+        });
 
         for (auto* view : views())
             EXPECT_TRUE (c.shows (*view)) << c.what;
@@ -92,7 +98,11 @@ TEST_F (DisplaySettingsPanel, ALoadedProjectsSettingsReachThePanelAndTheViews)
         pitchStyle="PitchMidics" onlyPitchCurvesAreDisplayed="1" shouldShowGrid="0"/></ProjectSettings></Quilltone>)");
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (20);
+    MessagePump::until ([this] {
+        auto shown = views();
+        return (int) panel->getVertLinesPerSecValue().getValue() == 4
+            && std::all_of (shown.begin(), shown.end(), [] (auto* view) { return view->vertLinesPerSec == 4.0f; });
+    });
 
     EXPECT_EQ ((int) panel->getVertLinesPerSecValue().getValue(), 4);
     EXPECT_EQ ((int) panel->getHorizLinesPerOctValue().getValue(), 36);

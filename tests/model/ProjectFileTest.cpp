@@ -769,6 +769,32 @@ TEST (SafeXmlReading, MeasuresNestingPastCommentsQuotesAndSections)
     EXPECT_TRUE (parsed.get());
 }
 
+TEST (SafeXmlReading, SaysWhyAFileIsNotWellFormedInTheInterfaceLanguage)
+{
+    struct Case { const char* language; const char* xml; const char* told; };
+    const Case cases[] = {
+        { nullptr, "<a><b></a>", "The file is not well-formed XML: unmatched tags." },
+        { nullptr, "<a b></a>", "The file is not well-formed XML: expected '=' after attribute 'b'." },
+        { "fr.txt", "<a><b></a>", "Le fichier n'est pas un document XML bien formé : balises non appariées." },
+        { "fr.txt", "<a b></a>", "Le fichier n'est pas un document XML bien formé : « = » attendu après l'attribut 'b'." },
+        { "fr.txt", "<a !></a>", "Le fichier n'est pas un document XML bien formé : caractère interdit dans a: '!'." },
+        { "gr.txt", "<a><b></a>", "Το αρχείο δεν είναι σωστά σχηματισμένο έγγραφο XML: ετικέτες που δεν ταιριάζουν." },
+        { "gr.txt", "<a b></a>", "Το αρχείο δεν είναι σωστά σχηματισμένο έγγραφο XML: αναμενόταν «=» μετά το χαρακτηριστικό 'b'." },
+    };
+
+    for (auto& c : cases)
+    {
+        const juce::File languages (juce::String (QUILLTONE_SOURCE_DIR) + "/data/Languages");
+        juce::LocalisedStrings::setCurrentMappings (c.language != nullptr ? new juce::LocalisedStrings (languages.getChildFile (c.language), true)
+                                                                          : nullptr);
+        juce::String error;
+        EXPECT_EQ (SafeXmlReader::parseText (c.xml, error), nullptr);
+        EXPECT_EQ (error, juce::String::fromUTF8 (c.told)) << c.xml;
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
 //==============================================================================
 namespace
 {

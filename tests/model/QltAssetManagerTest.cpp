@@ -293,6 +293,30 @@ TEST_F (AssetFolders, CreatingUserFoldersDeletesNothing)
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
 }
 
+TEST_F (AssetFolders, TheInstalledDemosReachTheUsersDemoFilesWithoutReplacingTheirs)
+{
+    const auto installed = QltAssetManager::getInstalledDemoFilesDirectory();
+    EXPECT_EQ (installed, installRoot.getChildFile ("share/quilltone/DemoFiles"));
+    write (installed.getChildFile ("Melody.qltxml"), "<Quilltone>melody</Quilltone>");
+    write (installed.getChildFile ("Curve.qltxml"), "<Quilltone>curve</Quilltone>");
+    write (installed.getChildFile ("notes.txt"), "not a project");
+
+    QltAssetManager manager;
+    manager.createUserFolders();
+    const auto demos = QltAssetManager::getDemoFilesDirectory();
+    EXPECT_EQ (demos.getChildFile ("Melody.qltxml").loadFileAsString(), "<Quilltone>melody</Quilltone>");
+    EXPECT_EQ (demos.getChildFile ("Curve.qltxml").loadFileAsString(), "<Quilltone>curve</Quilltone>");
+    EXPECT_FALSE (demos.getChildFile ("notes.txt").exists());
+
+    // A demo changed and saved under its own name stays the user's; one the
+    // user deleted comes back at the next start.
+    write (demos.getChildFile ("Melody.qltxml"), "<Quilltone>mine</Quilltone>");
+    demos.getChildFile ("Curve.qltxml").deleteFile();
+    manager.createUserFolders();
+    EXPECT_EQ (demos.getChildFile ("Melody.qltxml").loadFileAsString(), "<Quilltone>mine</Quilltone>");
+    EXPECT_EQ (demos.getChildFile ("Curve.qltxml").loadFileAsString(), "<Quilltone>curve</Quilltone>");
+}
+
 TEST_F (AssetFolders, DeletingTheTemporaryFolderFollowsNoLinks)
 {
     QltAssetManager manager;

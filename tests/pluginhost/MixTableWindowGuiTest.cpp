@@ -8,6 +8,7 @@
 #include "pluginhost/ParameterAudioProcessorEditor.h"
 #include "trackgraph/PluginCrashRecord.h"
 
+#include "DesktopInput.h"
 #include "PluginHostFixture.h"
 
 using NodeID = juce::AudioProcessorGraph::NodeID;
@@ -497,14 +498,37 @@ TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
     addFromMenu (1, "NoiseGate (Internal)");
     chainEditor (1).toggleBypass (chainEditor (1).getBlock (2)->getNodeID());
     window->setSelectedTrack (0);
-    MessagePump::pumpFor (500);
+    MessagePump::deliverPosted();
+    ASSERT_TRUE (MessagePump::until ([this] { return chainEditor (0).getNumBlocks() == 5 && chainEditor (1).getNumBlocks() == 4; }));
+    ASSERT_TRUE (MessagePump::until ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); })) << "the blocks reach their places";
+    ASSERT_TRUE (graph (1).audioTrack.getNodeForId (chainEditor (1).getBlock (2)->getNodeID())->isBypassed());
 
     const auto image = window->createComponentSnapshot (window->getLocalBounds());
-    const auto shot = juce::File (QUILLTONE_STAGE_DIR).getChildFile ("test-screenshots/plugin-tracks.png");
-    shot.getParentDirectory().createDirectory();
-    shot.deleteFile();
-    juce::FileOutputStream stream (shot);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    EXPECT_TRUE (DesktopInput::savePng (image, DesktopInput::screenshotFile ("plugin-tracks")));
+
+    // What the picture must show, measured below each block's name: every
+    // plug-in's plate stands out from its row's empty end; the track that is
+    // not selected is veiled; a bypassed plug-in's plate is dimmer.
+    const auto plate = [&] (int track, int index) {
+        auto* block = chainEditor (track).getBlock (index);
+        const auto centre = window->getLocalArea (block, block->getLocalBounds()).getCentre();
+        return DesktopInput::brightness (image, juce::Rectangle<int> (20, 20).withCentre (centre.translated (0, 60)));
+    };
+    const auto emptyEnd = [&] (int track) {
+        auto& chain = chainEditor (track);
+        const auto row = window->getLocalArea (&chain, chain.getLocalBounds());
+        const int lastBlockRight = window->getLocalArea (chain.getBlock (chain.getNumBlocks() - 1), chain.getBlock (chain.getNumBlocks() - 1)->getLocalBounds()).getRight();
+        return DesktopInput::brightness (image, juce::Rectangle<int> (lastBlockRight + 20, row.getCentreY() - 10, 20, 20));
+    };
+
+    for (int index : { 1, 2, 3 })
+        EXPECT_GT (plate (0, index), emptyEnd (0) + 60.0) << "the selected track's plug-in " << index;
+
+    for (int index : { 1, 2 })
+        EXPECT_GT (plate (1, index), emptyEnd (1) + 40.0) << "the other track's plug-in " << index;
+
+    EXPECT_LT (plate (1, 1), plate (0, 1) - 20.0) << "the track not selected is veiled";
+    EXPECT_LT (plate (1, 2), plate (1, 1) - 20.0) << "the bypassed plug-in is dimmer";
 
     if (const char* hold = std::getenv ("QUILLTONE_GUI_HOLD_MS"))
         MessagePump::pumpFor (juce::String (hold).getIntValue());

@@ -322,6 +322,31 @@ TEST_F (ParameterEditorTest, DebugLogTakesEventsFromAnyThreadAndKeepsItsLength)
     EXPECT_TRUE (log.getLog()[300].startsWith ("parameter change \"Steps\" [3]"));
 }
 
+TEST_F (ParameterEditorTest, DebugLogSpeaksTheInterfaceLanguage)
+{
+    const juce::File languages (juce::String (QUILLTONE_SOURCE_DIR) + "/data/Languages");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (languages.getChildFile ("fr.txt"), true));
+
+    PluginDebugWindow log (*node->getProcessor());
+    auto& parameters = node->getProcessor()->getParameters();
+    parameters[4]->beginChangeGesture();
+    parameters[4]->endChangeGesture();
+
+    // More events than the queue holds before the log takes them: the rest are counted.
+    for (int i = 0; i < 4100; ++i)
+        parameters[3]->setValueNotifyingHost ((float) (i % 5) / 4.0f);
+
+    log.takeEvents();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    const auto lines = log.getLog();
+    EXPECT_EQ (lines[0], juce::String::fromUTF8 ("Journal de débogage des paramètres démarré"));
+    EXPECT_EQ (lines[1], juce::String::fromUTF8 ("geste \"Level\" [4]: début"));
+    EXPECT_EQ (lines[2], "geste \"Level\" [4]: fin");
+    EXPECT_TRUE (lines[3].startsWith ("changement de paramètre \"Steps\" [3]")) << lines[3];
+    EXPECT_EQ (lines[lines.size() - 1], juce::String::fromUTF8 ("(7 événements non affichés)"));
+}
+
 TEST_F (ParameterEditorTest, CurveTableRowsAddressTheirOwnPlugin)
 {
     auto second = add (*chain, testPlugin ("Param Tester"));

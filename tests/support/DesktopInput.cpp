@@ -193,6 +193,26 @@ double brightness (const juce::Image& image, juce::Rectangle<int> r)
     return count > 0 ? sum / count : 0.0;
 }
 
+double shareOfSamePixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getBounds().isEmpty())
+        return 0.0;
+
+    const auto near = [tolerance] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= tolerance; };
+    juce::int64 same = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            if (near (p.getRed(), q.getRed()) && near (p.getGreen(), q.getGreen()) && near (p.getBlue(), q.getBlue()))
+                ++same;
+        }
+
+    return (double) same / ((double) a.getWidth() * (double) a.getHeight());
+}
+
 bool savePng (const juce::Image& image, const juce::File& pngFile)
 {
     if (! image.isValid() || image.getBounds().isEmpty())

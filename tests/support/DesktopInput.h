@@ -72,6 +72,12 @@ juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows
 /** The average brightness (0..255) of a rectangle of an image. */
 double brightness (const juce::Image& image, juce::Rectangle<int> area);
 
+/** The share (0 to 1) of the pixels of two pictures of one size whose colours
+    differ by at most the tolerance in each of red, green and blue; 0 when the
+    sizes differ. A window's picture on the screen against the window's own
+    snapshot tells whether the screen shows what the window paints. */
+double shareOfSamePixels (const juce::Image& a, const juce::Image& b, int tolerance = 8);
+
 /** Writes an image as PNG. */
 bool savePng (const juce::Image& image, const juce::File& pngFile);
 

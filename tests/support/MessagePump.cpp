@@ -1,5 +1,8 @@
 #include "MessagePump.h"
 
+#include <atomic>
+#include <memory>
+
 namespace MessagePump
 {
 bool until (const std::function<bool()>& condition, int timeoutMs)
@@ -15,6 +18,16 @@ bool until (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+bool deliverPosted (int timeoutMs)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+
+    if (! juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
+        return false;
+
+    return until ([&delivered] { return delivered->load(); }, timeoutMs);
 }
 
 void pumpFor (int milliseconds)

@@ -109,6 +109,22 @@ TEST_F (ChainTest, AFailedCreationAlertsOnceAndChangesNothing)
     EXPECT_EQ (linksOf (chain->audioTrack), links);
 }
 
+TEST_F (ChainTest, AFailedCreationIsToldInTheInterfaceLanguage)
+{
+    auto chain = makeChain();
+    const juce::File languages (juce::String (QUILLTONE_SOURCE_DIR) + "/data/Languages");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (languages.getChildFile ("fr.txt"), true));
+
+    auto unknown = internalType (InternalPluginFormat::reverbIndex);
+    unknown.name = "reverb";
+    chain->addPlugin (unknown, {});
+    MessagePump::until ([&] { return ! warnings.isEmpty(); });
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_EQ (warnings[0], juce::String::fromUTF8 ("Impossible de créer le plug-in: Nom de plug-in interne invalide"));
+}
+
 TEST_F (ChainTest, NoiseGateKeysOnTheTracksOwnSound)
 {
     auto chain = makeChain();
