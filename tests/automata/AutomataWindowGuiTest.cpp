@@ -239,7 +239,7 @@ TEST_F (AutomataWindow, ALaunchReachingPastTheTimeAxisSaysHowManyEventsWereLeftO
     {
         SCOPED_TRACE (c.language);
         app.setLanguage (c.language);
-        MessagePump::pumpFor (100);
+        MessagePump::deliverPosted();
         mediator.clearGestures();
 
         clickOn (panel.getLaunchButton());
@@ -247,7 +247,7 @@ TEST_F (AutomataWindow, ALaunchReachingPastTheTimeAxisSaysHowManyEventsWereLeftO
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), juce::String::fromUTF8 (c.title));
         EXPECT_EQ (told, juce::String::fromUTF8 (c.text));
-        screenshot (juce::String ("automata-events-left-out-") + c.language, alert->getScreenBounds().expanded (4));
+        screenshot (juce::String ("automata-events-left-out-") + c.language, *alert);
         EXPECT_TRUE (answer (buttonTexts (*alert)[0]));
 
         ASSERT_EQ (mediator.getGestures().size(), 2);
