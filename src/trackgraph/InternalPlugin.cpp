@@ -24,10 +24,15 @@ InternalPlugin::~InternalPlugin() = default;
 
 const juce::Array<juce::AudioProcessorParameter*>& InternalPlugin::parametersOf (juce::AudioProcessor& processor)
 {
-    if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
-        return wrapper->getInnerProcessor().getParameters();
+    return parameterOwnerOf (processor).getParameters();
+}
 
-    return processor.getParameters();
+juce::AudioProcessor& InternalPlugin::parameterOwnerOf (juce::AudioProcessor& processor)
+{
+    if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
+        return wrapper->getInnerProcessor();
+
+    return processor;
 }
 
 const juce::String InternalPlugin::getName() const                        { return inner->getName(); }
