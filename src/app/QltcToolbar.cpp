@@ -67,6 +67,14 @@ QltcToolbar::QltcToolbar (Host& h, SoundsPlayer* p)
     makeButtons();
     showButtonPage (drawingPageShown);
 
+    muteNote.setJustificationType (juce::Justification::centred);
+    muteNote.setColour (juce::Label::textColourId, juce::Colours::orange);
+    muteNote.setMinimumHorizontalScale (0.8f);
+    muteNote.setInterceptsMouseClicks (false, false);
+    addChildComponent (muteNote);
+    updateTexts();
+    showMuteState();
+
     if (player != nullptr)
         player->addChangeListener (this);
 
@@ -196,12 +204,34 @@ QltcToolbar::Layout QltcToolbar::computeLayout (int width, int height)
     return cells;
 }
 
+juce::Rectangle<int> QltcToolbar::computeNoteArea (int width, int height)
+{
+    const auto cells = computeLayout (width, height);
+    const int left = cells[(size_t) languageButton].getRight();
+    const int right = cells[(size_t) recButton].getX();
+    return { left, 0, juce::jmax (0, right - left), juce::jmax (0, height) };
+}
+
 void QltcToolbar::resized()
 {
     const auto cells = computeLayout (getWidth(), getHeight());
 
     for (size_t i = 0; i < cells.size(); ++i)
         buttons[i]->setBounds (cells[i]);
+
+    const auto noteArea = computeNoteArea (getWidth(), getHeight());
+    muteNote.setFont (juce::Font (juce::jlimit (12.0f, 20.0f, (float) noteArea.getHeight() * 0.3f), juce::Font::bold));
+    muteNote.setBounds (noteArea.reduced (juce::jmin (8, noteArea.getWidth() / 4), 0));
+}
+
+void QltcToolbar::updateTexts()
+{
+    muteNote.setText (TRANS ("Sound muted: press M to unmute"), juce::dontSendNotification);
+}
+
+void QltcToolbar::showMuteState()
+{
+    muteNote.setVisible (player != nullptr && player->isMuted());
 }
 
 void QltcToolbar::paint (juce::Graphics& g)
@@ -236,7 +266,10 @@ void QltcToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
 
     if (player != nullptr && source == player)
+    {
         buttons[playButton]->setToggleState (player->isPlaying(), juce::dontSendNotification);
+        showMuteState();
+    }
     else if (source == &host.getRecordingBroadcaster())
         buttons[recButton]->setToggleState (host.isRecording(), juce::dontSendNotification);
 }

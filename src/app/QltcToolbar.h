@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QltButton.h"
+#include "app/TranslatedTexts.h"
 
 #include <array>
 #include <memory>
@@ -23,6 +24,7 @@ struct DisplaySettings;
     Message thread only.
 */
 class QltcToolbar : public juce::Component,
+                    public TranslatedTexts,
                     private juce::Button::Listener,
                     private juce::ChangeListener
 {
@@ -104,6 +106,16 @@ public:
         width, once the width runs out. */
     static Layout computeLayout (int width, int height);
 
+    /** Where the mute note goes in a toolbar of this size: the free part of
+        the strip between the left cells and REC (empty when there is none). */
+    static juce::Rectangle<int> computeNoteArea (int width, int height);
+
+    /** The note shown while the player is muted. */
+    const juce::Label& getMuteNote() const noexcept { return muteNote; }
+
+    /** The mute note in the current language. */
+    void updateTexts() override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -113,11 +125,13 @@ private:
 
     void makeButtons();
     bool isChosenTool (ButtonId) const;
+    void showMuteState();
 
     Host& host;
     SoundsPlayer* player;
     bool drawingPageShown = true;
     std::array<std::unique_ptr<QltButton>, numButtons> buttons;
+    juce::Label muteNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QltcToolbar)
 };

@@ -71,6 +71,10 @@ void QuilltoneApp::initialise (const juce::String&)
     content->addKeyListener (commandManager.getKeyMappings());
     content->grabKeyboardFocus();
     commandManager.setFirstCommandTarget (content);
+
+    // The program starts on a new project: what setting itself up wrote
+    // into it (tracks, default settings) is nothing the user changed.
+    mediator->markAsSaved();
 }
 
 void QuilltoneApp::shutdown()

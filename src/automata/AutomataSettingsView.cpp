@@ -242,17 +242,17 @@ void AutomataSettingsView::showText (Setting setting, const juce::String& text)
 void AutomataSettingsView::showChoice (Setting setting, const std::string& text)
 {
     // The engine reads every text but the first choice's as the second
-    // choice, and the box shows what the engine reads.
+    // choice, and the box shows what the engine reads; the value holds the
+    // text of that choice, as the box's own change would write it.
     const auto& row = rows()[(size_t) setting];
     const bool first = setting == operationType ? text != row.written[1] : text == row.written[0];
+    values[(size_t) setting] = juce::String (row.written[first ? 0 : 1]);
     comboBoxes[(size_t) setting]->setSelectedId (first ? 1 : 2, juce::sendNotificationAsync);
 }
 
 void AutomataSettingsView::setSettings (const AutomataSettingsData& s)
 {
-    values[operationType] = asText (s.operationType);
     showChoice (operationType, s.operationType);
-    values[suiteType] = asText (s.suiteType);
     showChoice (suiteType, s.suiteType);
     values[suite] = asText (s.suite);
     showText (suite, asText (s.suite));
@@ -284,8 +284,12 @@ void AutomataSettingsView::setSettings (const AutomataSettingsData& s)
         showText (setting, juce::String (juce::roundToInt (held)));
     }
 
-    values[timeDistributionType] = asText (s.timeDistributionType);
     showChoice (timeDistributionType, s.timeDistributionType);
+
+    // Settings given as a whole (defaults, a loaded project or file) reach the
+    // trees now, as one step, rather than one by one later: the project then
+    // holds them as the panel writes them from the start.
+    flushSettings();
 }
 
 AutomataSettingsData AutomataSettingsView::getSettings() const

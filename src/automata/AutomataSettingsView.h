@@ -51,7 +51,9 @@ public:
     ~AutomataSettingsView() override;
 
     //==============================================================================
-    /** Writes all fifteen settings into the values and the rows. */
+    /** Writes all fifteen settings into the values and the rows, and at once
+        into the panel's tree and the project's automata node. A choice holds
+        the text of the choice its box shows. */
     void setSettings (const AutomataSettingsData& settings);
 
     /** The settings as the values hold them now. */

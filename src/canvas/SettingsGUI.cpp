@@ -153,6 +153,12 @@ void SettingsGUI::setDisplaySettings (const DisplaySettings& settings)
     vertLinesPerSecValue = (int) settings.vertLinesPerSec;
     pitchStyleValue = settings.pitchStyle;
 
+    // Applied now, as one step with whatever handed the record over (a
+    // project being opened), rather than one by one later: the project then
+    // holds the settings as the panel writes them from the start.
+    for (auto* value : { &onlyPitchCurvesValue, &showGridValue, &horizLinesPerOctValue, &vertLinesPerSecValue, &pitchStyleValue })
+        valueChanged (*value);
+
     pitchStyleChoice->refresh();
     repaint();
 }

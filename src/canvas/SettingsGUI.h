@@ -37,8 +37,9 @@ public:
     explicit SettingsGUI (juce::AudioDeviceManager& deviceManager);
     ~SettingsGUI() override;
 
-    /** Shows a record's five stored settings; each one that differs from what
-        the panel shows is applied as if the user had set it. */
+    /** Shows a record's five stored settings and applies each at once, as if
+        the user had set it (into the drawing area and the project's display
+        settings). */
     void setDisplaySettings (const DisplaySettings& settings);
 
     /** The five settings, as the panel's components edit them. */

@@ -253,7 +253,9 @@ void SoundsPlayer::renderStep (int numSamples)
     // The instant of this step comes from the sample clock alone.
     const juce::int64 start = playhead.load();
     const double seconds = (double) start / rate;
-    const float gainFactor = (muted.load() ? 0.0f : 1.0f) / (float) juce::jmax (1, maxOverlappingGestures.load());
+    // The mute is the listener's, not the piece's: a rendering to a file never hears it.
+    const bool silenced = muted.load() && current != exporting;
+    const float gainFactor = (silenced ? 0.0f : 1.0f) / (float) juce::jmax (1, maxOverlappingGestures.load());
 
     const VoiceList::Reader voiceReader (voices);
     const TrackList::Reader trackReader (tracks);
@@ -831,6 +833,7 @@ bool SoundsPlayer::perform (const InvocationInfo& info)
 
         case muteCommand:
             muted.store (! muted.load());
+            sendChangeMessage();
             break;
 
         case recordCommand:

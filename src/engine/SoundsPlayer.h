@@ -142,6 +142,9 @@ public:
     void setMaxOverlappingGestures (int count) noexcept;
     int getMaxOverlappingGestures() const noexcept { return maxOverlappingGestures.load(); }
 
+    /** The mute of what the device plays (the mute command, M): a change message
+        follows each switch, so that the main window can show it. A rendering to
+        a file is not muted. */
     bool isMuted() const noexcept { return muted.load(); }
 
     /** Sounds the test tone (a sine) and sets the state to tone. A frequency that
@@ -232,7 +235,8 @@ public:
         has been written; on any failure the target is left as it was and the
         failure is returned. The player is prepared for the rendering itself, at
         the running device's rate or else 48 kHz. The state is exporting during
-        the call and stopped afterwards, and a change message follows. */
+        the call and stopped afterwards, and a change message follows. The
+        mute of the device's sound does not reach the file. */
     juce::Result exportAudio (const juce::File& file, float startSeconds);
 
     //==============================================================================

@@ -1079,16 +1079,53 @@ void AudioMediator::takeOffCanvas (const juce::Array<Gesture*>& leaving)
         area->getDisplayGestures()->takeOffCanvas (leaving);
 }
 
-void AudioMediator::noteChangeOf (const juce::ValueTree& node)
+bool AudioMediator::isSavedWork (const juce::ValueTree& node, const juce::Identifier& property)
 {
+    // The gestures and the curves' points, at any depth.
     for (auto ancestor = node; ancestor.isValid(); ancestor = ancestor.getParent())
         if (ancestor.hasType (gesturesType) || ancestor.hasType (IDs::PluginParamCurvePoints))
-            unsavedChanges = true;
+            return true;
+
+    if (property.isNull())
+        return false;
+
+    // The settings the user sets, and a parameter's curve settings (its
+    // flags and interpolation). A track's other properties and the blocks'
+    // mirror of their chain are the program's own bookkeeping; the chains
+    // report their edits themselves.
+    return node.hasType (displaySettingsType) || node.hasType (automataSettingsType)
+        || (node.hasType (IDs::Track) && property == IDs::TrackOnOff)
+        || node.hasType (IDs::PluginParameter);
+}
+
+bool AudioMediator::hasUnsavedChanges()
+{
+    if (unsavedChanges)
+        return true;
+
+    auto& tracks = getProjectTracks();
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+        if (auto* graph = tracks.getTrackGraph (i); graph != nullptr && graph->hasEdits())
+            return true;
+
+    return false;
+}
+
+void AudioMediator::markAsSaved()
+{
+    unsavedChanges = false;
+    auto& tracks = getProjectTracks();
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+        if (auto* graph = tracks.getTrackGraph (i))
+            graph->forgetEdits();
 }
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    noteChangeOf (child);
+    if (isSavedWork (child))
+        unsavedChanges = true;
 
     const bool container = child.hasType (gesturesType) && parent == projectTree;
 
@@ -1122,8 +1159,8 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 
 void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    noteChangeOf (parent);
-    noteChangeOf (child);
+    if (isSavedWork (parent) || isSavedWork (child))
+        unsavedChanges = true;
 
     const bool container = child.hasType (gesturesType) && parent == projectTree;
 
@@ -1152,7 +1189,8 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
-    noteChangeOf (node);
+    if (isSavedWork (node, property))
+        unsavedChanges = true;
 
     // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // parameter canvas and the open generic window of that plug-in follow it.

@@ -380,14 +380,17 @@ public:
     const DisplaySettings& getLoadedDisplaySettings() const noexcept { return loadedDisplaySettings; }
     void setLoadedDisplaySettings (const DisplaySettings& settings) { loadedDisplaySettings = settings; }
 
-    /** True when the drawn work (gestures with their envelopes, parameter
-        curves) changed since the project was last opened, saved or emptied.
-        Settings, tracks and plug-in chains do not count: they also change
-        while the program sets itself up. */
-    bool hasUnsavedChanges() const noexcept { return unsavedChanges; }
+    /** True when anything the project file keeps was changed since the
+        project was last opened, saved or emptied: a gesture, a parameter
+        curve or a curve's settings, a track switched on or off, the display
+        or automata settings (the tree's changes), or a track's plug-in chain
+        (AudioTrackGraph::hasEdits). What the program writes as it builds a
+        project (its tracks, the chains' "PluginBlock" mirrors, the selected
+        track) does not count, nor does the project file's "Version". */
+    bool hasUnsavedChanges();
 
     /** Takes the project as saved as it stands (after it was emptied, say). */
-    void markAsSaved() noexcept { unsavedChanges = false; }
+    void markAsSaved();
 
     /** Shows a message to the user: an asynchronous alert window, or standard
         error without a display. Tests and hosts may replace it. */
@@ -418,7 +421,10 @@ private:
     void takeOffCanvas (const juce::Array<Gesture*>& leaving);
 
     void refreshCurveViews (const juce::ValueTree& parameterNode);
-    void noteChangeOf (const juce::ValueTree& node);
+
+    /** Whether a change at that node (a child added or removed, or one of its
+        properties set) changes what the project file keeps for the user. */
+    static bool isSavedWork (const juce::ValueTree& node, const juce::Identifier& property = {});
 
     //==============================================================================
     // The indexes of the gesture list: one entry per gesture in the list.

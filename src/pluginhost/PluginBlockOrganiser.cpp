@@ -272,9 +272,14 @@ void PluginBlockOrganiser::rebuildBlocks()
 {
     const auto nodes = graph.getNodesInChainOrder();
 
+    // A block goes with its node, also when a loaded chain put a new node under its id.
     for (int i = blocks.size(); --i >= 0;)
-        if (! nodes.contains (graph.audioTrack.getNodeForId (blocks.getUnchecked (i)->getNodeID())))
+    {
+        auto* node = graph.audioTrack.getNodeForId (blocks.getUnchecked (i)->getNodeID());
+
+        if (! nodes.contains (node) || ! blocks.getUnchecked (i)->isBlockOf (node))
             blocks.remove (i);
+    }
 
     // The row follows the chain: same blocks, same order.
     for (int index = 0; index < nodes.size(); ++index)
@@ -478,10 +483,10 @@ void PluginBlockOrganiser::changeListenerCallback (juce::ChangeBroadcaster*)
 
 //==============================================================================
 PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, NodeID id, bool isRemovable)
-    : owner (o), nodeID (id), removable (isRemovable)
+    : owner (o), nodeID (id), removable (isRemovable), shownNode (getNode())
 {
-    if (auto* node = getNode())
-        if (auto* processor = node->getProcessor())
+    if (shownNode != nullptr)
+        if (auto* processor = shownNode->getProcessor())
             if ((bypassParameter = processor->getBypassParameter()) != nullptr)
                 bypassParameter->addListener (this);
 

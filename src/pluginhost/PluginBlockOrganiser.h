@@ -171,6 +171,11 @@ public:
     juce::String getTooltip() override;
 
     NodeID getNodeID() const noexcept { return nodeID; }
+
+    /** Whether the block was made for this node (a chain loaded again may
+        hold a new node under the same id). */
+    bool isBlockOf (const juce::AudioProcessorGraph::Node* node) const noexcept { return node != nullptr && node == shownNode.get(); }
+
     bool isRemovable() const noexcept { return removable; }
     int getPreferredWidth() const noexcept { return removable ? 200 : 30; }
     bool isBeingDragged() const noexcept { return beingDragged; }
@@ -198,6 +203,10 @@ private:
     PluginBlockOrganiser& owner;
     const NodeID nodeID;
     const bool removable;
+
+    // The node the block was made for, kept alive while the block listens to
+    // its processor's bypass parameter.
+    juce::AudioProcessorGraph::Node::Ptr shownNode;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     int inputCount = 0, outputCount = 0;
     int pressX = 0;

@@ -101,13 +101,20 @@ juce::AudioProcessorEditor* PluginWindow::createEditorForType (juce::AudioProces
 
 void PluginWindow::moved()
 {
-    node->properties.set (propertyName ("uiLastX_"), getX());
-    node->properties.set (propertyName ("uiLastY_"), getY());
+    const bool movedAcross = node->properties.set (propertyName ("uiLastX_"), getX());
+    const bool movedDown = node->properties.set (propertyName ("uiLastY_"), getY());
+
+    if ((movedAcross || movedDown) && onRecordedStateChanged != nullptr)
+        onRecordedStateChanged();
 }
 
 void PluginWindow::closeButtonPressed()
 {
     node->properties.set (propertyName ("uiopen_"), false);
+
+    if (onRecordedStateChanged != nullptr)
+        onRecordedStateChanged();
+
     activeWindowList.removeObject (this);
 }
 

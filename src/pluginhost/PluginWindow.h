@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /**
     A desktop window showing one editor of one plug-in node of a track's
     chain. It keeps the node alive while it exists and records on the node,
@@ -40,6 +42,10 @@ public:
 
     juce::AudioProcessorGraph::Node::Ptr getNode() const noexcept { return node; }
     Type getType() const noexcept { return type; }
+
+    /** Called whenever the state the window records on its node changes after
+        it was made: it was moved to another place, or closed. */
+    std::function<void()> onRecordedStateChanged;
 
     float getDesktopScaleFactor() const override { return 1.0f; }
     void moved() override;

@@ -5,6 +5,7 @@
 #include "model/QltAssetManager.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/GraphFileValues.h"
+#include "trackgraph/InternalPlugin.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
 #include "trackgraph/PluginCrashRecord.h"
@@ -126,6 +127,7 @@ AudioTrackGraph::~AudioTrackGraph()
     audioTrack.removeListener (this);
     audioTrack.removeChangeListener (this);
     activePluginWindows.clear();
+    stopListeningToPlugins();
     audioTrack.clear();
     audioTrack.inputNode = nullptr;
     audioTrack.outputNode = nullptr;
@@ -156,7 +158,7 @@ void AudioTrackGraph::requestPlugin (const juce::PluginDescription& description,
                                                  if (graph == nullptr || graph->generation != requestedIn)
                                                      return;
 
-                                                 graph->addPluginCallback (std::move (instance), error, position);
+                                                 graph->addPluginCallback (std::move (instance), error, position, partOfNewDocument);
 
                                                  // With the default chain complete, a new document starts
                                                  // unchanged once the graph's messages about placing it have
@@ -167,7 +169,7 @@ void AudioTrackGraph::requestPlugin (const juce::PluginDescription& description,
 }
 
 void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                                         juce::Point<double> position)
+                                         juce::Point<double> position, bool partOfNewDocument)
 {
     if (instance == nullptr)
     {
@@ -191,6 +193,9 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
     node->properties.set (yProperty, position.y);
     node->properties.set (trackIdProperty, getTrackNumber());
     changed();
+
+    if (! partOfNewDocument)
+        noteEdit();
 
     const auto name = node->getProcessor()->getName();
     const int count = chainOrder.size();
@@ -231,16 +236,34 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::placeNode (std::unique_ptr<juce::Aud
     auto node = audioTrack.addNode (std::move (instance), nodeID);
 
     if (node != nullptr)
+    {
         placementOrder.add (node->nodeID);
+
+        // Its editors report their change gestures here (see hasEdits).
+        InternalPlugin::parameterOwnerOf (*node->getProcessor()).addListener (this);
+    }
 
     return node;
 }
 
 void AudioTrackGraph::removeNode (NodeID nodeID)
 {
+    if (auto* node = audioTrack.getNodeForId (nodeID))
+    {
+        InternalPlugin::parameterOwnerOf (*node->getProcessor()).removeListener (this);
+        noteEdit();
+    }
+
     audioTrack.removeNode (nodeID);
     audioTrack.refreshParameterTargets();
     forgetNode (nodeID);
+}
+
+void AudioTrackGraph::stopListeningToPlugins()
+{
+    for (auto* node : audioTrack.getNodes())
+        if (auto* processor = node->getProcessor())
+            InternalPlugin::parameterOwnerOf (*processor).removeListener (this);
 }
 
 void AudioTrackGraph::forgetNode (NodeID nodeID)
@@ -302,6 +325,7 @@ void AudioTrackGraph::clear()
     ++generation;
     defaultNodesPending = 0;
     activePluginWindows.clear();
+    stopListeningToPlugins();
     audioTrack.clear();
     audioTrack.refreshParameterTargets();
     placementOrder.clear();
@@ -434,6 +458,7 @@ bool AudioTrackGraph::moveNode (NodeID nodeID, NodeID beforeNodeID)
     chainOrder.insert (before > from ? before - 1 : before, nodeID);
     rebuildConnections();
     changed();
+    noteEdit();
     return true;
 }
 
@@ -443,6 +468,7 @@ void AudioTrackGraph::setNodeBypassed (NodeID nodeID, bool shouldBeBypassed)
     {
         node->setBypassed (shouldBeBypassed);
         changed();
+        noteEdit();
     }
 }
 
@@ -506,7 +532,16 @@ PluginWindow* AudioTrackGraph::getOrCreateWindowFor (Node* node, PluginWindow::T
     if (node == nullptr || node->getProcessor() == nullptr || ! hasDisplay())
         return nullptr;
 
-    return activePluginWindows.add (new PluginWindow (node, type, activePluginWindows));
+    auto* window = activePluginWindows.add (new PluginWindow (node, type, activePluginWindows));
+
+    // The file keeps which windows are open and where: opening, moving and
+    // closing one are edits, the windows a loaded chain opens again are not.
+    window->onRecordedStateChanged = [this] { noteEdit(); };
+
+    if (! restoring)
+        noteEdit();
+
+    return window;
 }
 
 PluginWindow* AudioTrackGraph::findPluginWindow (NodeID nodeID, PluginWindow::Type type) const
@@ -525,9 +560,21 @@ bool AudioTrackGraph::closeAnyOpenPluginWindows()
     return anyOpen;
 }
 
-void AudioTrackGraph::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+void AudioTrackGraph::audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails&)
 {
-    changed();
+    // The graph's own changes; its plug-ins report here only for their gestures.
+    if (processor == &audioTrack)
+        changed();
+}
+
+void AudioTrackGraph::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    noteEdit();
+}
+
+void AudioTrackGraph::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    noteEdit();
 }
 
 void AudioTrackGraph::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -681,6 +728,11 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     restoreGraphFromXml (*xml, leftOut);
     resumeListeningLater();
 
+    // A chain file the user loads into the track changes the project; the
+    // project's own chains, loaded with it, do not.
+    if (! loadingFromProject)
+        noteEdit();
+
     if (! leftOut.unloadable.isEmpty() || ! leftOut.crashed.isEmpty())
     {
         juce::StringArray paragraphs;
@@ -711,6 +763,7 @@ juce::String AudioTrackGraph::describeLeftOut (const juce::StringArray& leftOut)
 
 void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut)
 {
+    const juce::ScopedValueSetter<bool> placing (restoring, true);
     clear();
     int placed = 0;
     const int leftOutBefore = leftOut.unloadable.size() + leftOut.crashed.size();

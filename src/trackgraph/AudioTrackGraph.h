@@ -24,6 +24,15 @@
     The graph keeps its nodes sorted by id, so this class keeps two orders of
     its own: the chain order (signal flow, input first, output last) and the
     order in which nodes were placed (the order the file lists them in).
+
+    Edits. Besides its document's changed flag (which its own file's saving
+    clears), the chain notes whether the user edited it since the project that
+    holds it was last opened, saved or emptied (hasEdits): a plug-in added,
+    removed, moved or bypassed, a chain file loaded into it, a parameter set
+    through an editor (a change gesture, on whatever thread the editor
+    reports it), a plug-in window opened, moved or closed. Building the chain
+    (a new document, a chain loaded from the project file) is no edit, nor is
+    a parameter moved by a curve or a state restored.
 */
 class AudioTrackGraph : public juce::FileBasedDocument,
                         public juce::AudioProcessorListener,
@@ -108,6 +117,14 @@ public:
     juce::ReferenceCountedArray<Node> getNodesInPlacementOrder() const;
 
     //==============================================================================
+    /** Whether the user edited the chain since forgetEdits (see the class
+        comment). Any thread. */
+    bool hasEdits() const noexcept { return edited.load(); }
+
+    /** The project holding the chain was saved, opened or emptied. */
+    void forgetEdits() noexcept { edited.store (false); }
+
+    //==============================================================================
     /** The plug-in graph element "FILTERGRAPH" + n of this chain. */
     std::unique_ptr<juce::XmlElement> createXml (int n) const;
 
@@ -127,6 +144,8 @@ public:
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     //==============================================================================
@@ -152,12 +171,14 @@ public:
 
 private:
     void addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                            juce::Point<double> position);
+                            juce::Point<double> position, bool partOfNewDocument);
     void requestPlugin (const juce::PluginDescription& description, juce::Point<double> position, bool partOfNewDocument);
     void addCompiledPlugin (const juce::String& fileName);
     bool connectNodes (NodeID source, NodeID destination);
     Node::Ptr placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID);
     void forgetNode (NodeID nodeID);
+    void stopListeningToPlugins();
+    void noteEdit() noexcept { edited.store (true); }
 
     /** What a load left out: plug-ins that could not be made, and plug-ins
         on the blacklist (they crashed the program before). */
@@ -192,6 +213,12 @@ private:
 
     // True while a chain loads from a project file (through a temporary file).
     bool loadingFromProject = false;
+
+    // True while the nodes of a file are placed: the windows they open are
+    // part of the chain read, not edits.
+    bool restoring = false;
+
+    std::atomic<bool> edited { false };
 
     juce::KnownPluginList ownKnownPlugins;
 

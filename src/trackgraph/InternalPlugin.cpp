@@ -25,13 +25,18 @@ InternalPlugin::~InternalPlugin() = default;
 
 const juce::Array<juce::AudioProcessorParameter*>& InternalPlugin::parametersOf (juce::AudioProcessor& processor)
 {
+    return parameterOwnerOf (processor).getParameters();
+}
+
+juce::AudioProcessor& InternalPlugin::parameterOwnerOf (juce::AudioProcessor& processor)
+{
     if (auto* wrapper = dynamic_cast<InternalPlugin*> (&processor))
-        return wrapper->getInnerProcessor().getParameters();
+        return wrapper->getInnerProcessor();
 
     if (auto* adapter = dynamic_cast<StereoAdapter*> (&processor))
-        return adapter->getPlugin().getParameters();
+        return parameterOwnerOf (adapter->getPlugin());
 
-    return processor.getParameters();
+    return processor;
 }
 
 const juce::String InternalPlugin::getName() const                        { return inner->getName(); }

@@ -24,6 +24,11 @@ public:
         other processor's are its own. */
     static const juce::Array<juce::AudioProcessorParameter*>& parametersOf (juce::AudioProcessor& processor);
 
+    /** The processor whose parameters those are (the one that reports their
+        changes to its listeners): the hosted one for a wrapper, any other
+        processor itself. */
+    static juce::AudioProcessor& parameterOwnerOf (juce::AudioProcessor& processor);
+
     const juce::String getName() const override;
     juce::StringArray getAlternateDisplayNames() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

@@ -147,3 +147,80 @@ TEST_F (ToolbarInTheWindow, DoubleClickOnStopRewindsAndResetFitsTheViewToThePiec
     EXPECT_GE (fitted.getRight(), 30.0f) << "the whole gesture is in view";
     EXPECT_LT (fitted.getWidth(), 60.0f);
 }
+
+TEST_F (ToolbarInTheWindow, WhileTheMKeyMutesTheSoundTheToolbarSaysSoInEachLanguage)
+{
+    using T = QltcToolbar;
+
+    // The free stretch of the strip between the left cells and REC.
+    const auto free = toolbar().getButton (T::languageButton).getScreenBounds().withRight (
+                                    toolbar().getButton (T::recButton).getScreenX()).withLeft (
+                                    toolbar().getButton (T::languageButton).getScreenBounds().getRight());
+    ASSERT_GT (free.getWidth(), 200);
+
+    const auto textPixels = [free] (const juce::Image& shot)
+    {
+        int count = 0;
+
+        for (int y = free.getY(); y < free.getBottom(); ++y)
+            for (int x = free.getX(); x < free.getRight(); ++x)
+                count += shot.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+
+        return count;
+    };
+
+    const auto shownNote = [this]() -> juce::String
+    {
+        auto* label = findChild<juce::Label> (toolbar());
+        return label != nullptr ? label->getText() : juce::String();
+    };
+
+    ASSERT_FALSE (player.isMuted());
+    EXPECT_EQ (textPixels (DesktopInput::takeScreenshot()), 0) << "nothing shows while the sound is on";
+
+    ASSERT_TRUE (focusMainWindow());
+    pressKeys ("m");
+    ASSERT_TRUE (MessagePump::until ([this] { return player.isMuted(); })) << "M mutes";
+
+    const struct { const char* language; const char* note; } cases[] = {
+        { "English", "Sound muted: press M to unmute" },
+        { "French", "Son coupé : appuyez sur M pour le rétablir" },
+        { "Greek", "Σίγαση ήχου: πατήστε M για επαναφορά" },
+    };
+
+    // Each language's note is waited for on the screen: it differs from the one before.
+    juce::Image previous;
+
+    const auto differsFromPrevious = [&] (const juce::Image& shot)
+    {
+        if (! previous.isValid())
+            return true;
+
+        for (int y = free.getY(); y < free.getBottom(); ++y)
+            for (int x = free.getX(); x < free.getRight(); ++x)
+                if (shot.getPixelAt (x, y) != previous.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        app.setLanguage (c.language);
+        EXPECT_TRUE (MessagePump::until ([&] { return shownNote() == juce::String::fromUTF8 (c.note); })) << shownNote();
+
+        const auto shot = DesktopInput::waitForScreen ([&] (const juce::Image& s) { return textPixels (s) > 200 && differsFromPrevious (s); });
+        DesktopInput::savePng (shot.getClippedImage (toolbar().getScreenBounds()),
+                               DesktopInput::screenshotFile (juce::String ("toolbar-muted-") + c.language));
+        EXPECT_GT (textPixels (shot), 200) << "the note is drawn in the free part of the strip";
+        EXPECT_TRUE (differsFromPrevious (shot)) << "the note is drawn anew in the language";
+        previous = shot;
+    }
+
+    app.setLanguage ("English");
+    pressKeys ("m");
+    ASSERT_TRUE (MessagePump::until ([this] { return ! player.isMuted(); })) << "M again brings the sound back";
+    const auto shot = DesktopInput::waitForScreen ([&] (const juce::Image& s) { return textPixels (s) == 0; });
+    EXPECT_EQ (textPixels (shot), 0) << "the note goes with the mute";
+}

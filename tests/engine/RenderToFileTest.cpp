@@ -170,6 +170,23 @@ TEST_F (RenderToFile, TheFileHoldsWhatPlaybackPlays)
             ASSERT_NEAR (rendered.audio.getSample (channel, i), played.getSample (channel, i), 1.0e-6f) << i;
 }
 
+TEST_F (RenderToFile, TheLiveMuteNeverReachesTheFile)
+{
+    // M silences what the device plays; the file holds the piece all the same.
+    drawSteadyTone (0.5f);
+    player->perform (juce::ApplicationCommandTarget::InvocationInfo (Player::muteCommand));
+    ASSERT_TRUE (player->isMuted());
+
+    const auto rendered = exportAndRead ("muted.wav", 0.0f);
+    ASSERT_TRUE (rendered.result.wasOk()) << rendered.result.getErrorMessage();
+    ASSERT_GE (rendered.audio.getNumSamples(), 48000);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (rendered.audio.getRMSLevel (channel, 4800, 38400), 0.5 / std::sqrt (2.0), 0.001);
+
+    EXPECT_TRUE (player->isMuted()) << "the monitoring stays muted after the render";
+}
+
 TEST_F (RenderToFile, AFailedRenderingSaysSoAndLeavesTheTargetAsItWas)
 {
     drawSteadyTone();

@@ -239,3 +239,40 @@ TEST_F (PluginTracksProgram, AClosedMenuLeavesNoPictureOfItself)
     EXPECT_EQ (pixelsChanged (screen), 0) << "of the " << uncovered.getWidth() * uncovered.getHeight()
                                           << " pixels the menu covered";
 }
+
+TEST (PluginTracksProgramQuit, APluginAddedInTheTracksWindowIsAskedAboutBeforeQuitting)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+    program.waitForFullSize();
+
+    const auto tracks = program.raiseWindow ("Plugin Tracks");
+    ASSERT_FALSE (tracks.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    // The reverb, first in a chain's menu, added to the first track; its
+    // block shows in the place before the output.
+    const int rowHeight = tracks.getHeight() / 2;
+    const auto inRow = [&] (int x) { return tracks.getPosition() + juce::Point<int> (x, rowHeight / 2); };
+    const auto newBlock = juce::Rectangle<int> (110, 20).withCentre (inRow (570));
+    const double emptyChain = brightness (DesktopInput::takeScreenshot(), newBlock);
+
+    ASSERT_TRUE (program.pickFromMenu (inRow (tracks.getWidth() - 200), 3, 0));
+    const auto added = DesktopInput::waitForScreen ([&] (const juce::Image& shot) { return brightness (shot, newBlock) > emptyChain + 60.0; });
+    ASSERT_GT (brightness (added, newBlock), emptyChain + 60.0) << "the reverb's block";
+
+    // Ctrl+Q in the tracks window asks about the changed chain.
+    program.pressKeys ("ctrl+q");
+    const auto question = program.waitForWindowTitled ("Quit Quilltone");
+    ASSERT_NE (question, 0u) << "quitting after a plug-in was added asks first; windows: "
+                             << program.getVisibleWindowTitles().joinIntoString (", ");
+    const auto box = DesktopInput::getWindowBounds (question);
+    DesktopInput::savePng (DesktopInput::takeScreenshot().getClippedImage (box), DesktopInput::screenshotFile ("program-quit-after-plugin"));
+
+    // Discard, the middle of its three buttons, quits without saving.
+    const juce::Point<int> discard { box.getCentreX(), box.getBottom() - 38 };
+    DesktopInput::moveMouse (discard);
+    program.settle (100);
+    DesktopInput::click (discard);
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}

@@ -252,3 +252,76 @@ TEST_F (TrackChainEdits, AMonoPluginKeepsBothChannelsOfTheTrackSounding)
     EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "amp_mono", "Audio Output" }));
     EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
 }
+
+TEST_F (TrackChainEdits, TheProjectKnowsOfEveryEditOfAChainButNotOfItsBuildingOrItsCurves)
+{
+    EXPECT_FALSE (mediator->hasUnsavedChanges()) << "a new track's chain is no edit";
+
+    auto tester = add (*chain, testPlugin ("Param Tester"));
+    auto tone = add (*chain, testPlugin ("Tone"));
+    auto gate = add (*chain, InternalPluginFormat().getAllTypes()[(size_t) InternalPluginFormat::noiseGateIndex]);
+    ASSERT_NE (gate, nullptr);
+    EXPECT_TRUE (mediator->hasUnsavedChanges()) << "plug-ins added";
+
+    const auto gesture = [] (juce::AudioProcessorParameter& parameter, float value)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (value);
+        parameter.endChangeGesture();
+    };
+
+    const auto chainFile = scratch.getFolder ("graphs").getChildFile ("edited.filtergraph");
+    const auto projectFile = scratch.getFolder ("projects").getChildFile ("edited.qltxml");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool edits;
+    } cases[] = {
+        { "a plug-in added", [&] { add (*chain, testPlugin ("Halve")); }, true },
+        { "a plug-in bypassed", [&] { chain->setNodeBypassed (tone->nodeID, true); }, true },
+        { "a plug-in moved", [&] { EXPECT_TRUE (chain->moveNode (gate->nodeID, tester->nodeID)); }, true },
+        { "a plug-in removed", [&] { chain->removeNode (tone->nodeID); chain->rebuildConnections(); }, true },
+        { "a parameter set in an editor", [&] { gesture (*tester->getProcessor()->getParameters()[4], 0.75f); }, true },
+        { "a built-in plug-in's parameter set in an editor", [&] { gesture (*InternalPlugin::parametersOf (*gate->getProcessor())[1], 0.3f); }, true },
+        { "a parameter driven by a curve", [&] { EXPECT_TRUE (chain->audioTrack.setNodeParameter (gate->nodeID.uid, 0, 0.9f)); }, false },
+        { "a plug-in's state restored", [&] {
+              juce::MemoryBlock state;
+              gate->getProcessor()->getStateInformation (state);
+              gate->getProcessor()->setStateInformation (state.getData(), (int) state.getSize());
+          }, false },
+        { "a chain file loaded into the track", [&] {
+              ASSERT_EQ (chain->saveAs (chainFile, false, false, false), juce::FileBasedDocument::savedOk);
+              mediator->markAsSaved();
+              ASSERT_TRUE (chain->loadDocument (chainFile).wasOk());
+          }, true },
+        { "the project saved and opened again", [&] {
+              ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+              ASSERT_TRUE (mediator->loadProject (projectFile).wasOk());
+          }, false },
+    };
+
+    // Lets what an action posted (and what that posts in turn) arrive.
+    const auto handlePostedMessages = []
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            auto reached = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([reached] { *reached = true; });
+            MessagePump::until ([reached] { return *reached; });
+        }
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        handlePostedMessages();
+        mediator->markAsSaved();
+        ASSERT_FALSE (mediator->hasUnsavedChanges());
+
+        c.act();
+        handlePostedMessages();
+        EXPECT_EQ (mediator->hasUnsavedChanges(), c.edits);
+    }
+}
