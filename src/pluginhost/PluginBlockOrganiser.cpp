@@ -228,8 +228,10 @@ void PluginBlockOrganiser::rebuildBlocks()
 {
     const auto nodes = graph.getNodesInChainOrder();
 
+    // A block stays only for the very node it was made for: a chain loaded
+    // again brings new nodes back under the same ids.
     for (int i = blocks.size(); --i >= 0;)
-        if (! nodes.contains (graph.audioTrack.getNodeForId (blocks.getUnchecked (i)->getNodeID())))
+        if (! nodes.contains (blocks.getUnchecked (i)->getShownNode()))
             blocks.remove (i);
 
     // The row follows the chain: same blocks, same order.
@@ -242,7 +244,7 @@ void PluginBlockOrganiser::rebuildBlocks()
         {
             const auto role = AudioTrackGraph::getNodeRole (*node);
             const bool removable = role != AudioTrackGraph::NodeRole::input && role != AudioTrackGraph::NodeRole::output;
-            block = blocks.add (new PluginBlock (*this, node->nodeID, removable));
+            block = blocks.add (new PluginBlock (*this, node, removable));
             block->setSize (block->getPreferredWidth(), getHeight());
         }
 
@@ -430,13 +432,13 @@ void PluginBlockOrganiser::changeListenerCallback (juce::ChangeBroadcaster*)
 }
 
 //==============================================================================
-PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, NodeID id, bool isRemovable)
-    : owner (o), nodeID (id), removable (isRemovable)
+PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, juce::AudioProcessorGraph::Node::Ptr node,
+                                                 bool isRemovable)
+    : owner (o), shownNode (std::move (node)), nodeID (shownNode->nodeID), removable (isRemovable)
 {
-    if (auto* node = getNode())
-        if (auto* processor = node->getProcessor())
-            if ((bypassParameter = processor->getBypassParameter()) != nullptr)
-                bypassParameter->addListener (this);
+    if (auto* processor = shownNode->getProcessor())
+        if ((bypassParameter = processor->getBypassParameter()) != nullptr)
+            bypassParameter->addListener (this);
 
     setRepaintsOnMouseActivity (true);
     setAlwaysOnTop (true);

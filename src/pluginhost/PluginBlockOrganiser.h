@@ -149,13 +149,17 @@ class PluginBlockOrganiser::PluginBlock : public juce::Component,
                                           private juce::AudioProcessorParameter::Listener
 {
 public:
-    PluginBlock (PluginBlockOrganiser& owner, NodeID nodeID, bool removable);
+    /** Shows the node given, which it holds for as long as it lives. */
+    PluginBlock (PluginBlockOrganiser& owner, juce::AudioProcessorGraph::Node::Ptr node, bool removable);
     ~PluginBlock() override;
 
     /** In the current interface language. */
     juce::String getTooltip() override;
 
     NodeID getNodeID() const noexcept { return nodeID; }
+
+    /** The node this block was made for, which may have left the graph since. */
+    const juce::AudioProcessorGraph::Node* getShownNode() const noexcept { return shownNode.get(); }
     bool isRemovable() const noexcept { return removable; }
     int getPreferredWidth() const noexcept { return removable ? 200 : 30; }
     bool isBeingDragged() const noexcept { return beingDragged; }
@@ -181,6 +185,11 @@ private:
     juce::AudioProcessorGraph::Node* getNode() const;
 
     PluginBlockOrganiser& owner;
+
+    // Held so that its plug-in, and the bypass parameter listened to, last as
+    // long as the block: the graph may drop the node (a project opened
+    // replaces the chain) well before the row is rebuilt.
+    const juce::AudioProcessorGraph::Node::Ptr shownNode;
     const NodeID nodeID;
     const bool removable;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
