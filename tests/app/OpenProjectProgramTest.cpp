@@ -51,11 +51,29 @@ juce::String threadStacks (const ProgramUnderTest& program)
     return DesktopInput::run ({ "gdb", "-p", juce::String (program.getPid()), "-batch", "-ex", "thread apply all bt" }, 120000);
 }
 
-/** Where the chooser box has its parts: it comes centred on the screen at its
-    default size, the project folder's sub-folder first and the files after it. */
-juce::Point<int> secondRowOf (juce::Rectangle<int> box)  { return box.getTopLeft() + juce::Point<int> (107, 129); }
-juce::Point<int> nameBoxOf (juce::Rectangle<int> box)    { return { box.getCentreX(), box.getBottom() - 63 }; }
-juce::Point<int> okButtonOf (juce::Rectangle<int> box)   { return box.getBottomRight() - juce::Point<int> (56, 24); }
+/** Where the chooser box has its parts, at its default size: the list's rows
+    (the project folder's sub-folder first, the files after it in name order),
+    the name box and the button that confirms. */
+juce::Point<int> rowOf (juce::Rectangle<int> box, int row) { return box.getTopLeft() + juce::Point<int> (107, 85 + 22 * row); }
+juce::Point<int> nameBoxOf (juce::Rectangle<int> box)      { return { box.getCentreX(), box.getBottom() - 63 }; }
+juce::Point<int> okButtonOf (juce::Rectangle<int> box)     { return box.getBottomRight() - juce::Point<int> (56, 24); }
+
+/** Types a name into the save chooser that the keys given open, and saves. */
+void saveThroughTheChooser (ProgramUnderTest& program, const juce::String& keys, const juce::String& name)
+{
+    const juce::String saveTitle = "Save Quilltone Project...";
+    program.pressKeys (keys);
+    const auto chooser = program.waitForWindowTitled (saveTitle);
+    ASSERT_NE (chooser, 0u) << keys << " asks where to save the project";
+    DesktopInput::click (nameBoxOf (DesktopInput::getWindowBounds (chooser)));
+    program.settle (200);
+    program.typeText (name);
+    program.pressKeys ("Return");
+    ASSERT_TRUE (program.waitForNoWindowTitled (saveTitle, 30000));
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] {
+        return program.getHome().findChildFiles (juce::File::findFiles, true, name + ".qltxml").size() == 1;
+    }));
+}
 
 /** The running program with one drawn gesture saved as song.qltxml through
     the save chooser, the name typed as a user types it. */
@@ -66,27 +84,45 @@ void startWithASavedProject (ProgramUnderTest& program)
     program.waitForFullSize();
 
     program.drawWithTheSine ({ { 340, 200 }, { 380, 205 }, { 420, 210 }, { 460, 215 }, { 500, 220 } });
-    program.pressKeys ("ctrl+s");
-    const auto chooser = program.waitForWindowTitled ("Save Quilltone Project...");
-    ASSERT_NE (chooser, 0u) << "Ctrl+S with no project file asks where to save it";
-    const auto box = DesktopInput::getWindowBounds (chooser);
-    DesktopInput::click (nameBoxOf (box));
-    program.settle (200);
-    program.typeText ("song");
-    program.pressKeys ("Return");
-    ASSERT_TRUE (program.waitForNoWindowTitled ("Save Quilltone Project...", 30000));
-    ASSERT_TRUE (DesktopInput::waitUntil ([&] {
-        return program.getHome().findChildFiles (juce::File::findFiles, true, "song.qltxml").size() == 1;
-    }));
+    saveThroughTheChooser (program, "ctrl+s", "song");
 }
 
-/** Opens song.qltxml through the open chooser with the pointer: the file
+/** Beside song.qltxml, other.qltxml: the same project without the panner of
+    the first track's chain (deleted with its block's menu in the plug-in
+    tracks window), so that opening one after the other changes the chain. */
+void saveAnotherChain (ProgramUnderTest& program)
+{
+    const auto tracks = program.raiseWindow ("Plugin Tracks");
+    ASSERT_FALSE (tracks.isEmpty());
+    juce::Rectangle<int> menu;
+    ASSERT_TRUE (program.pickFromMenu (tracks.getTopLeft() + juce::Point<int> (370, 42), 3, 0, 0, &menu))
+        << "the panner's block offers its menu";
+
+    // The pointer rests on the plug-in tracks window, whose keys are the main window's.
+    saveThroughTheChooser (program, "ctrl+shift+s", "other");
+    program.raiseWindow();
+
+    const auto pannersIn = [&] (const juce::String& name) {
+        const auto files = program.getHome().findChildFiles (juce::File::findFiles, true, name);
+        const auto text = files.isEmpty() ? juce::String() : files[0].loadFileAsString();
+        int count = 0;
+
+        for (int at = text.indexOf ("name=\"Quilltone Pan\""); at >= 0; at = text.indexOf (at + 1, "name=\"Quilltone Pan\""))
+            ++count;
+
+        return count;
+    };
+    EXPECT_EQ (pannersIn ("song.qltxml"), 2);
+    EXPECT_EQ (pannersIn ("other.qltxml"), 1);
+}
+
+/** Opens a project through the open chooser with the pointer: the file's row
     clicked, then Open. The chooser must already be up; false when it does
     not go. */
-bool pickTheSongAndOpen (ProgramUnderTest& program, unsigned long chooser)
+bool pickAndOpen (ProgramUnderTest& program, unsigned long chooser, int row)
 {
     const auto box = DesktopInput::getWindowBounds (chooser);
-    DesktopInput::click (secondRowOf (box));
+    DesktopInput::click (rowOf (box, row));
     program.settle (200);
     DesktopInput::click (okButtonOf (box));
 
@@ -128,7 +164,7 @@ TEST (OpenProject, AfterOpeningThroughTheChooserTheKeysWorkAgainWithoutAClick)
     program.pressKeys ("ctrl+o");
     const auto chooser = program.waitForWindowTitled (openTitle);
     ASSERT_NE (chooser, 0u) << "the keys went nowhere after the save chooser closed";
-    ASSERT_TRUE (pickTheSongAndOpen (program, chooser)) << threadStacks (program);
+    ASSERT_TRUE (pickAndOpen (program, chooser, 2)) << threadStacks (program);
     EXPECT_TRUE (DesktopInput::waitUntil ([&] { return program.getWindowTitle() == "Quilltone : song.qltxml"; }));
     program.takeScreenshot (DesktopInput::screenshotFile ("opened-through-the-chooser"));
 
@@ -153,6 +189,7 @@ TEST (OpenProject, OpeningAgainAndAgainUnderLoadLeavesTheProgramAnswering)
 
     ProgramUnderTest program;
     startWithASavedProject (program);
+    saveAnotherChain (program);
 
     ASSERT_TRUE (libraryKeyShows (program, true));
 
@@ -165,7 +202,9 @@ TEST (OpenProject, OpeningAgainAndAgainUnderLoadLeavesTheProgramAnswering)
         program.pressKeys ("ctrl+o");
         const auto chooser = program.waitForWindowTitled (openTitle, 60000);
         ASSERT_NE (chooser, 0u) << threadStacks (program);
-        ASSERT_TRUE (pickTheSongAndOpen (program, chooser)) << "the chooser stayed\n" << threadStacks (program);
+        // The two projects in turn: other.qltxml, then song.qltxml below it.
+        ASSERT_TRUE (pickAndOpen (program, chooser, open % 2 == 1 ? 2 : 3)) << "the chooser stayed\n" << threadStacks (program);
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return program.getWindowTitle().endsWith (open % 2 == 1 ? "other.qltxml" : "song.qltxml"); }));
 
         // The program answers: a key shows on screen (the libraries in turn).
         const bool answered = libraryKeyShows (program, open % 2 == 0, 300);
