@@ -160,6 +160,7 @@ public:
 
     /** The node this block was made for, which may have left the graph since. */
     const juce::AudioProcessorGraph::Node* getShownNode() const noexcept { return shownNode.get(); }
+
     bool isRemovable() const noexcept { return removable; }
     int getPreferredWidth() const noexcept { return removable ? 200 : 30; }
     bool isBeingDragged() const noexcept { return beingDragged; }
