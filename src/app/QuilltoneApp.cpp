@@ -1,6 +1,7 @@
 #include "app/QuilltoneApp.h"
 
 #include "app/AppCommands.h"
+#include "app/KeyboardFocusReturn.h"
 #include "app/MainContentComponent.h"
 #include "app/TranslatedTexts.h"
 #include "app/XEventQueueWaker.h"
@@ -234,12 +235,17 @@ void QuilltoneApp::setLanguage (const juce::String& name)
 QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceManager& devices,
                                       juce::AudioPluginFormatManager& formats, AudioMediator& mediator, SoundsPlayer& player,
                                       juce::ApplicationCommandManager& commands)
-    : juce::DocumentWindow (name, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (name, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true),
+      commandManager (commands)
 {
     setUsingNativeTitleBar (true);
 
     content = std::make_unique<MainContentComponent> (devices, formats, mediator, player);
     setContentNonOwned (content.get(), true);
+
+    // Whatever window took the keyboard (a dialog, an auxiliary window) gives
+    // it back to the content when it goes.
+    focusReturn = std::make_unique<KeyboardFocusReturn> (*content);
     setResizable (true, true);
 
     menuModel = std::make_unique<MainMMenu> (commands);
@@ -252,6 +258,7 @@ QuilltoneApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDevic
 
 QuilltoneApp::MainWindow::~MainWindow()
 {
+    focusReturn = nullptr;
     setMenuBar (nullptr);
     clearContentComponent();
     content = nullptr;
@@ -270,6 +277,17 @@ void QuilltoneApp::MainWindow::focusGained (FocusChangeType)
     // work from the content down.
     if (content != nullptr && content->isShowing())
         content->grabKeyboardFocus();
+}
+
+bool QuilltoneApp::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    // A key from a focused component in the window came up through the
+    // content, whose key mappings have seen it already.
+    if (content == nullptr || ! content->isShowing() || juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return false;
+
+    content->grabKeyboardFocus();
+    return commandManager.getKeyMappings()->keyPressed (key, content.get());
 }
 
 //==============================================================================

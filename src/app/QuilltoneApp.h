@@ -15,6 +15,7 @@ class AudioMediator;
 class SoundsPlayer;
 class MainContentComponent;
 class XEventQueueWaker;
+class KeyboardFocusReturn;
 
 /**
     The application object: owns, for the whole run, the settings file, the
@@ -127,12 +128,19 @@ public:
     /** Hands the keyboard focus on to the main content, where the key mappings listen. */
     void focusGained (FocusChangeType cause) override;
 
+    /** A key that reaches the window itself, while nothing in it holds the
+        focus (a dialog that had it has just closed, and the focus is on its
+        way back), does what it does in the content, which takes the focus. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     MainContentComponent* getMainContent() const noexcept { return content.get(); }
     MainMMenu* getMenuModel() const noexcept { return menuModel.get(); }
 
 private:
+    juce::ApplicationCommandManager& commandManager;
     std::unique_ptr<MainMMenu> menuModel;
     std::unique_ptr<MainContentComponent> content;
+    std::unique_ptr<KeyboardFocusReturn> focusReturn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

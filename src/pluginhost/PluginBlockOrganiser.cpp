@@ -272,14 +272,11 @@ void PluginBlockOrganiser::rebuildBlocks()
 {
     const auto nodes = graph.getNodesInChainOrder();
 
-    // A block goes with its node, also when a loaded chain put a new node under its id.
+    // A block stays only for the very node it was made for: a chain loaded
+    // again brings new nodes back under the same ids.
     for (int i = blocks.size(); --i >= 0;)
-    {
-        auto* node = graph.audioTrack.getNodeForId (blocks.getUnchecked (i)->getNodeID());
-
-        if (! nodes.contains (node) || ! blocks.getUnchecked (i)->isBlockOf (node))
+        if (! nodes.contains (blocks.getUnchecked (i)->getShownNode()))
             blocks.remove (i);
-    }
 
     // The row follows the chain: same blocks, same order.
     for (int index = 0; index < nodes.size(); ++index)
@@ -291,7 +288,7 @@ void PluginBlockOrganiser::rebuildBlocks()
         {
             const auto role = AudioTrackGraph::getNodeRole (*node);
             const bool removable = role != AudioTrackGraph::NodeRole::input && role != AudioTrackGraph::NodeRole::output;
-            block = blocks.add (new PluginBlock (*this, node->nodeID, removable));
+            block = blocks.add (new PluginBlock (*this, node, removable));
             block->setSize (block->getPreferredWidth(), getHeight());
         }
 
@@ -482,13 +479,13 @@ void PluginBlockOrganiser::changeListenerCallback (juce::ChangeBroadcaster*)
 }
 
 //==============================================================================
-PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, NodeID id, bool isRemovable)
-    : owner (o), nodeID (id), removable (isRemovable), shownNode (getNode())
+PluginBlockOrganiser::PluginBlock::PluginBlock (PluginBlockOrganiser& o, juce::AudioProcessorGraph::Node::Ptr node,
+                                                 bool isRemovable)
+    : owner (o), shownNode (std::move (node)), nodeID (shownNode->nodeID), removable (isRemovable)
 {
-    if (shownNode != nullptr)
-        if (auto* processor = shownNode->getProcessor())
-            if ((bypassParameter = processor->getBypassParameter()) != nullptr)
-                bypassParameter->addListener (this);
+    if (auto* processor = shownNode->getProcessor())
+        if ((bypassParameter = processor->getBypassParameter()) != nullptr)
+            bypassParameter->addListener (this);
 
     setRepaintsOnMouseActivity (true);
     setAlwaysOnTop (true);

@@ -164,7 +164,8 @@ class PluginBlockOrganiser::PluginBlock : public juce::Component,
                                           private juce::AudioProcessorParameter::Listener
 {
 public:
-    PluginBlock (PluginBlockOrganiser& owner, NodeID nodeID, bool removable);
+    /** Shows the node given, which it holds for as long as it lives. */
+    PluginBlock (PluginBlockOrganiser& owner, juce::AudioProcessorGraph::Node::Ptr node, bool removable);
     ~PluginBlock() override;
 
     /** In the current interface language. */
@@ -172,9 +173,8 @@ public:
 
     NodeID getNodeID() const noexcept { return nodeID; }
 
-    /** Whether the block was made for this node (a chain loaded again may
-        hold a new node under the same id). */
-    bool isBlockOf (const juce::AudioProcessorGraph::Node* node) const noexcept { return node != nullptr && node == shownNode.get(); }
+    /** The node this block was made for, which may have left the graph since. */
+    const juce::AudioProcessorGraph::Node* getShownNode() const noexcept { return shownNode.get(); }
 
     bool isRemovable() const noexcept { return removable; }
     int getPreferredWidth() const noexcept { return removable ? 200 : 30; }
@@ -201,12 +201,13 @@ private:
     juce::AudioProcessorGraph::Node* getNode() const;
 
     PluginBlockOrganiser& owner;
+
+    // Held so that its plug-in, and the bypass parameter listened to, last as
+    // long as the block: the graph may drop the node (a project opened
+    // replaces the chain) well before the row is rebuilt.
+    const juce::AudioProcessorGraph::Node::Ptr shownNode;
     const NodeID nodeID;
     const bool removable;
-
-    // The node the block was made for, kept alive while the block listens to
-    // its processor's bypass parameter.
-    juce::AudioProcessorGraph::Node::Ptr shownNode;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     int inputCount = 0, outputCount = 0;
     int pressX = 0;

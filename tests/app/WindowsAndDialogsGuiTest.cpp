@@ -1,6 +1,7 @@
 #include "RunningApp.h"
 
 #include "app/AvailablePluginListWindow.h"
+#include "app/KeyboardFocusReturn.h"
 #include "canvas/SettingsGUI.h"
 #include "trackgraph/PluginCrashRecord.h"
 
@@ -280,4 +281,67 @@ TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)
     EXPECT_EQ (question->title, "File already exists");
     EXPECT_EQ (chooserAgain, "Save Quilltone Project...");
     EXPECT_EQ (gesturesInFile (song), 1);
+}
+
+TEST_F (RunningApp, TheMainWindowGetsTheKeyboardBackFromEveryWindowThatClosesWithIt)
+{
+    const auto keysAreHome = [this] { return MessagePump::until ([this] { return content.hasKeyboardFocus (true); }); };
+    ASSERT_TRUE (focusMainWindow());
+
+    // A file chooser, cancelled.
+    ModalAnswer cancelChooser ("Cancel");
+    invoke (AppCommands::openAutomataSettings);
+    ASSERT_TRUE (cancelChooser.answered);
+    EXPECT_EQ (cancelChooser.title, "Open Automata Settings...");
+    EXPECT_TRUE (keysAreHome()) << "after the file chooser";
+
+    // A question box, answered with the pointer.
+    invoke (AppCommands::newProject);
+    ASSERT_NE (waitForAlert(), nullptr);
+    EXPECT_TRUE (findAlert()->hasKeyboardFocus (true));
+    ASSERT_TRUE (answer ("Cancel"));
+    EXPECT_TRUE (keysAreHome()) << "after the question box";
+
+    // Auxiliary windows that took the keyboard: one its close button hides,
+    // one it deletes.
+    invoke (AppCommands::showAutomataSettings);
+    auto& automata = content.getAutomataWindow();
+    ASSERT_TRUE (MessagePump::until ([&] { return automata.hasKeyboardFocus (true); }));
+    automata.closeButtonPressed();
+    EXPECT_TRUE (keysAreHome()) << "after the automata window";
+
+    invoke (AppCommands::showSettings);
+    auto* settings = content.getSettingsWindow();
+    ASSERT_NE (settings, nullptr);
+    settings->grabKeyboardFocus();
+    ASSERT_TRUE (MessagePump::until ([&] { return settings->hasKeyboardFocus (true); }));
+    settings->closeButtonPressed();
+    ASSERT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+    EXPECT_TRUE (keysAreHome()) << "after the settings window";
+
+    // Then a key reaches the commands again: Ctrl+2 shows the synthesis library.
+    pressKeys ("ctrl+2");
+    EXPECT_TRUE (MessagePump::until ([this] { return content.getSideBar()->getTabs().getCurrentTabIndex() == 1; }));
+    invoke (AppCommands::showSoundsLibrary);
+}
+
+TEST_F (RunningApp, TheKeyboardStaysWhereTheUserTookItWhileThatWindowIsOnScreen)
+{
+    juce::Component elsewhere;
+    elsewhere.setBounds (20, 20, 100, 60);
+    elsewhere.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    elsewhere.setVisible (true);
+    ASSERT_TRUE (MessagePump::until ([&] { return elsewhere.isShowing(); }));
+
+    juce::Component hidden;
+
+    EXPECT_FALSE (KeyboardFocusReturn::shouldReturn (&elsewhere, content)) << "the window that had it is still there";
+    EXPECT_TRUE (KeyboardFocusReturn::shouldReturn (&hidden, content)) << "its window went";
+    EXPECT_TRUE (KeyboardFocusReturn::shouldReturn (nullptr, content)) << "its window was deleted";
+
+    // A modal box over the main window keeps it.
+    elsewhere.enterModalState (false);
+    EXPECT_FALSE (KeyboardFocusReturn::shouldReturn (nullptr, content));
+    elsewhere.exitModalState (0);
+    MessagePump::pumpFor (50);
 }

@@ -568,3 +568,25 @@ TEST_F (MixTableWindowTest, TheEyeShowsOrHidesItsTracksGesturesOnly)
     window->setSize (1000, 390);
     EXPECT_TRUE (second->areGesturesVisible());
 }
+
+TEST_F (MixTableWindowTest, OpeningAProjectGivesEachPluginOfItsChainsANewBlock)
+{
+    addFromMenu (0, "Halve");
+    const auto file = scratch.getFolder ("projects").getChildFile ("halve.qltxml");
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+
+    // The project's graph brings its plug-ins back under the ids the row
+    // shows now: the blocks made for the plug-ins it replaces go with them
+    // (a block that stayed would go on listening to a deleted plug-in).
+    std::vector<juce::Component::SafePointer<juce::Component>> previousBlocks;
+
+    for (int i = 0; i < chainEditor (0).getNumBlocks(); ++i)
+        previousBlocks.emplace_back (chainEditor (0).getBlock (i));
+
+    ASSERT_TRUE (mediator->loadProject (file).wasOk());
+    EXPECT_TRUE (MessagePump::until ([&] {
+        return std::all_of (previousBlocks.begin(), previousBlocks.end(), [] (auto& block) { return block == nullptr; });
+    }));
+    MessagePump::pumpFor (100);
+    expectChainEverywhere (0, { "Audio Input", "Halve", "Audio Output" });
+}
