@@ -43,6 +43,17 @@ protected:
         return nullptr;
     }
 
+    /** Where a plug-in's block stands in its track's row, or -1. */
+    int blockIndex (int track, const juce::String& name)
+    {
+        if (auto* node = findNode (track, name))
+            for (int i = 0; i < chain (track).getNumBlocks(); ++i)
+                if (chain (track).getBlock (i)->getNodeID() == node->nodeID)
+                    return i;
+
+        return -1;
+    }
+
     /** Adds a built-in plug-in to a track's chain through its chain editor and waits for it. */
     Node* addPlugin (int track, int index)
     {
@@ -87,8 +98,9 @@ protected:
     }
 
     /** A project with something of every kind Save keeps: a gesture; a noise
-        gate on track 0 with its parameter window open and a curve on its
-        threshold; track 1 switched off; the grid hidden; an automata sequence
+        gate and a reverb on track 0 (two blocks that can change places, whatever
+        plug-ins a new chain starts with), the gate's parameter window open and
+        a curve on its threshold; track 1 switched off; the grid hidden; an automata sequence
         of its own. Saved, and made the current project file. */
     juce::File saveProjectOfEveryKind()
     {
@@ -97,6 +109,7 @@ protected:
 
         auto* gate = addPlugin (0, InternalPluginFormat::noiseGateIndex);
         EXPECT_NE (gate, nullptr);
+        EXPECT_NE (addPlugin (0, InternalPluginFormat::reverbIndex), nullptr);
         settle();
 
         chain (0).showWindow (gate->nodeID, PluginWindow::Generic);
@@ -132,7 +145,12 @@ TEST_F (ProjectChanges, EveryChangeSaveWouldKeepIsAskedAboutBeforeQuittingAndBef
     } cases[] = {
         { "a plug-in added", [&] { EXPECT_NE (addPlugin (1, InternalPluginFormat::reverbIndex), nullptr); } },
         { "a plug-in removed", [&] { chain (0).deleteNode (findNode (0, "NoiseGate")->nodeID); } },
-        { "a plug-in moved", [&] { EXPECT_TRUE (chain (0).moveBlock (findNode (0, "NoiseGate")->nodeID, 1)); } },
+        { "a plug-in moved", [&] {
+              const int gate = blockIndex (0, "NoiseGate"), reverb = blockIndex (0, "Reverb");
+              ASSERT_TRUE (gate > 0 && reverb > 0 && gate != reverb);
+              EXPECT_TRUE (chain (0).moveBlock (findNode (0, "NoiseGate")->nodeID, reverb));
+              EXPECT_EQ (blockIndex (0, "NoiseGate"), reverb);
+          } },
         { "a plug-in bypassed", [&] { chain (0).toggleBypass (findNode (0, "NoiseGate")->nodeID); } },
         { "a plug-in parameter set in its window", [&] {
               // As a parameter row does while the user drags its slider.
