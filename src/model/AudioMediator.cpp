@@ -176,15 +176,24 @@ AudioMediator::~AudioMediator()
     for (auto* gesture : std::exchange (retiredForLater, {}))
         deleteGesture (gesture);
 
+    // Gestures go before the pool and the pool before the samples: a job still
+    // queued or running is taken off the pool (and waited for) before the
+    // sample it fills can go. They go as one bulk change, however many there
+    // are: a player that still runs hands its voice list to the audio thread
+    // once, not once per gesture, and the views let go of them in one pass.
+    // The tree keeps their nodes: nothing is recorded for undo.
+    beginBulkChange (false);
+
+    for (auto* gesture : juce::Array<Gesture*> (gestures.begin(), gestures.size()))
+        retireGesture (gesture, false);
+
+    selectedGesture = nullptr;
+    endBulkChange (false);
+
     gestureIndex.clear();
     gesturesByUuid.clear();
     gesturesByGroup.clear();
     gesturesOutsideProject.clear();
-
-    // Gestures go before the pool and the pool before the samples: a job still
-    // queued or running is taken off the pool (and waited for) before the
-    // sample it fills can go.
-    selectedGesture = nullptr;
     deleteAllGestures();
 
     // A sample kept by someone else must not report to a mediator that is gone.
