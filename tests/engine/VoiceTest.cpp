@@ -3,8 +3,8 @@
 #include "model/QltAssetManager.h"
 
 #include "AllocationCounter.h"
-#include "RenderingThread.h"
 #include "ScratchFolders.h"
+#include "VoiceRenderingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -436,7 +436,7 @@ TEST (Voice, AnExpressionCanBeReplacedWhileAnotherThreadRenders)
     const char* formulas[] = { "sin(x)", "cos(x)", "sin(", "x/pi-1", "" };
 
     {
-        RenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int) { voice.setParameters (69.0, 1.0, 0.5); });
+        VoiceRenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int) { voice.setParameters (69.0, 1.0, 0.5); });
 
         for (int i = 0; i < 300 || audio.getBlocksRendered() < 300; ++i)
             rig.voice.compileExpression (formulas[i % 5]);
