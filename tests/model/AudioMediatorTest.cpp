@@ -355,9 +355,9 @@ TEST_F (ProjectModel, EditsWhileAButtonIsHeldEndInOneTransaction)
     mediator->getUndoManager().undo();
     EXPECT_DOUBLE_EQ (gesture->getCueTime(), 6.0);
 
-    // The real timer ticks by itself.
+    // The real timer ticks by itself (a new transaction holds no action yet).
     gesture->moveBy (1.0, 0.0);
-    MessagePump::pumpFor (700);
+    ASSERT_TRUE (MessagePump::until ([&] { return mediator->getUndoManager().getNumActionsInCurrentTransaction() == 0; }));
     gesture->moveBy (1.0, 0.0);
     mediator->getUndoManager().undo();
     EXPECT_DOUBLE_EQ (gesture->getCueTime(), 7.0);
