@@ -44,6 +44,8 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -58,6 +60,14 @@ using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The processor time the process has used so far, all its threads, in seconds. */
+double processorSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
 /** Sets "per_gesture_us" and "growth" from the mean time of one iteration;
@@ -262,24 +272,29 @@ void LoadedMemory (benchmark::State& state)
 }
 
 /** Arguments: gestures, repeated (1: every UUID written twice, so that the
-    load gives every second gesture a new one). */
+    load gives every second gesture a new one). "cpu_ms" is the processor
+    time the load took (all threads): beside the time, it tells a busy
+    machine's share of a core from the program's own work. */
 void Load (benchmark::State& state)
 {
     Project project;
     const bool repeated = state.range (1) != 0;
     const auto file = project.fileWith (state, (int) state.range (0), repeated);
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
 
     for (auto _ : state)
     {
         project.empty();
+        const double processorStart = processorSeconds();
         const auto start = Clock::now();
         project.open (file, state);
         const double seconds = secondsSince (start);
+        processor += processorSeconds() - processorStart;
         state.SetIterationTime (seconds);
         total += seconds;
     }
 
+    state.counters["cpu_ms"] = processor * 1000.0 / (double) state.iterations();
     reportGrowth (state, "Load/" + std::to_string (state.range (1)), total);
 }
 
