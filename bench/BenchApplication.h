@@ -84,7 +84,9 @@ struct BenchProject
 
     virtual ~BenchProject()
     {
-        mediator->clearGestures();
+        if (mediator != nullptr)
+            mediator->clearGestures();
+
         benchApplication.player = nullptr;
         player.reset();
         benchApplication.mediator = nullptr;

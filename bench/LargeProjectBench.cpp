@@ -2,15 +2,17 @@
 // oscillator gesture (a quarter-second glide) spread over one minute, on two
 // tracks, at 1 000, 10 000 and 50 000 gestures. Measured: opening it (read,
 // check, build every gesture and voice), also with every UUID written twice;
-// saving it; deleting every gesture as one undo step, then undoing and redoing
-// that, also while an audio thread renders or with the drawing area showing
-// the gestures; a lasso drawn over the whole piece on the canvas; and
-// rendering the minute to a WAV file. And the memory the process holds with
-// 10 000 gestures loaded.
+// saving it; tearing it down as a program ends (the model first, or as the
+// application quits); deleting every gesture as one undo step, then undoing
+// and redoing that, also while an audio thread renders or with the drawing
+// area showing the gestures; a lasso drawn over the whole piece on the
+// canvas; and rendering the minute to a WAV file. And the memory the process
+// holds with 10 000 gestures loaded.
 //
 // Goals on one core: 10 000 gestures open in under 1 s and save in under
 // 0.5 s, ten times the gestures never cost much more than ten times the time,
-// and the loaded 10 000-gesture project holds under 200 MB.
+// tearing a project down takes less time than opening it did, and the loaded
+// 10 000-gesture project holds under 200 MB.
 //
 //   taskset -c 0 build/bin/bench_LargeProjectBench
 //
@@ -42,6 +44,8 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -56,6 +60,14 @@ using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The processor time the process has used so far, all its threads, in seconds. */
+double processorSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
 /** Sets "per_gesture_us" and "growth" from the mean time of one iteration;
@@ -260,25 +272,75 @@ void LoadedMemory (benchmark::State& state)
 }
 
 /** Arguments: gestures, repeated (1: every UUID written twice, so that the
-    load gives every second gesture a new one). */
+    load gives every second gesture a new one). "cpu_ms" is the processor
+    time the load took (all threads): beside the time, it tells a busy
+    machine's share of a core from the program's own work. */
 void Load (benchmark::State& state)
 {
     Project project;
     const bool repeated = state.range (1) != 0;
     const auto file = project.fileWith (state, (int) state.range (0), repeated);
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
 
     for (auto _ : state)
     {
         project.empty();
+        const double processorStart = processorSeconds();
         const auto start = Clock::now();
         project.open (file, state);
+        const double seconds = secondsSince (start);
+        processor += processorSeconds() - processorStart;
+        state.SetIterationTime (seconds);
+        total += seconds;
+    }
+
+    state.counters["cpu_ms"] = processor * 1000.0 / (double) state.iterations();
+    reportGrowth (state, "Load/" + std::to_string (state.range (1)), total);
+}
+
+/** The project torn down after it was opened, as a program ends. Arguments:
+    gestures, order (0: the project model goes first while the player still
+    runs, as a program that ends with its model does; 1: as the application
+    quits: the main content empties the project, then the player goes, then
+    the model). The iteration time is the teardown alone; "load_ms" is the
+    opening before it and "over_load" the teardown's share of it. */
+void Teardown (benchmark::State& state)
+{
+    const bool quitting = state.range (1) != 0;
+    const auto file = Project().fileWith (state, (int) state.range (0));
+    double total = 0.0, loading = 0.0;
+
+    for (auto _ : state)
+    {
+        auto project = std::make_unique<Project>();
+        auto start = Clock::now();
+        project->open (file, state);
+        loading += secondsSince (start);
+
+        start = Clock::now();
+
+        if (quitting)
+        {
+            project->mediator->clearGestures();
+            project->mediator->clearParamEnvelopeEditors();
+        }
+        else
+        {
+            // The application still hands the model out while it is destroyed.
+            project->mediator.reset();
+            application->mediator = nullptr;
+        }
+
+        project.reset();
         const double seconds = secondsSince (start);
         state.SetIterationTime (seconds);
         total += seconds;
     }
 
-    reportGrowth (state, "Load/" + std::to_string (state.range (1)), total);
+    const auto rounds = (double) state.iterations();
+    state.counters["load_ms"] = loading * 1000.0 / rounds;
+    state.counters["over_load"] = loading > 0.0 ? total / loading : 0.0;
+    reportGrowth (state, "Teardown/" + std::to_string (state.range (1)), total);
 }
 
 void Save (benchmark::State& state)
@@ -459,6 +521,12 @@ BENCHMARK (Load)
     ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 } })
     ->UseManualTime()
     ->Iterations (3)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Teardown)
+    ->ArgNames ({ "gestures", "quitting" })
+    ->ArgsProduct ({ { 1000, 10000, 50000 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations (2)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (Save)->Apply (sizes)->Iterations (3);
 BENCHMARK (DeleteAllUndoRedo)

@@ -156,9 +156,10 @@ struct GestureAudioSource::Expression
         }
     }
 
-    /** The sample at phase x, or 0 where the formula has no finite value
-        there as a sample (samples are single precision: 1e39 is finite as a
-        double but not as a float). */
+    /** The sample at phase x: the formula's value clipped to full scale
+        (-1 to 1), as the built-in waveforms play, so that a formula such as
+        1e38 * sin(x) reaches the track's chain as a loud wave rather than
+        values no plug-in expects; 0 where the formula has no finite value. */
     float evaluate (double phaseValue) noexcept
     {
         x = phaseValue;
@@ -166,7 +167,7 @@ struct GestureAudioSource::Expression
         try
         {
             const double value = parser.Eval();
-            return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : 0.0f;
+            return std::isfinite (value) ? (float) juce::jlimit (-1.0, 1.0, value) : 0.0f;
         }
         catch (...)
         {

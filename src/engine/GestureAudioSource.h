@@ -134,8 +134,9 @@ public:
 
     /** Message thread: compiles an expression in "x" (the phase, 0 up to 2 pi) with
         the constants "pi", "epsilon" and "inf", and makes it the waveform that the
-        expression file plays. Returns false (and plays silence) when it does not
-        compile; the error never leaves this call. */
+        expression file plays: its values clipped to -1..1, silence where it has no
+        finite value. Returns false (and plays silence) when it does not compile;
+        the error never leaves this call. */
     bool compileExpression (const juce::String& text);
 
     Method getMethod() const noexcept { return method.load(); }

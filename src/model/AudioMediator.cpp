@@ -177,15 +177,28 @@ AudioMediator::~AudioMediator()
     for (auto* gesture : std::exchange (retiredForLater, {}))
         deleteGesture (gesture);
 
+    // Gestures go before the pool and the pool before the samples: a job still
+    // queued or running is taken off the pool (and waited for) before the
+    // sample it fills can go. They go as one bulk change, however many there
+    // are: a player that still runs hands its voice list to the audio thread
+    // once, not once per gesture, and the views let go of them in one pass.
+    // The tree keeps their nodes: nothing is recorded for undo. The player is
+    // asked only while it still owns voices of theirs: a player that has
+    // gone took every voice with it.
+    const bool voicesInPlayer = std::any_of (gestures.begin(), gestures.end(),
+                                             [] (Gesture* gesture) { return gesture->getVoice() != nullptr; });
+    beginBulkChange (false, voicesInPlayer);
+
+    for (auto* gesture : juce::Array<Gesture*> (gestures.begin(), gestures.size()))
+        retireGesture (gesture, false);
+
+    selectedGesture = nullptr;
+    endBulkChange (false);
+
     gestureIndex.clear();
     gesturesByUuid.clear();
     gesturesByGroup.clear();
     gesturesOutsideProject.clear();
-
-    // Gestures go before the pool and the pool before the samples: a job still
-    // queued or running is taken off the pool (and waited for) before the
-    // sample it fills can go.
-    selectedGesture = nullptr;
     deleteAllGestures();
 
     // A sample kept by someone else must not report to a mediator that is gone.
@@ -961,7 +974,7 @@ void AudioMediator::gestureDestroyed (Gesture& gesture)
 }
 
 //==============================================================================
-void AudioMediator::beginBulkChange (bool isOperation)
+void AudioMediator::beginBulkChange (bool isOperation, bool withPlayer)
 {
     if (isOperation)
         ++operationDepth;
@@ -969,7 +982,7 @@ void AudioMediator::beginBulkChange (bool isOperation)
     if (bulkDepth++ > 0)
         return;
 
-    bulkPlayer = getSoundsPlayer();
+    bulkPlayer = withPlayer ? getSoundsPlayer() : nullptr;
 
     if (bulkPlayer != nullptr)
         bulkPlayer->beginBulkChange();

@@ -463,7 +463,9 @@ private:
     /** Closes up the list after gestures left it. */
     void dropRetiredFromList();
 
-    void beginBulkChange (bool isOperation);
+    /** Opens a bulk change; the outermost one holds the player's publishing,
+        unless withPlayer is false (the player is not to be asked). */
+    void beginBulkChange (bool isOperation, bool withPlayer = true);
     void endBulkChange (bool isOperation);
     void finishBulkChange();
 

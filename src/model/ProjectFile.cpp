@@ -76,6 +76,16 @@ juce::Result ProjectFile::read (const juce::File& file, Contents& contents)
     if (! xml->hasTagName (AudioMediator::rootType.toString()))
         return juce::Result::fail (TRANS ("This is not a Quilltone project file."));
 
+    // The tracks' graphs are taken out of the document and kept for the
+    // install, so that no track has to read the whole file again.
+    std::shared_ptr<juce::XmlElement> graphs;
+
+    if (auto* found = AudioTrackGraph::findProjectGraphs (*xml))
+    {
+        xml->removeChildElement (found, false);
+        graphs.reset (found);
+    }
+
     const auto* settingsXml = xml->getChildByName (AudioMediator::projectSettingsType);
     const auto* gesturesXml = xml->getChildByName (AudioMediator::gesturesType);
 
@@ -88,6 +98,7 @@ juce::Result ProjectFile::read (const juce::File& file, Contents& contents)
     if (! contents.settings.isValid() || ! contents.gestures.isValid())
         return juce::Result::fail (TRANS ("This is not a Quilltone project file."));
 
+    contents.filterGraphs = std::move (graphs);
     contents.legacy = ! contents.settings.hasProperty (IDs::Version);
 
     auto display = contents.settings.getOrCreateChildWithName (AudioMediator::displaySettingsType, nullptr);
@@ -142,9 +153,10 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
 
             // The file's "Tracks" neither add nor remove tracks: each existing
             // track loads its own graph.
-            for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
-                if (auto* graph = tracks.getTrackGraph (i))
-                    graph->loadFromProjectFile (file, i);
+            if (contents.filterGraphs != nullptr)
+                for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+                    if (auto* graph = tracks.getTrackGraph (i))
+                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file);
         }
 
         // Every existing track keeps a "Track" node for its chain's blocks, even

@@ -35,6 +35,7 @@ public:
     {
         juce::ValueTree settings;      // "ProjectSettings", with its three containers
         juce::ValueTree gestures;      // "Gestures"
+        std::shared_ptr<juce::XmlElement> filterGraphs;   // the tracks' graphs ("FilterGraphs"), if any
         bool legacy = false;           // the settings carry no "Version"
         DisplaySettings displaySettings;
         ProjectRepair::Report repairs;

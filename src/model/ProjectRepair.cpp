@@ -23,11 +23,42 @@ bool readNumber (const juce::var& stored, double& result)
 
     if (stored.isString())
     {
-        const auto text = stored.toString().trim();
+        // Read where it lies, without trimmed or lower-case copies: a large
+        // project holds a few hundred thousand of these.
+        const auto text = stored.toString();
+        auto start = text.getCharPointer();
+        start.incrementToEndOfWhitespace();
+        auto end = start.findTerminatingNull();
 
-        const auto word = text.trimCharactersAtStart ("+-").toLowerCase();
+        while (end != start && (end - 1).isWhitespace())
+            --end;
 
-        if (text.isEmpty() || ! (text.containsOnly ("0123456789+-.eE") || word == "nan" || word == "inf"))
+        if (start == end)
+            return false;
+
+        auto word = start;
+
+        while (word != end && (*word == '+' || *word == '-'))
+            ++word;
+
+        const auto isWord = [&word, &end] (const char* name)
+        {
+            auto p = word;
+
+            for (auto* n = name; *n != 0; ++n, ++p)
+                if (p == end || juce::CharacterFunctions::toLowerCase (*p) != (juce::juce_wchar) *n)
+                    return false;
+
+            return p == end;
+        };
+
+        bool onlyNumberCharacters = true;
+
+        for (auto p = start; p != end && onlyNumberCharacters; ++p)
+            onlyNumberCharacters = (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.'
+                                || *p == 'e' || *p == 'E';
+
+        if (! (onlyNumberCharacters || isWord ("nan") || isWord ("inf")))
             return false;
 
         result = text.getDoubleValue();

@@ -156,7 +156,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file, 
     // Decodes a byte-order mark the way the framework's own file reading does.
     const auto text = stream->readEntireStreamAsString();
 
-    if (text.trim().isEmpty())
+    if (! text.containsNonWhitespaceChars())
     {
         error = TRANS ("The file is empty.");
         return {};

@@ -1020,16 +1020,25 @@ void AudioTrackGraph::followLoadedChain()
         chainOrder.add (output->nodeID);
 }
 
+juce::XmlElement* AudioTrackGraph::findProjectGraphs (const juce::XmlElement& project)
+{
+    return const_cast<juce::XmlElement*> (childWithTag (project, "FilterGraphs"));
+}
+
 void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int trackIndex)
 {
     juce::String error;
     const auto project = SafeXmlReader::parse (projectFile, error);
 
-    if (project == nullptr)
-        return;
+    if (project != nullptr)
+        if (const auto* graphs = findProjectGraphs (*project))
+            loadFromProjectGraphs (*graphs, trackIndex, projectFile);
+}
 
-    const auto* graphs = childWithTag (*project, "FilterGraphs");
-    const auto* element = graphs != nullptr ? childWithTag (*graphs, "FILTERGRAPH" + juce::String (trackIndex)) : nullptr;
+void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
+                                             const juce::File& projectFile)
+{
+    const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
 
     if (element == nullptr)
         return;

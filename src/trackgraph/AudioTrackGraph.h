@@ -131,6 +131,15 @@ public:
     /** Loads the chain of track trackIndex from a project file's "FilterGraphs". */
     void loadFromProjectFile (const juce::File& projectFile, int trackIndex);
 
+    /** The same from the "FilterGraphs" element of a project file already
+        read (projectFile names it in a warning): a project's tracks share one
+        reading of the file. */
+    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, const juce::File& projectFile);
+
+    /** The "FilterGraphs" element of a project file's document element, in
+        any letter case; null when it has none. */
+    static juce::XmlElement* findProjectGraphs (const juce::XmlElement& project);
+
     //==============================================================================
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File& file) override;

@@ -4,9 +4,9 @@
 
 #include "AllocationCounter.h"
 #include "AnalysisTestSignals.h"
-#include "RenderingThread.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
+#include "VoiceRenderingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -606,7 +606,7 @@ TEST_F (ResynthVoice, TheSampleCanBeReplacedWhileAnotherThreadRenders)
     ResynthRig rig (nullptr);
 
     {
-        RenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int block) {
+        VoiceRenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int block) {
             voice.setParameters (60.0 + block % 12, 1.0, (block % 100) / 100.0);
         });
 

@@ -3,11 +3,12 @@
 #include "model/QltAssetManager.h"
 
 #include "AllocationCounter.h"
-#include "RenderingThread.h"
 #include "ScratchFolders.h"
+#include "VoiceRenderingThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -262,8 +263,6 @@ TEST (Voice, RendersSilenceWhereThereIsNothingToPlay)
         { "division by zero", "BasicOscillator", "Basic/Expr.txt", "1/0", 0.5 },
         { "infinity", "BasicOscillator", "Basic/Expr.txt", "-inf", 0.5 },
         { "not a number", "BasicOscillator", "Basic/Expr.txt", "sqrt(-1-x)", 0.5 },
-        { "too large for a sample", "BasicOscillator", "Basic/Expr.txt", "1e39", 0.5 },
-        { "too large below zero", "BasicOscillator", "Basic/Expr.txt", "-1e39 - x", 0.5 },
         { "resynthesis without a sample", "ResynthFromSampleV2", "", nullptr, 0.5 },
     };
 
@@ -285,6 +284,50 @@ TEST (Voice, RendersSilenceWhereThereIsNothingToPlay)
             for (int k = 0; k < blockSize; ++k)
                 ASSERT_EQ (rig.buffer.getSample (ch, k), 0.0f) << c.what;
     }
+}
+
+TEST (Voice, AFormulasValuesAreClippedToFullScale)
+{
+    // Whatever a formula gives, the track's chain gets what a voice may play:
+    // -1 to 1 at full gain.
+    struct Case
+    {
+        const char* formula;
+        float lowest, highest;
+    };
+
+    const Case cases[] = {
+        { "1e38 * sin(x)", -1.0f, 1.0f },
+        { "2 * sin(x)", -1.0f, 1.0f },
+        { "1e39", 1.0f, 1.0f },
+        { "-1e39 - x", -1.0f, -1.0f },
+        { "0.5 * sin(x)", -0.5f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceRig rig ("Basic/Expr.txt");
+        ASSERT_TRUE (rig.voice.compileExpression (c.formula)) << c.formula;
+        rig.render (1);   // the fade-in from silence
+        const auto out = rig.render (3);
+        const auto [low, high] = std::minmax_element (out.begin(), out.end());
+        EXPECT_NEAR (*low, c.lowest, 1e-3) << c.formula;
+        EXPECT_NEAR (*high, c.highest, 1e-3) << c.formula;
+        EXPECT_GE (*low, -1.0f) << c.formula;
+        EXPECT_LE (*high, 1.0f) << c.formula;
+    }
+
+    // Below full scale a clipped formula keeps its shape: 2 sin x is a sine
+    // twice as loud wherever it does not reach 1.
+    VoiceRig clipped ("Basic/Expr.txt"), sine ("Basic/Expr.txt");
+    ASSERT_TRUE (clipped.voice.compileExpression ("2 * sin(x)"));
+    ASSERT_TRUE (sine.voice.compileExpression ("sin(x)"));
+    clipped.render (1);
+    sine.render (1);
+    const auto a = clipped.render (2), b = sine.render (2);
+
+    for (size_t k = 0; k < a.size(); ++k)
+        ASSERT_NEAR (a[k], juce::jlimit (-1.0f, 1.0f, 2.0f * b[k]), 1e-5) << k;
 }
 
 TEST (Voice, IsSilentUntilPreparedWithARealRate)
@@ -436,7 +479,7 @@ TEST (Voice, AnExpressionCanBeReplacedWhileAnotherThreadRenders)
     const char* formulas[] = { "sin(x)", "cos(x)", "sin(", "x/pi-1", "" };
 
     {
-        RenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int) { voice.setParameters (69.0, 1.0, 0.5); });
+        VoiceRenderingThread audio (rig.voice, [] (GestureAudioSource& voice, int) { voice.setParameters (69.0, 1.0, 0.5); });
 
         for (int i = 0; i < 300 || audio.getBlocksRendered() < 300; ++i)
             rig.voice.compileExpression (formulas[i % 5]);

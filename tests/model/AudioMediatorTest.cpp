@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 namespace
 {
@@ -354,9 +355,9 @@ TEST_F (ProjectModel, EditsWhileAButtonIsHeldEndInOneTransaction)
     mediator->getUndoManager().undo();
     EXPECT_DOUBLE_EQ (gesture->getCueTime(), 6.0);
 
-    // The real timer ticks by itself.
+    // The real timer ticks by itself (a new transaction holds no action yet).
     gesture->moveBy (1.0, 0.0);
-    MessagePump::pumpFor (700);
+    ASSERT_TRUE (MessagePump::until ([&] { return mediator->getUndoManager().getNumActionsInCurrentTransaction() == 0; }));
     gesture->moveBy (1.0, 0.0);
     mediator->getUndoManager().undo();
     EXPECT_DOUBLE_EQ (gesture->getCueTime(), 7.0);
@@ -655,6 +656,54 @@ TEST_F (ProjectModel, AnOperationOnManyGesturesIsOneStepAndOneViewUpdate)
     EXPECT_TRUE (view.take().empty());
 
     mediator->removeGestureListener (&view);
+}
+
+TEST_F (ProjectModel, AProjectsGesturesGoAsOneOperationWhenAnotherIsOpenedOrTheModelEnds)
+{
+    // The player hands its voices to the audio thread once for all the
+    // gestures, not once per gesture, and whoever reads a gesture elsewhere
+    // hears of each one before it goes.
+    auto& player = attachPlayer();
+    const auto saved = scratch.getFolder ("projects").getChildFile ("other.qltxml");
+
+    const auto drawForty = [this]
+    {
+        for (int i = 0; i < 40; ++i)
+            drawSine ({ { (float) i, 60.0f }, { (float) i + 1.0f, 62.0f } });
+    };
+
+    drawForty();
+    ASSERT_TRUE (mediator->saveProject (saved).wasOk());
+
+    struct Watcher : AudioMediator::GestureDeletionListener
+    {
+        void gestureAboutToBeDeleted (Gesture& gesture) override { EXPECT_TRUE (seen.insert (&gesture).second); }
+        std::set<Gesture*> seen;
+    };
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "opening a project over it", [&] { ASSERT_TRUE (mediator->loadProject (saved).wasOk()); } },
+        { "the model ending while the player still runs", [&] { mediator.reset(); } },
+    };
+
+    for (auto& [what, run] : cases)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_EQ (player.getNumVoices(), 40);
+        Watcher watcher;
+        mediator->addGestureDeletionListener (&watcher);
+        const int publications = player.getNumVoicePublications();
+
+        run();
+
+        EXPECT_EQ (player.getNumVoicePublications(), publications + 1);
+        EXPECT_EQ (watcher.seen.size(), 40u);
+
+        if (mediator != nullptr)
+            mediator->removeGestureDeletionListener (&watcher);
+    }
+
+    EXPECT_EQ (player.getNumVoices(), 0);
 }
 
 TEST_F (ProjectModel, ANodeRepeatingAUuidTakesNoGestureWithItWhenItGoes)

@@ -892,6 +892,29 @@ TEST_F (ProjectWithPlayer, EachTracksChainTravelsWithTheProject)
     EXPECT_EQ (again.loadFileAsString(), file.loadFileAsString());
 }
 
+TEST_F (ProjectWithPlayer, TheChainsComeFromTheFileAsItWasRead)
+{
+    addReadyTrack (0);
+    auto* second = addReadyTrack (1);
+    second->addPlugin (InternalPluginFormat().getAllTypes()[(size_t) InternalPluginFormat::reverbIndex], { 200.0, 0.0 });
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() == 3; }));
+
+    const auto file = scratch.getFolder ("projects").getChildFile ("read-once.qltxml");
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+    second->clear();
+
+    // The file goes between its reading and the install: what was read is
+    // what the project becomes, its chains included.
+    ProjectFile::Contents contents;
+    ASSERT_TRUE (ProjectFile::read (file, contents).wasOk());
+    ASSERT_TRUE (file.deleteFile());
+    ProjectFile::install (*mediator, mediator->getProjectTracks(), contents, file);
+
+    EXPECT_TRUE (MessagePump::until ([&] { return pluginNames (*second).joinIntoString (",") == "Audio Input,Audio Output,Reverb"; }))
+        << pluginNames (*second).joinIntoString (",");
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
+
 TEST_F (ProjectWithPlayer, ALegacyProjectLoadsOntoTwoTracksWithEveryGestureOnTrackZero)
 {
     for (int number : { 0, 1, 2 })

@@ -61,6 +61,8 @@ protected:
 
     void TearDown() override
     {
+        // Nothing may reach the player once it is gone.
+        TestApplication::get().player = nullptr;
         player.reset();
         mediator.reset();
         TestApplication::get().clearServices();

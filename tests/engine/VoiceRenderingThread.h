@@ -13,12 +13,12 @@
     block's index sets the voice's parameters. Tests change the voice from the
     message thread meanwhile.
 */
-class RenderingThread
+class VoiceRenderingThread
 {
 public:
     using SetParameters = std::function<void (GestureAudioSource&, int blockIndex)>;
 
-    RenderingThread (GestureAudioSource& voiceToRender, SetParameters parametersForBlock, int blockSize = 512)
+    VoiceRenderingThread (GestureAudioSource& voiceToRender, SetParameters parametersForBlock, int blockSize = 512)
         : voice (voiceToRender), setParameters (std::move (parametersForBlock)), buffer (2, blockSize)
     {
         thread = std::thread ([this] {
@@ -34,7 +34,7 @@ public:
         });
     }
 
-    ~RenderingThread()
+    ~VoiceRenderingThread()
     {
         running = false;
         thread.join();
