@@ -201,6 +201,10 @@ public:
     /** How many blocks have found their voices through the time index. */
     juce::int64 getNumBlocksThroughTimeIndex() const noexcept { return indexedBlocks.load(); }
 
+    /** Whether the time index holds every span change made so far (it is
+        built again shortly after the changes stop coming). */
+    bool isTimeIndexCurrent() const noexcept { return indexedEpoch.load() == spanEpoch.load(); }
+
     /** How often the player's voice list has been handed to the audio thread,
         each time after waiting for the block in progress. */
     int getNumVoicePublications() const noexcept { return voices.getNumPublications(); }

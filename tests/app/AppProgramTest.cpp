@@ -26,11 +26,11 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
     ASSERT_TRUE (window.isValid());
     const auto before = program.getVisibleWindowTitles().size();
     program.click ({ 20, 10 });
-    program.settle (500);
+    DesktopInput::waitUntil ([&] { return program.getVisibleWindowTitles().size() > before; });
     EXPECT_GT (program.getVisibleWindowTitles().size(), before) << "the File menu opened as a window of its own";
     program.takeScreenshot (DesktopInput::screenshotFile ("program-file-menu"));
     program.pressKeys ("Escape");
-    program.settle();
+    DesktopInput::waitUntil ([] { return DesktopInput::findVisibleWindows ("^menu$").empty(); });
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
@@ -88,8 +88,7 @@ TEST (Program, ADrawnGesturePlaysAtOnePitchAndQuittingAsksAboutIt)
     // Save, Discard and Cancel stand side by side along the box's bottom: Discard in the middle.
     const auto box = DesktopInput::getWindowBounds (question);
     const juce::Point<int> discard { box.getCentreX(), box.getBottom() - 38 };
-    DesktopInput::moveMouse (discard);
-    program.settle (100);
+    DesktopInput::pointAt (discard, juce::Rectangle<int> (40, 12).withCentre (discard));
     DesktopInput::click (discard);
 
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();

@@ -408,7 +408,7 @@ TEST_F (RunningApp, QuitAsksFirstWhenTheProjectChangedAndCancelKeepsItRunning)
 
     // A second request while the question is up asks nothing more.
     app.systemRequestedQuit();
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();   // a second box would be on the desktop by now
     int alerts = 0;
 
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
@@ -418,7 +418,7 @@ TEST_F (RunningApp, QuitAsksFirstWhenTheProjectChangedAndCancelKeepsItRunning)
     EXPECT_EQ (alerts, 1);
 
     ASSERT_TRUE (answer ("Cancel"));
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();   // the box's answer is handled through the message loop
     EXPECT_FALSE (quitRequested()) << "Cancel keeps the program running";
     EXPECT_TRUE (window.isShowing());
     EXPECT_EQ (mediator.getGestures().size(), 1);

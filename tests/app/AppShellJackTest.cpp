@@ -51,7 +51,7 @@ TEST_F (RunningApp, TheDeviceSelectorNamesItsBufferSizesInTheInterfaceLanguage)
 
     // The selector fills its lists again when the device changes.
     app.getAudioDeviceManager()->sendChangeMessage();
-    MessagePump::pumpFor (300);
+    MessagePump::deliverPosted();
     expectListIn (" échantillons (");
 
     app.setLanguage ("English");

@@ -65,8 +65,14 @@ void saveThroughTheChooser (ProgramUnderTest& program, const juce::String& keys,
     program.pressKeys (keys);
     const auto chooser = program.waitForWindowTitled (saveTitle);
     ASSERT_NE (chooser, 0u) << keys << " asks where to save the project";
-    DesktopInput::click (nameBoxOf (DesktopInput::getWindowBounds (chooser)));
-    program.settle (200);
+    const auto nameBox = nameBoxOf (DesktopInput::getWindowBounds (chooser));
+    DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (chooser));
+    const auto unfocused = DesktopInput::takeScreenshot();
+    DesktopInput::click (nameBox);
+    DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the box takes the keys: its caret or frame shows
+        const auto area = juce::Rectangle<int> (200, 20).withCentre (nameBox);
+        return DesktopInput::shareOfSamePixels (shot.getClippedImage (area), unfocused.getClippedImage (area), 0) < 1.0;
+    }, 20);
     program.typeText (name);
     program.pressKeys ("Return");
     ASSERT_TRUE (program.waitForNoWindowTitled (saveTitle, 30000));
@@ -122,8 +128,13 @@ void saveAnotherChain (ProgramUnderTest& program)
 bool pickAndOpen (ProgramUnderTest& program, unsigned long chooser, int row)
 {
     const auto box = DesktopInput::getWindowBounds (chooser);
+    DesktopInput::waitForStillScreen (box);
+    const auto unchosen = DesktopInput::takeScreenshot();
     DesktopInput::click (rowOf (box, row));
-    program.settle (200);
+    DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the row shows chosen
+        const auto area = juce::Rectangle<int> (200, 16).withCentre (rowOf (box, row));
+        return DesktopInput::shareOfSamePixels (shot.getClippedImage (area), unchosen.getClippedImage (area), 0) < 1.0;
+    }, 20);
     DesktopInput::click (okButtonOf (box));
 
     return program.waitForNoWindowTitled (openTitle, 60000);

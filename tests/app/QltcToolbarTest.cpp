@@ -55,7 +55,7 @@ protected:
     void click (Id id)
     {
         button (id).triggerClick();
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     }
 
     /** What a user's double-click delivers: two clicks, then the double-click. */

@@ -10,21 +10,6 @@
 #include "JackTone.h"
 #include "SignalMeasures.h"
 
-namespace
-{
-juce::Point<int> screenCentre (juce::Component& component)
-{
-    return component.getScreenBounds().getCentre();
-}
-
-void clickOn (juce::Component& component)
-{
-    ASSERT_TRUE (component.isShowing()) << component.getName();
-    DesktopInput::click (screenCentre (component));
-    MessagePump::pumpFor (150);
-}
-} // namespace
-
 // A user records a tone with REC, finds the take in Recordings, draws with it
 // and hears it at the drawn pitch: all with the pointer, in the program on JACK.
 TEST_F (RunningApp, ATakeRecordedWithRecIsListedDrawnWithAndHeardAtTheDrawnPitch)
@@ -73,13 +58,13 @@ TEST_F (RunningApp, ATakeRecordedWithRecIsListedDrawnWithAndHeardAtTheDrawnPitch
     clickOn (toolbar.getButton (QltcToolbar::drawButton));
     ASSERT_EQ (getToolMode(), 2);
     area.setVisibleRectangle ({ 0.0f, 50.0f, 6.0f, 24.0f });
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
 
     std::vector<juce::Point<int>> stroke;
     for (int i = 0; i <= 20; ++i)
         stroke.push_back (canvas.getScreenPosition() + canvas.getView().realToPixel ({ 1.0f + 0.1f * (float) i, 64.0f }));
     DesktopInput::drag (stroke);
-    MessagePump::pumpFor (200);
+    MessagePump::until ([this] { return mediator.getGestures().size() == 1; });
 
     ASSERT_EQ (mediator.getGestures().size(), 1);
     auto* gesture = mediator.getGestures()[0];
@@ -90,8 +75,7 @@ TEST_F (RunningApp, ATakeRecordedWithRecIsListedDrawnWithAndHeardAtTheDrawnPitch
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("recorded-take-drawn"));
 
     // From the start: the gesture sounds at the pitch it was drawn at.
-    DesktopInput::doubleClick (screenCentre (toolbar.getButton (QltcToolbar::stopButton)));
-    MessagePump::pumpFor (100);
+    clickOn (toolbar.getButton (QltcToolbar::stopButton), 2);
     const int from = capture.getNumRecorded();
     clickOn (toolbar.getButton (QltcToolbar::playButton));
     ASSERT_TRUE (MessagePump::until ([&] { return capture.getNumRecorded() >= from + (int) (3.6 * rate); }, 20000));

@@ -16,8 +16,7 @@ protected:
     {
         auto& button = content.getToolbar().getButton (id);
         ASSERT_TRUE (button.isShowing()) << QltcToolbar::getIdentifier (id);
-        DesktopInput::click (button.getScreenBounds().getCentre());
-        MessagePump::pumpFor (100);
+        clickOn (button);
     }
 
     bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
@@ -81,16 +80,25 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
         tone.setOn (false);
 
         // The take is drawn as it comes in, whole, over the drawing area.
-        MessagePump::pumpFor (300);
         const auto overview = MainContentComponent::computeLayout (content.getWidth(), content.getHeight(), content.isSideBarVisible(), true)
                                   .recordingThumbnail + content.getScreenPosition();
-        const auto screen = DesktopInput::takeScreenshot (DesktopInput::screenshotFile (juce::String ("recording-") + expectedName));
-        ASSERT_TRUE (screen.getBounds().contains (overview));
-        int drawn = 0;
+        const auto drawnIn = [&overview] (const juce::Image& shot)
+        {
+            int drawn = 0;
 
-        for (int y = overview.getY() + 2; y < overview.getBottom() - 2; ++y)
-            for (int x = overview.getX() + 2; x < overview.getRight() - 2; ++x)
-                drawn += screen.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+            for (int y = overview.getY() + 2; y < overview.getBottom() - 2; ++y)
+                for (int x = overview.getX() + 2; x < overview.getRight() - 2; ++x)
+                    drawn += shot.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+
+            return drawn;
+        };
+
+        const auto screen = DesktopInput::waitForScreen ([&] (const juce::Image& shot) {
+            return shot.getBounds().contains (overview) && drawnIn (shot) > 500;
+        });
+        DesktopInput::savePng (screen, DesktopInput::screenshotFile (juce::String ("recording-") + expectedName));
+        ASSERT_TRUE (screen.getBounds().contains (overview));
+        const int drawn = drawnIn (screen);
 
         EXPECT_GT (drawn, 500) << "the tone's waveform in the overview";
         const auto sounded = tone.getSamplesSounded() - soundedBefore;

@@ -38,7 +38,7 @@ protected:
     bool invoke (juce::CommandID id)
     {
         const bool performed = commands.invokeDirectly (id, false);
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
         return performed;
     }
 
@@ -76,25 +76,63 @@ protected:
         return MessagePump::until ([this] { return content.hasKeyboardFocus (true); });
     }
 
-    /** Real key presses (xdotool syntax) to the focused window; the program handles them before this returns. */
-    void pressKeys (const juce::String& keys)
+    /** Real key presses (xdotool syntax) to the focused window. They reach
+        the program through the display: wait for what they do. */
+    static void pressKeys (const juce::String& keys)
     {
         DesktopInput::pressKeys (keys);
-        MessagePump::pumpFor (150);
+    }
+
+    /** Clicks the middle of a showing component with the pointer (twice for a
+        double click) and waits until the component, or one inside it, has
+        seen the button come up as often, then until what the click posted
+        (a command, a repaint) has been handled. */
+    static void clickOn (juce::Component& c, int clicks = 1)
+    {
+        ASSERT_TRUE (c.isShowing()) << c.getName();
+
+        struct Releases : juce::MouseListener
+        {
+            void mouseUp (const juce::MouseEvent&) override { ++count; }
+            int count = 0;
+        } releases;
+
+        juce::Component::SafePointer<juce::Component> clicked (&c);
+        c.addMouseListener (&releases, true);
+        const auto centre = c.getScreenBounds().getCentre();
+
+        if (clicks > 1)
+            DesktopInput::doubleClick (centre);
+        else
+            DesktopInput::click (centre);
+
+        MessagePump::until ([&releases, clicks] { return releases.count >= clicks; });
+
+        if (clicked != nullptr)
+            clicked->removeMouseListener (&releases);
+
+        MessagePump::deliverPosted();
     }
 
 public:
-    /** A component as it is on the screen, saved for a developer to look at:
-        taken again until the screen shows what the component paints (a window
-        not yet drawn, or drawn before its last change, shows something else).
-        Returns that picture of the component. */
+    /** The whole screen, taken again until it shows what the component paints
+        (a window not yet drawn, or drawn before its last change, shows
+        something else); the last one taken when it never does. */
+    static juce::Image screenShowing (juce::Component& shown)
+    {
+        return DesktopInput::waitForScreen ([&] (const juce::Image& screen) {
+            return DesktopInput::shareOfSamePixels (screen.getClippedImage (shown.getScreenBounds()),
+                                                    shown.createComponentSnapshot (shown.getLocalBounds())) > 0.98;
+        });
+    }
+
+    /** A component as it is on the screen, saved for a developer to look at,
+        once the screen shows what the component paints. Returns that picture
+        of the component. */
     static juce::Image screenshotOf (juce::Component& shown, const juce::String& name)
     {
-        juce::Image picture;
-        const auto onScreen = DesktopInput::waitForScreen ([&] (const juce::Image& screen) {
-            picture = shown.createComponentSnapshot (shown.getLocalBounds());
-            return DesktopInput::shareOfSamePixels (screen.getClippedImage (shown.getScreenBounds()), picture) > 0.98;
-        });
+        const auto onScreen = screenShowing (shown);
+        const auto picture = shown.createComponentSnapshot (shown.getLocalBounds());
 
         EXPECT_TRUE (onScreen.isValid());
         const auto area = onScreen.isValid() ? onScreen.getClippedImage (shown.getScreenBounds()) : juce::Image();

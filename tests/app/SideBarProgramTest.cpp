@@ -92,15 +92,22 @@ private:
     juce::Point<int> origin;
 };
 
-/** The main window's bounds once it has taken the screen's size (it starts small). */
+/** The main window's bounds once it has taken the screen's size (it starts
+    small) and its side bar has opened its first folder, once listed: the
+    tree's third and fourth rows show their names. */
 juce::Rectangle<int> waitForFullSize (ProgramUnderTest& program)
 {
-    auto bounds = program.getWindowBounds();
+    program.waitForFullSize();
+    program.waitForScreenshot ([] (const juce::Image& shot) {
+        const juce::Rectangle<int> rows { 50, 172, 200, 40 };
+        int light = 0;
 
-    for (int i = 0; i < 100 && bounds.getHeight() < 400; ++i, program.settle (100))
-        bounds = program.getWindowBounds();
+        for (int y = rows.getY(); shot.getBounds().contains (rows) && y < rows.getBottom(); ++y)
+            for (int x = rows.getX(); x < rows.getRight(); ++x)
+                light += shot.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
 
-    program.settle (500);   // and its side bar opens its first folder once listed
+        return light > 40;
+    });
     return program.getWindowBounds();
 }
 
@@ -113,11 +120,11 @@ bool startAndWait (ProgramUnderTest& program)
     return waitForFullSize (program).getHeight() >= 400;
 }
 
-/** A button takes a click once it has seen the pointer come in, as a hand's does. */
+/** A button takes a click once it shows the pointer over it, as a hand waits for it. */
 void pressButton (ProgramUnderTest& program, juce::Point<int> position)
 {
-    program.moveMouse (position);
-    program.settle (200);
+    const auto onScreen = program.getWindowBounds().getPosition() + position;
+    DesktopInput::pointAt (onScreen, juce::Rectangle<int> (30, 12).withCentre (onScreen));
     program.click (position);
 }
 
@@ -173,13 +180,12 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-/** Moves the pointer onto a point, lets the program see it there, then clicks. */
-void pointAndClick (ProgramUnderTest& program, juce::Point<int> screenPosition)
+/** Moves the pointer onto a menu's item or a button, once drawn, and clicks
+    it once it shows the pointer over it. */
+void pointAndClick (juce::Point<int> screenPosition)
 {
-    DesktopInput::moveMouse (screenPosition);
-    program.settle (300);
+    DesktopInput::pointAt (screenPosition, juce::Rectangle<int> (60, 12).withCentre (screenPosition));
     DesktopInput::click (screenPosition);
-    program.settle (500);
 }
 
 /** The screen bounds of a popup menu that was not open before, once it is up. */
@@ -224,7 +230,7 @@ void pickMenuItem (ProgramUnderTest& program, int menu, int item)
 
     const auto popup = waitForNewMenu (program, before);
     ASSERT_FALSE (popup.isEmpty()) << "the menu opened";
-    pointAndClick (program, menuItem (popup, item));
+    pointAndClick (menuItem (popup, item));
 }
 } // namespace
 
@@ -242,8 +248,9 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
 
     for (int tab = 3; tab >= 0; --tab)
     {
+        const auto before = program.takeScreenshot();
         program.click (map.tab (tab));
-        program.settle (400);
+        program.waitForChangeIn ({ 0, map.tab (tab).y + 14, 320, 300 }, before);
         program.takeScreenshot (DesktopInput::screenshotFile (juce::String ("sidebar-") + names[tab]));
     }
 
@@ -255,11 +262,12 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
 
 
     program.click (map.soundRow (4));
-    program.settle();
+    program.waitForRowChosen (map.soundRow (4));
     ASSERT_TRUE (recordFor (program, capture, 0.3));
     const int pressed = capture.getNumRecorded();
+    const auto beforePlay = program.takeScreenshot();
     pressButton (program, map.playButton());
-    program.settle (800);
+    program.waitForChangeIn (map.playButtonArea(), beforePlay);
     program.takeScreenshot (DesktopInput::screenshotFile ("sidebar-preview-playing"));
 
     // It sounds at its note for its three seconds, then stops by itself.
@@ -360,15 +368,16 @@ TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
 
     // "Options..." sits at the window's bottom left; the LADSPA scan is its menu's last item.
     const auto before = DesktopInput::findVisibleWindows ("^menu$");
-    pointAndClick (program, { listBounds.getX() + 40, listBounds.getBottom() - 14 });
+    pointAndClick ({ listBounds.getX() + 40, listBounds.getBottom() - 14 });
     const auto options = waitForNewMenu (program, before);
     ASSERT_FALSE (options.isEmpty()) << "the Options menu opened";
     program.takeScreenshot (DesktopInput::screenshotFile ("plugin-list-options"));
-    pointAndClick (program, menuItem (options, -1));
+    pointAndClick (menuItem (options, -1));
 
     // The folders to scan come up with the standard ones: "Scan" (its Return key) starts.
-    ASSERT_NE (program.waitForWindowTitled ("Select folders to scan"), 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
-    program.settle (500);
+    const auto folders = program.waitForWindowTitled ("Select folders to scan");
+    ASSERT_NE (folders, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (folders));
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-scan-folders"));
     DesktopInput::pressKeys ("Return");
     EXPECT_TRUE (program.waitForNoWindowTitled ("Select folders to scan", 5000));
@@ -376,7 +385,7 @@ TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
     // The progress box comes next (a short scan may be over before it is seen), then goes when the scan ends.
     program.waitForWindowTitled ("Scanning", 5000);
     EXPECT_TRUE (program.waitForNoWindowTitled ("Scanning", 120000));
-    program.settle (1000);
+    DesktopInput::waitForStillScreen (listBounds);
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-list-after-scan"));
 
     // The known list, stored in the settings, now holds the installed LADSPA plug-ins.

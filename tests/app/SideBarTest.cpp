@@ -135,7 +135,7 @@ protected:
     {
         sideBar->getTabs().setCurrentTabIndex (tab);
         sideBar->getPlayButton().triggerClick();
-        MessagePump::pumpFor (5);
+        MessagePump::deliverPosted();
     }
 
     void startDevice() { device = std::make_unique<DeviceThread> (sideBar->getPreview().getSourcePlayer()); }
@@ -274,7 +274,7 @@ TEST_F (SideBarTest, AStoppedPreviewShowsPlayAndOneClickPlaysAgain)
         EXPECT_EQ (button.getButtonText(), "Play") << round;
 
         // The transport's own change message, which comes later, leaves it so.
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
         EXPECT_FALSE (button.getToggleState()) << round;
         EXPECT_EQ (button.getButtonText(), "Play") << round;
     }
@@ -362,7 +362,7 @@ TEST_F (SideBarTest, TheCloseTabStopsThePreviewAndHidesTheSideBar)
     ASSERT_TRUE (sideBar->getPreview().isPlaying());
 
     sideBar->getTabs().getTabbedButtonBar().getTabButton (SideBar::closeTab)->triggerClick();
-    MessagePump::pumpFor (5);
+    MessagePump::deliverPosted();
 
     EXPECT_FALSE (sideBar->isVisible());
     EXPECT_FALSE (sideBar->getPreview().isPlaying());

@@ -31,8 +31,13 @@ protected:
     void clickButton (QltcToolbar::ButtonId id)
     {
         ASSERT_TRUE (toolbar().getButton (id).isShowing()) << QltcToolbar::getIdentifier (id);
-        DesktopInput::click (centreOf (id));
-        MessagePump::pumpFor (100);
+        clickOn (toolbar().getButton (id));
+    }
+
+    /** Waits until the model's undo step has closed (on its timer): the next edit starts a step of its own. */
+    void waitForTheUndoStepToClose()
+    {
+        MessagePump::until ([this] { return mediator.getUndoManager().getNumActionsInCurrentTransaction() == 0; });
     }
 
     bool lit (QltcToolbar::ButtonId id) { return toolbar().getButton (id).getToggleState(); }
@@ -65,12 +70,12 @@ TEST_F (ToolbarInTheWindow, ThePointerSwitchesPagesAndToolsAndEveryPageIsDrawn)
     EXPECT_FALSE (content.isSideBarVisible()) << "SWITCH hides the side bar";
     EXPECT_TRUE (toolbar().getButton (T::openButton).isShowing());
     EXPECT_FALSE (toolbar().getButton (T::navButton).isShowing());
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-file-page"));
+    DesktopInput::savePng (screenShowing (toolbar()), DesktopInput::screenshotFile ("toolbar-file-page"));
 
     clickButton (T::switchButton);
     EXPECT_TRUE (toolbar().isDrawingPageShown());
     EXPECT_TRUE (lit (T::navButton)) << "the tool stays chosen across pages";
-    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("toolbar-drawing-page"));
+    DesktopInput::savePng (screenShowing (toolbar()), DesktopInput::screenshotFile ("toolbar-drawing-page"));
 }
 
 TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
@@ -78,13 +83,13 @@ TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
     using T = QltcToolbar;
     auto* gesture = addGesture (0.0f, 1.0f, 60.0f);
     mediator.setSelectedGesture (gesture);
-    MessagePump::pumpFor (600); // the model's undo step closes on its timer
+    waitForTheUndoStepToClose();
 
     clickButton (T::clearButton);
     EXPECT_EQ (mediator.getGestures().size(), 0) << "CLEAR deletes the selected gesture";
     EXPECT_EQ (findAlert(), nullptr) << "a single click never asks";
 
-    MessagePump::pumpFor (600);
+    waitForTheUndoStepToClose();
     clickButton (T::undoButton);
     EXPECT_EQ (mediator.getGestures().size(), 1);
     clickButton (T::redoButton);
@@ -108,7 +113,7 @@ TEST_F (ToolbarInTheWindow, ClearUndoAndRedoActOnTheProjectThroughTheirCommands)
     auto& lasso = content.getDisplayArea()->getDisplayGestures()->getLassoSelection();
     lasso.addToSelection (first);
     lasso.addToSelection (second);
-    MessagePump::pumpFor (600);
+    waitForTheUndoStepToClose();
     clickButton (T::clearButton);
     ASSERT_EQ (mediator.getGestures().size(), 1);
     EXPECT_EQ (mediator.getGestures()[0], kept);
@@ -135,8 +140,7 @@ TEST_F (ToolbarInTheWindow, DoubleClickOnStopRewindsAndResetFitsTheViewToThePiec
     EXPECT_TRUE (MessagePump::until ([&] { return ! lit (T::playButton); }));
     EXPECT_DOUBLE_EQ (area->getPlayheadStartTime(), 12.0);
 
-    DesktopInput::doubleClick (centreOf (T::stopButton));
-    MessagePump::pumpFor (200);
+    clickOn (toolbar().getButton (T::stopButton), 2);
     EXPECT_DOUBLE_EQ (area->getPlayheadStartTime(), 0.0);
     EXPECT_FLOAT_EQ (area->getRealBounds().getX(), 0.0f) << "the view is rewound";
     EXPECT_FLOAT_EQ (area->getRealBounds().getWidth(), 10.0f) << "keeping its span";

@@ -94,7 +94,7 @@ TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
 
     AvailablePluginListWindow window (formats, known, nullptr, {});
     auto& table = window.getList().getTableListBox();
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
     EXPECT_EQ (window.getWidth(), AvailablePluginListWindow::maximumWidth);
 
     // Long LADSPA names are shown whole (the cells draw them bold at 70 % of the row's height).
@@ -105,7 +105,7 @@ TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
     for (int width : { AvailablePluginListWindow::maximumWidth, 600, 450, 300, AvailablePluginListWindow::maximumWidth })
     {
         window.setSize (width, 600);
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
         EXPECT_EQ (window.getWidth(), width);
         EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth()) << width;
         EXPECT_GE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth() - 5) << width;
@@ -168,7 +168,7 @@ TEST_F (RunningApp, ThePenShowsTheTabOfItsSound)
         mediator.setSelectedSound (c.sound);
         tabs.setCurrentTabIndex (c.tabBefore);
         pen.triggerClick();
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
 
         EXPECT_EQ (getToolMode(), 2);
         EXPECT_TRUE (content.isSideBarVisible());
@@ -343,5 +343,5 @@ TEST_F (RunningApp, TheKeyboardStaysWhereTheUserTookItWhileThatWindowIsOnScreen)
     elsewhere.enterModalState (false);
     EXPECT_FALSE (KeyboardFocusReturn::shouldReturn (nullptr, content));
     elsewhere.exitModalState (0);
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 }

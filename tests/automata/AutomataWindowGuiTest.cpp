@@ -36,22 +36,6 @@ protected:
         MessagePump::deliverPosted();
     }
 
-    /** Clicks the middle of a component with the pointer and waits until the
-        component (or one inside it) has seen the button come up. */
-    static void clickOn (juce::Component& c)
-    {
-        struct Releases : juce::MouseListener
-        {
-            void mouseUp (const juce::MouseEvent&) override { ++count; }
-            int count = 0;
-        } releases;
-
-        c.addMouseListener (&releases, true);
-        DesktopInput::click (c.getScreenBounds().getCentre());
-        MessagePump::until ([&releases] { return releases.count > 0; });
-        c.removeMouseListener (&releases);
-    }
-
     /** Clicks into a row, replaces its text by typing and presses Return. */
     void typeInto (View::Setting setting, const juce::String& text)
     {

@@ -64,11 +64,8 @@ void startProgram (ProgramUnderTest& program)
 {
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-
-    for (int i = 0; i < 100 && program.getWindowBounds().getWidth() < 800; ++i)
-        program.settle (100);
-
-    program.settle (500);
+    DesktopInput::waitUntil ([&] { return program.getWindowBounds().getWidth() >= 800; });
+    program.waitForStillPicture (program.getWindowBounds().withZeroOrigin());
 }
 
 /** Where things are in the main window, from where its drawing area is. */
@@ -105,6 +102,19 @@ struct WindowPlaces
     juce::Rectangle<int> window, area, canvas;
     int toolbarHeight = 0, toolbarTop = 0;
 };
+
+/** The mean red of the 6 × 6 pixels about a point inside a gesture's frame,
+    away from its curve: the frame's fill, brighter when it is selected. */
+double fillAt (const juce::Image& shot, juce::Point<int> inside)
+{
+    double red = 0.0;
+
+    for (int dy = -3; dy < 3; ++dy)
+        for (int dx = -3; dx < 3; ++dx)
+            red += shot.getPixelAt (inside.x + dx, inside.y + dy).getRed();
+
+    return red / 36.0;
+}
 
 /** The pitch in midics of a height on the gesture canvas of a new project,
     which shows the whole pitch range from 50 Hz to 2000 Hz. */
@@ -175,15 +185,8 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
     ASSERT_GT (canvas.getHeight(), 200) << canvas.toString();
 
     // The sine of the synthesis library ("Basic": Expr, Saw, Sine, Square),
-    // chosen in the side bar.
-    program.pressKeys ("ctrl+2");
-    program.settle (500);
-    program.click (places.treeRow (3));
-    program.settle (300);
-
-    // The pen, from the toolbar.
-    program.click (places.button (QltcToolbar::drawButton));
-    program.settle (300);
+    // chosen in the side bar, and the pen, from the toolbar.
+    program.chooseTheSineAndThePen ([&] { program.pressKeys ("ctrl+2"); }, places.treeRow (3), places.button (QltcToolbar::drawButton));
 
     // A straight rising stroke over a sixth of the canvas: about 2 s to 6 s
     // of the new project's 25 s, from a low to a high pitch.
@@ -257,7 +260,7 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
     EXPECT_TRUE (DesktopInput::waitUntil ([&] { return program.getVisibleWindowTitles().size() > windows; })) << "the gesture's menu opened";
     program.takeScreenshot (DesktopInput::screenshotFile ("canvas-gesture-menu"));
     program.pressKeys ("Escape");
-    program.settle (300);
+    DesktopInput::waitUntil ([] { return DesktopInput::findVisibleWindows ("^menu$").empty(); });
 }
 
 TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOrFramedBehind)
@@ -278,11 +281,7 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     const auto hasTooltip = [&program] { return program.getVisibleWindowTitles().contains ("tooltip"); };
 
     // Two rising strokes of the sine.
-    program.pressKeys ("ctrl+2");
-    program.settle (500);
-    program.click (places.treeRow (3));
-    program.click (places.button (QltcToolbar::drawButton));
-    program.settle (300);
+    program.chooseTheSineAndThePen ([&] { program.pressKeys ("ctrl+2"); }, places.treeRow (3), places.button (QltcToolbar::drawButton));
 
     for (double left : { 0.1, 0.6 })
     {
@@ -290,19 +289,21 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
         for (int i = 0; i <= 30; ++i)
             path.push_back (at (left + 0.25 * i / 30.0, 0.7 - 0.3 * i / 30.0));
 
+        const auto before = program.takeScreenshot();
         program.drag (path);
-        program.settle (300);
+        program.waitForChangeIn (juce::Rectangle<int> (path.front(), path.back()).expanded (4), before);
     }
 
     // The first one pressed with the select tool: its curve becomes editable.
     program.click (places.button (QltcToolbar::selectButton));
-    program.settle (300);
+    program.waitUntilLit (places.button (QltcToolbar::selectButton));
     const auto firstCurve = at (0.225, 0.55);
     program.click (at (0.3, 0.68));
-    program.settle (300);
+    program.waitForScreenshot ([&] (const juce::Image& shot) { return fillAt (shot, at (0.3, 0.68)) > 110.0; });
 
     // Over the editable curve no empty tip shows, and the right button there
-    // opens the gesture's menu, as it does anywhere else on the gesture.
+    // opens the gesture's menu, as it does anywhere else on the gesture. A
+    // watch, not a wait: a tip would show some 700 ms after the pointer rests.
     program.moveMouse (firstCurve.translated (-1, 0));
     program.moveMouse (firstCurve);
     program.settle (1000);
@@ -313,9 +314,10 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     EXPECT_TRUE (DesktopInput::waitUntil ([&] { return windowCount() > before; })) << "the menu opened from the curve";
     program.takeScreenshot (DesktopInput::screenshotFile ("canvas-menu-from-curve"));
     program.pressKeys ("Escape");
-    program.settle (300);
+    DesktopInput::waitUntil ([] { return DesktopInput::findVisibleWindows ("^menu$").empty(); });
 
-    // Both in the lasso; the second's menu makes them a group.
+    // Both in the lasso; the second's menu makes them a group. The lasso's
+    // end shows no sign of its own, and the unlit look is read after it.
     program.drag ({ at (0.05, 0.2), at (0.5, 0.5), at (0.97, 0.8) });
     program.settle (300);
     const auto inSecond = at (0.82, 0.62);   // inside its frame, away from its curve
@@ -336,10 +338,11 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
 
     // A sound of the side bar dragged onto the canvas with the select tool is
     // refused with a word of help; the red frame of the drag goes with it.
+    const auto synthesisListed = program.takeScreenshot();
     program.pressKeys ("ctrl+1");
-    program.settle (500);
+    program.waitForRowListed (places.treeRow (4), synthesisListed);
     program.click (places.treeRow (4));
-    program.settle (300);
+    program.waitForRowChosen (places.treeRow (4));
     program.drag ({ places.treeRow (4), places.treeRow (4).translated (40, 5), at (0.3, 0.3), at (0.5, 0.3) });
     ASSERT_NE (program.waitForWindowTitled ("Oops", 5000), 0ul) << program.getVisibleWindowTitles().joinIntoString (", ");
     program.pressKeys ("Return");
@@ -364,11 +367,7 @@ TEST (CanvasProgram, APressOnTheEmptyCanvasLeavesNothingToDeleteAndAGesturePress
     const auto at = [&places] (double fx, double fy) { return places.onCanvas (fx, fy); };
 
     // A rising stroke of the sine.
-    program.pressKeys ("ctrl+2");
-    program.settle (500);
-    program.click (places.treeRow (3));
-    program.click (places.button (QltcToolbar::drawButton));
-    program.settle (300);
+    program.chooseTheSineAndThePen ([&] { program.pressKeys ("ctrl+2"); }, places.treeRow (3), places.button (QltcToolbar::drawButton));
 
     std::vector<juce::Point<int>> path;
     for (int i = 0; i <= 30; ++i)
@@ -394,16 +393,7 @@ TEST (CanvasProgram, APressOnTheEmptyCanvasLeavesNothingToDeleteAndAGesturePress
     // when the pointer is elsewhere, dim orange under the pointer, brighter
     // once it is the selected gesture.
     const auto inside = at (0.3, 0.68);
-    const auto fill = [&inside] (const juce::Image& shot)
-    {
-        double red = 0.0;
-
-        for (int dy = -3; dy < 3; ++dy)
-            for (int dx = -3; dx < 3; ++dx)
-                red += shot.getPixelAt (inside.x + dx, inside.y + dy).getRed();
-
-        return red / 36.0;
-    };
+    const auto fill = [&inside] (const juce::Image& shot) { return fillAt (shot, inside); };
 
     const auto isDim = [&] (const juce::Image& shot) { return fill (shot) > 40.0 && fill (shot) < 100.0; };
     const auto isSelected = [&] (const juce::Image& shot) { return fill (shot) > 110.0; };

@@ -559,7 +559,7 @@ TEST_F (GesturesOnCanvas, AResizeStopsAtTheEndOfTheTimeAxis)
     border->mouseDrag (mouseEvent (*border, to, edge, juce::ModifierKeys::leftButtonModifier, true));
     EXPECT_EQ (a->getRight() - Gesture::margin, 1000) << "the gesture's end stands on the end of the axis";
     border->mouseUp (mouseEvent (*border, to, edge, {}, true));
-    MessagePump::pumpFor (20);
+    MessagePump::deliverPosted();
 
     EXPECT_NEAR (a->getCueTime() + a->getCueLength(), 3600.0, 1e-3);
     EXPECT_LE (a->getCueTime() + a->getCueLength(), 3600.0 + 1e-9);

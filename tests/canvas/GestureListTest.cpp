@@ -255,7 +255,7 @@ TEST_F (GestureListOnAProject, ANameBeingTypedSurvivesEveryRefreshOfTheList)
     for (auto& c : cases)
     {
         c.change();
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
 
         auto& label = item (c.row).getLabel();
         ASSERT_EQ (list->getModel().getGestureAt (c.row), gestures[4]) << c.what;

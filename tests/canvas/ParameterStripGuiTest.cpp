@@ -43,7 +43,7 @@ TEST_F (StripUnderMouse, ARightPressOpensTheStripsMenuWhereverItLandsAndChangesN
             target->mouseDown (mouseEvent (*target, local, local, right, false));
             EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << c.what << ": the strip's menu opened";
             target->mouseUp (mouseEvent (*target, local, local, {}, false));
-            MessagePump::pumpFor (20);
+            MessagePump::deliverPosted();
 
             // Every curve as it was: editable, with its two points.
             for (auto* curve : { first, second })

@@ -189,8 +189,7 @@ TEST (StripProgram, TheStripsMenuOpensFromWhereverTheRightButtonPressesAndACurve
     const auto gain = program.raiseWindow ("Quilltone Gain");
     ASSERT_FALSE (gain.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
     const auto toggle = juce::Point<int> (gain.getRight() - 67, gain.getY() + 46);
-    DesktopInput::moveMouse (toggle);
-    program.settle (200);
+    DesktopInput::pointAt (toggle, juce::Rectangle<int> (40, 16).withCentre (toggle));
     DesktopInput::click (toggle);
 
     // Back to the main window: the flat curve crosses the strip at the gain's value.
@@ -293,11 +292,7 @@ TEST (StripProgram, OnAnEightHundredBySixHundredWindowTheGestureCanvasKeepsTheLa
     const int toolbarTop = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
     const auto pen = QltcToolbar::computeLayout (window.getWidth(), area.getY() - toolbarTop)[(size_t) QltcToolbar::drawButton]
                          .getCentre().translated (0, toolbarTop);
-    program.pressKeys ("ctrl+2");
-    program.settle (500);
-    program.click ({ 100, area.getY() + 44 + 22 * 3 });
-    program.click (pen);
-    program.settle (300);
+    program.chooseTheSineAndThePen ([&] { program.pressKeys ("ctrl+2"); }, { 100, area.getY() + 44 + 22 * 3 }, pen);
 
     std::vector<juce::Point<int>> stroke;
 
@@ -355,7 +350,7 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     ASSERT_TRUE (rowShown (program.waitForScreenshot ([&] (const juce::Image& i) { return rowShown (i, 0); }), 0))
         << "the Gestures tab lists the gesture";
     program.click ({ 102, 58 });
-    program.settle (300);
+    program.waitUntilLit ({ 102, 58 });
 
     const std::vector<juce::Point<int>> toCanvas { { 250, 138 }, { 260, 140 }, { 300, 160 }, { 400, 200 }, { 600, 300 }, { 800, 400 }, { 810, 400 } };
     const std::vector<juce::Point<int>> toStrip { { 250, 138 }, { 260, 140 }, { 400, 300 }, { 700, 500 }, { 1000, strip.getCentreY() }, { 1010, strip.getCentreY() } };
@@ -383,8 +378,9 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     // canvas shows, and Ctrl+Z right after brings the old name back.
     const juce::Rectangle<int> nameOnCanvas { 430, 278, 80, 18 };
     const auto named = shot.getClippedImage (nameOnCanvas).createCopy();
+    const auto listed = program.takeScreenshot();
     program.click ({ 40, 138 });
-    program.settle (400);
+    program.waitForChangeIn ({ 10, 128, 290, 20 }, listed);   // the name's editor opens
     program.pressKeys ("ctrl+a");
     program.typeText ("Bell");
     program.pressKeys ("Return");
@@ -409,9 +405,9 @@ TEST (GestureListProgram, GesturesAreListedDraggedOntoBothCanvasesAndTheSettings
     const auto settings = program.raiseWindow ("Settings");
     ASSERT_FALSE (settings.isEmpty()) << program.getVisibleWindowTitles().joinIntoString (", ");
     DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("display-settings"));
-    DesktopInput::moveMouse (settings.getPosition() + juce::Point<int> (273, 79));
-    program.settle (200);
-    DesktopInput::click (settings.getPosition() + juce::Point<int> (273, 79));
+    const auto showGrid = settings.getPosition() + juce::Point<int> (273, 79);
+    DesktopInput::pointAt (showGrid, juce::Rectangle<int> (24, 16).withCentre (showGrid));
+    DesktopInput::click (showGrid);
     program.minimiseWindow ("Settings");
     program.raiseWindow();
 

@@ -163,7 +163,7 @@ TEST_F (AnalysedSample, HeldNoteGoesThroughLoadingLoadedAnalysedAndTellsItsListe
         seen.push_back (mosaic->getState());
 
     EXPECT_EQ (seen, (std::vector<int> { 1, 2, 3 }));
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();   // a second message would have come by now
     EXPECT_EQ (messages.count, 1);
     mosaic->removeChangeListener (&messages);
 
@@ -381,7 +381,8 @@ TEST_F (AnalysedSample, CorruptAndUnreadableFilesFail)
         mosaic->addChangeListener (&messages);
         listening.signal();
         ASSERT_TRUE (MessagePump::until ([&] { return finished (*mosaic) && ! mosaic->isJobPending(); }, analysisTimeoutMs));
-        MessagePump::pumpFor (20);
+        MessagePump::until ([&] { return messages.count > 0; });   // the failure is told through the message loop
+        MessagePump::deliverPosted();
 
         EXPECT_EQ (mosaic->getState(), AudioMosaic::failed);
         EXPECT_FALSE (mosaic->isAnalysed());

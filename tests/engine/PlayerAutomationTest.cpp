@@ -268,7 +268,7 @@ TEST_F (PlayerAutomation, TheAudioThreadReadsACurveWhileItsPointsAreDragged)
         }
 
         editor.mouseUp (eventAt ({ middleX, editor.valueToY (lastDragged) }, {}));
-        MessagePump::pumpFor (5);
+        MessagePump::deliverPosted();
     }
 
     EXPECT_TRUE (MessagePump::until ([&] { return audio.getNumBlocks() > 50; }));

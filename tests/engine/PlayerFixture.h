@@ -159,7 +159,7 @@ protected:
         mediator.reset();
         TestApplication::get().clearServices();
         QltAssetManager::setInstallRootOverride ({});
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     }
 
     /** A new track whose chain has received its input and output nodes. */
@@ -167,7 +167,7 @@ protected:
     {
         auto* graph = player->addTrack (number);
         EXPECT_TRUE (MessagePump::until ([graph] { return graph->audioTrack.outputNode != nullptr; }));
-        MessagePump::pumpFor (10);
+        MessagePump::deliverPosted();
         return graph;
     }
 
@@ -179,7 +179,7 @@ protected:
         const int before = graph.audioTrack.getNumNodes();
         graph.addPlugin (types[(size_t) typeIndex], { 200.0, 0.0 });
         EXPECT_TRUE (MessagePump::until ([&graph, before] { return graph.audioTrack.getNumNodes() > before; }));
-        MessagePump::pumpFor (10);
+        MessagePump::deliverPosted();
 
         for (auto* node : graph.audioTrack.getNodes())
             if (node->getProcessor()->getName() == types[(size_t) typeIndex].name)

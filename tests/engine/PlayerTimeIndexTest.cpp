@@ -21,7 +21,7 @@ protected:
     /** Waits for the index to catch up with the spans moved so far. */
     void letTheIndexCatchUp()
     {
-        MessagePump::pumpFor (400);
+        MessagePump::until ([this] { return player->isTimeIndexCurrent(); });
     }
 
     void play (double fromSeconds)

@@ -68,6 +68,8 @@ TEST_F (ProjectModel, SoundsMakeOscillatorOrResynthesisGestures)
     auto* second = drawTone ({ { 3.0f, 70.0f }, { 4.0f, 72.0f }, { 5.0f, 71.0f } });
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
+    ASSERT_NE (first->getAudioMosaic(), nullptr);
+    ChangeCounter analysisEnd (*first->getAudioMosaic());
     EXPECT_EQ (first->getSynthMethod(), "ResynthFromSampleV2");
     ASSERT_NE (first->getAudioMosaic(), nullptr);
     EXPECT_EQ (first->getAudioMosaic(), second->getAudioMosaic());
@@ -78,9 +80,10 @@ TEST_F (ProjectModel, SoundsMakeOscillatorOrResynthesisGestures)
     EXPECT_EQ (first->getDisplayName(), "A440");
     EXPECT_EQ (second->getDisplayName(), "A440-1");
 
-    // The drawn curve stays when the analysis ends.
+    // The drawn curve stays when the analysis ends (the gestures hear of the
+    // end through the message loop).
     ASSERT_TRUE (waitForAnalysis (first->getAudioMosaic()));
-    MessagePump::pumpFor (50);
+    MessagePump::until ([&] { return analysisEnd.count > 0; });
     EXPECT_EQ (first->getPitchEnvelope().size(), 3);
     EXPECT_DOUBLE_EQ (first->getCueLength(), 2.0);
     EXPECT_EQ (mediator->getNumCachedSamples(), 1);
@@ -554,7 +557,7 @@ TEST_F (ProjectModel, LookupsAgreeWithTheListThroughEveryKindOfChange)
             EXPECT_EQ (mediator->getGesturesInGroup (group), reference.membersOf (group)) << group;
     }
 
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
 }
 
 TEST_F (ProjectModel, AnOperationOnManyGesturesIsOneStepAndOneViewUpdate)
@@ -792,8 +795,10 @@ TEST_F (ProjectModel, SoundsThatCannotBeReadAreRefusedAndThoseReadInPartSaySo)
     told.clear();
     auto* tone = mediator->createGestureFromSound ({ "Tones/A440.wav", QltAssetManager::FactorySounds }, 4.0f);
     ASSERT_NE (tone, nullptr);
+    ASSERT_NE (tone->getAudioMosaic(), nullptr);
+    ChangeCounter analysisEnd (*tone->getAudioMosaic());
     ASSERT_TRUE (waitForAnalysis (tone->getAudioMosaic()));
-    MessagePump::pumpFor (50);
+    MessagePump::until ([&] { return analysisEnd.count > 0; });
     EXPECT_NEAR (tone->getCueLength(), 1.0, 1.0e-9);
     EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("\n");
 }

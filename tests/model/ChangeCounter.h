@@ -13,10 +13,10 @@ struct ChangeCounter : juce::ChangeListener
     ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 
-    /** Delivers pending messages and returns how many arrived since the last call. */
+    /** Delivers the messages posted so far and returns how many arrived since the last call. */
     int take()
     {
-        MessagePump::pumpFor (30);
+        MessagePump::deliverPosted();
         return std::exchange (count, 0);
     }
 

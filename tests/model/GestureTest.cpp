@@ -320,7 +320,7 @@ TEST_F (GestureModel, EditorEditsRewriteTheTreeAndUndoBringsTheCurveBack)
     gesture->getPitchEnvelope().addPoint (0.75, 0.9);
     gesture->getPitchEnvelope().movePoint (1, 0.4, 0.2);
     gesture->getPitchEditor()->sendChangeMessage();
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
 
     const auto edited = Points { { 0, 1.0 / 3 }, { 0.4, 0.2 }, { 0.75, 0.9 }, { 1, 1.0 / 3 } };
     expectPoints (gesture->getPitchEnvelope(), edited);
@@ -338,7 +338,7 @@ TEST_F (GestureModel, EditorEditsRewriteTheTreeAndUndoBringsTheCurveBack)
     // The amplitude editor writes its own child.
     gesture->getAmplitudeEnvelope().movePoint (0, 0.0, 0.25);
     gesture->getAmplitudeEditor()->sendChangeMessage();
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
     EXPECT_DOUBLE_EQ ((double) gesture->getState().getChildWithName (IDs::Amplitude).getChild (0)[IDs::value], 0.25);
 }
 

@@ -40,7 +40,7 @@ protected:
 
         low = show (mediator->addParamEnvelopeEditor ({ "Gain Level", 0, 5, 1 }, 1, 0.25f));
         high = show (mediator->addParamEnvelopeEditor ({ "Pan Position", 0, 5, 2 }, 1, 0.75f));
-        MessagePump::pumpFor (50);
+        MessagePump::deliverPosted();
     }
 
     void TearDown() override
@@ -106,7 +106,7 @@ TEST_F (CurvesOnCanvas, ACurveIsDrawnAndEditedOnTheCanvasWithTheSelectToolOnly)
     const auto target = pixelOf (*low, 10.0, 0.9);
     editor.mouseDrag (event (*low, target));
     editor.mouseUp (event (*low, target));
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 
     const auto points = mediator->getTreeForCurveID ({ "", 0, 5, 1 })
                             .getChildWithName (IDs::PluginParamCurvePoints)

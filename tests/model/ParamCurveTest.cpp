@@ -231,7 +231,7 @@ TEST_F (ParamCurves, EditedPointsAreStoredOnceUnderTheirParameter)
     // A click that only adds a point is stored with the end of the edit.
     envelope.addPoint (1800.0, 0.5);
     curve->getEditor().sendChangeMessage();
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
 
     ASSERT_EQ (node.getNumChildren(), 1);
     auto stored = node.getChild (0);
@@ -241,10 +241,10 @@ TEST_F (ParamCurves, EditedPointsAreStoredOnceUnderTheirParameter)
 
     nextTransaction();
     envelope.movePoint (1, 1000.0, 0.9);
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
     nextTransaction();
     envelope.movePoint (1, 1200.0, 0.1);
-    MessagePump::pumpFor (30);
+    MessagePump::deliverPosted();
 
     EXPECT_EQ (node.getNumChildren(), 1);
     const auto point = stored.getChildWithName (IDs::Pitch).getChild (1);

@@ -118,7 +118,7 @@ protected:
         drawSine ({ { 0.0f, 60.0f }, { 1.0f, 64.0f }, { 2.0f, 61.0f } });
         drawSine ({ { 3.0f, 50.0f }, { 3.5f, 52.0f } })->setGroup (2);
         drawSine ({ { 1.0f, 70.0f }, { 2.0f, 72.0f } });
-        MessagePump::pumpFor (50);
+        MessagePump::deliverPosted();
     }
 
     juce::File fileNamed (const juce::String& name) const { return folder.getChildFile (name); }
@@ -267,7 +267,7 @@ TEST_F (ProjectFiles, SaveLoadSaveKeepsTheTextAndEverythingInIt)
     useRecordingTracks (*mediator);
 
     ASSERT_TRUE (mediator->loadProject (first).wasOk());
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 
     EXPECT_EQ (uuids(), savedUuids);
@@ -323,7 +323,7 @@ TEST_F (ProjectFiles, LoadingLeavesOneProjectAndNoUndoHistory)
     ASSERT_TRUE (mediator->getUndoManager().canUndo());
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 
     auto& root = mediator->getProjectTree();
     EXPECT_EQ (root.getNumChildren(), 2);
@@ -501,7 +501,8 @@ TEST_F (ProjectFiles, DamagedContentLoadsRepairedAndIsReported)
     EXPECT_EQ (mediator->getGesturesTree().getNumChildren(), 4);
     ASSERT_NE (gestures[3]->getAudioMosaic(), nullptr);
     EXPECT_TRUE (MessagePump::until ([&] { return gestures[3]->getAudioMosaic()->hasFailed(); }));
-    MessagePump::pumpFor (50);
+    MessagePump::until ([this] { return messages.size() >= 2; });   // the lost sound is told through the message loop
+    MessagePump::deliverPosted();
 
     // What was repaired, and the sound that is gone, naming it.
     ASSERT_EQ (messages.size(), 2);
@@ -823,7 +824,7 @@ protected:
         mediator.reset();
         player.reset();
         ModelFixture::TearDown();
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     }
 
     AudioTrackGraph* addReadyTrack (int number)
@@ -832,7 +833,7 @@ protected:
         graph->showWarning = [this] (const juce::String& title, const juce::String& message) { messages.add (title + ": " + message); };
         mediator->addTrackTree (number);
         EXPECT_TRUE (MessagePump::until ([graph] { return graph->audioTrack.outputNode != nullptr; }));
-        MessagePump::pumpFor (10);
+        MessagePump::deliverPosted();
         return graph;
     }
 
@@ -877,7 +878,8 @@ TEST_F (ProjectWithPlayer, EachTracksChainTravelsWithTheProject)
     // The chain changes, then the project comes back with it.
     second->clear();
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (100);
+    MessagePump::until ([&] { return pluginNames (*second).joinIntoString (",") == "Audio Input,Audio Output,Reverb"; });
+    MessagePump::deliverPosted();
 
     ASSERT_EQ (player->getTracks().size(), 2);
     EXPECT_EQ (player->getTracks()[1], second) << "a current project keeps its tracks";
@@ -934,7 +936,7 @@ TEST_F (ProjectWithPlayer, ALegacyProjectLoadsOntoTwoTracksWithEveryGestureOnTra
 </Quilltone>)");
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 
     ASSERT_EQ (player->getTracks().size(), 2);
     EXPECT_EQ (player->getMixer().getNumInputs(), 2);
@@ -1084,7 +1086,7 @@ TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
             curve->getEnvelope().addPoint (time, value);
 
         curve->getEditor().sendChangeMessage();
-        MessagePump::pumpFor (30);
+        MessagePump::deliverPosted();
 
         // A fresh voice, as the reloaded project will have.
         mediator->clearGestures();
@@ -1103,7 +1105,7 @@ TEST_F (ProjectWithPlayer, StepAndCubicCurvesSoundTheSameAfterSaveAndReload)
         const auto file = folder.getChildFile ("curve.qltxml");
         ASSERT_TRUE (mediator->saveProject (file).wasOk());
         ASSERT_TRUE (mediator->loadProject (file).wasOk());
-        MessagePump::pumpFor (50);
+        MessagePump::deliverPosted();
 
         auto* reloaded = mediator->findParamEnvelopeEditor (id);
         ASSERT_NE (reloaded, nullptr);

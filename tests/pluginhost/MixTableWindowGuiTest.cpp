@@ -48,7 +48,7 @@ void closeAlerts()
     if (auto* modal = juce::ModalComponentManager::getInstance())
         modal->cancelAllModalComponents();
 
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 }
 } // namespace
 
@@ -225,7 +225,7 @@ TEST_F (MixTableWindowTest, EditsChangeTheRowTheGraphTheSoundAndTheProjectTogeth
     editor.getBlock (2)->showPopupMenu();
     editor.performBlockMenuItem (halve, PluginBlockOrganiser::deleteItem);
     juce::PopupMenu::dismissAllActiveMenus();
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
     expectChainEverywhere (0, { "Audio Input", "Tone", "Clip", "Audio Output" });
 
     // The other track was never touched.
@@ -297,7 +297,7 @@ TEST_F (MixTableWindowTest, ALoadedProjectsNodesMirrorItsGraphs)
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
     ASSERT_TRUE (MessagePump::until ([&] { return chainEditor (1).getNumBlocks() == 4 && chainEditor (0).getNumBlocks() == 4; }));
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
 
     expectChainEverywhere (0, { "Audio Input", "Tone", "Halve", "Audio Output" });
     expectChainEverywhere (1, { "Audio Input", "Reverb", "Param Tester", "Audio Output" });
@@ -320,7 +320,7 @@ TEST_F (MixTableWindowTest, AProjectNamingAMissingTrackLoadsAndItsFlagsChangeSaf
 <Gestures/><FilterGraphs/></Quilltone>)");
 
     ASSERT_TRUE (mediator->loadProject (file).wasOk());
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 
     mediator->setParamCurveState ({ "Ghost Level", 7, 5, 0 }, true, true, 1, 0.5f);
     mediator->setParamCurveState ({ "", 7, 5, 0 }, true, false, 1, 0.5f);
@@ -363,7 +363,7 @@ TEST_F (MixTableWindowTest, TitleAndDropsFollowTheSelectedTrack)
     chain.showWarning = [&] (const juce::String& title, const juce::String&) { warnings.add (title); };
     window->filesDropped ({ cmt.getFullPathName(), file.getFullPathName() }, 300, 300);
     MessagePump::until ([&] { return chainEditor (0).getNumBlocks() + warnings.size() == 8; }, 10000);
-    MessagePump::pumpFor (200);
+    MessagePump::deliverPosted();   // a block or warning more would have come by now
     EXPECT_EQ (chainEditor (0).getNumBlocks() + warnings.size(), 8) << warnings.joinIntoString (", ");
     EXPECT_GT (player->getKnownPluginList().getNumTypes(), 10);
 }
@@ -417,7 +417,7 @@ TEST_F (MixTableWindowTest, AChainFileDroppedOnATrackTakesAwayTheCurvesOfTheChai
         graph (0).setChangedFlag (false);
         window->filesDropped ({ file.getFullPathName() }, 300, 300);
         ASSERT_TRUE (MessagePump::until ([&] { return blockNames (chainEditor (0)) == expected; }));
-        MessagePump::pumpFor (50);
+        MessagePump::deliverPosted();
         expectChainEverywhere (0, expected);
 
         // The curve left with the plug-in it was drawn for; the project keeps
@@ -454,7 +454,7 @@ TEST_F (MixTableWindowTest, AChainFileDroppedOnATrackTakesAwayTheCurvesOfTheChai
 
             toggles->editable.triggerClick();
             MessagePump::until ([&] { return mediator->getParamEnvelopeEditors().getItems().size() == 2; }, 2000);
-            MessagePump::pumpFor (50);
+            MessagePump::deliverPosted();
             EXPECT_TRUE (toggles->editable.getToggleState());
             EXPECT_EQ ((int) toggles->getTree()[IDs::PluginParamIsEditableByCurve], 2);
             EXPECT_EQ (mediator->getParamEnvelopeEditors().getItems().size(), 2) << "the new curve stays";
@@ -587,6 +587,6 @@ TEST_F (MixTableWindowTest, OpeningAProjectGivesEachPluginOfItsChainsANewBlock)
     EXPECT_TRUE (MessagePump::until ([&] {
         return std::all_of (previousBlocks.begin(), previousBlocks.end(), [] (auto& block) { return block == nullptr; });
     }));
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
     expectChainEverywhere (0, { "Audio Input", "Halve", "Audio Output" });
 }

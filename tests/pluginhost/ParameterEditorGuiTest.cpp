@@ -507,7 +507,7 @@ TEST_F (ParameterEditorTest, PictureOfTheGenericEditorAndTheProgramsWindow)
     EXPECT_EQ (programsEditor->getHeight(), 75);
     EXPECT_EQ (programsEditor->getPanel().getTotalContentHeight(), 75);
 
-    MessagePump::pumpFor (300);
+    MessagePump::deliverPosted();
     writePng (*generic, "generic-editor.png");
     writePng (*programs, "programs-window.png");
 }
@@ -599,7 +599,7 @@ TEST_F (PluginWindowPlacesTest, TheChooserHasOneOwnerAndListsTwoTracks)
 
     EXPECT_TRUE (shown);
 
-    MessagePump::pumpFor (300);
+    MessagePump::deliverPosted();
     writePng (chooser, "curve-table.png");
 
     // A Yes/No box opens a list whose items are as tall as the program's other menus.

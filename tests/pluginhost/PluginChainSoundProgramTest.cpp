@@ -109,12 +109,9 @@ protected:
     juce::Point<int> drawStroke()
     {
         program.raiseWindow();
-        program.pressKeys ("ctrl+2");
-        program.settle (500);
-        DesktopInput::click (places->treeRow (3));
-        program.settle (300);
-        DesktopInput::click (places->button (QltcToolbar::drawButton));
-        program.settle (300);
+        const auto origin = program.getWindowBounds().getPosition();
+        program.chooseTheSineAndThePen ([this] { program.pressKeys ("ctrl+2"); }, places->treeRow (3) - origin,
+                                        places->button (QltcToolbar::drawButton) - origin);
 
         const auto canvas = places->gestureCanvas;
         const juce::Point<int> from { canvas.getX() + canvas.getWidth() * 8 / 100, canvas.getCentreY() + 20 };
@@ -124,8 +121,12 @@ protected:
         for (int i = 0; i <= 30; ++i)
             stroke.push_back (from + (to - from) * i / 30);
 
+        const auto before = DesktopInput::takeScreenshot();
         DesktopInput::drag (stroke);
-        program.settle (500);
+        DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the stroke drawn
+            const auto along = juce::Rectangle<int> (from, to).expanded (4);
+            return DesktopInput::shareOfSamePixels (shot.getClippedImage (along), before.getClippedImage (along), 0) < 1.0;
+        });
         return from + (to - from) / 2;
     }
 
@@ -261,11 +262,11 @@ TEST_F (PluginChainSoundProgram, AGestureAssignedToTheSecondTrackPlaysThroughIts
     program.raiseWindow ("Plugin Tracks");
     const int rowHeight = tracks.getHeight() / 2;
     DesktopInput::click (tracks.getPosition() + juce::Point<int> (tracks.getWidth() - 200, rowHeight + rowHeight / 2));
-    program.settle (500);
+    program.settle (500);   // the track is chosen when the press is handled, which shows no sure sign
 
     program.raiseWindow();
     DesktopInput::click (places->button (QltcToolbar::selectButton));
-    program.settle (300);
+    program.waitUntilLit (places->button (QltcToolbar::selectButton) - program.getWindowBounds().getPosition());
     ASSERT_TRUE (program.pickFromMenu (onGesture, 3, 3));
 
     const auto heard = play (0);

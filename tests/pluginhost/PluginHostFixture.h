@@ -67,7 +67,7 @@ protected:
         mediator.reset();
         TestApplication::get().clearServices();
         QltAssetManager::setInstallRootOverride ({});
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     }
 
     /** Adds the plug-in to the chain and waits for its node (null when none came). */

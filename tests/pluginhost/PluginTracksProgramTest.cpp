@@ -63,10 +63,9 @@ TEST (PluginTracksWindowProgram, ShowPluginTracksBringsTheWindowInFrontWithTheKe
 
     // Plugins > "Show Plugin Tracks", chosen with the keyboard from the main
     // window's menu bar (the seventh menu, its first item).
-    DesktopInput::run ({ "xdotool", "windowfocus", juce::String ((juce::int64) program.getWindow()) });
-    program.settle (200);
+    DesktopInput::run ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) program.getWindow()) });
     program.click ({ 20, 10 });
-    program.settle (400);
+    DesktopInput::waitUntil ([] { return ! DesktopInput::findVisibleWindows ("^menu$").empty(); });
 
     for (int i = 0; i < 6; ++i)
         program.pressKeys ("Right");
@@ -97,6 +96,7 @@ TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
 
     // Over a block its tip shows in its own track's status line (above the
     // track's line), and neither floats over the blocks nor shows in the other track.
+    // A watch, not a wait: a floating tip would show some 700 ms after the pointer rests.
     DesktopInput::moveMouse (inRow (0, 160));
     DesktopInput::moveMouse (inRow (0, 170));
     program.settle (1000);
@@ -155,8 +155,7 @@ TEST_F (PluginTracksProgram, ChainsAreEditedWithThePointer)
                            DesktopInput::screenshotFile ("program-gain-parameters"));
 
     program.raiseWindow ("Plugin Tracks");
-    DesktopInput::moveMouse (inRow (1, 370));
-    program.settle (200);
+    DesktopInput::pointAt (inRow (1, 370), juce::Rectangle<int> (60, 14).withCentre (inRow (1, 370)));
     DesktopInput::doubleClick (inRow (1, 370));
     EXPECT_NE (program.waitForWindowTitled ("Quilltone Pan"), 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
 }
@@ -211,7 +210,7 @@ TEST_F (PluginTracksProgram, AClosedMenuLeavesNoPictureOfItself)
     const int rowHeight = tracks.getHeight() / 2;
     const auto gainBlock = tracks.getPosition() + juce::Point<int> (170, rowHeight / 2);
     DesktopInput::click (gainBlock);
-    program.settle (300);
+    program.settle (300);   // the picture to compare with is read once the click is handled, which shows no sure sign
     const auto before = DesktopInput::takeScreenshot();
 
     juce::Rectangle<int> menu;
@@ -271,8 +270,7 @@ TEST (PluginTracksProgramQuit, APluginAddedInTheTracksWindowIsAskedAboutBeforeQu
 
     // Discard, the middle of its three buttons, quits without saving.
     const juce::Point<int> discard { box.getCentreX(), box.getBottom() - 38 };
-    DesktopInput::moveMouse (discard);
-    program.settle (100);
+    DesktopInput::pointAt (discard, juce::Rectangle<int> (40, 12).withCentre (discard));
     DesktopInput::click (discard);
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
 }

@@ -263,6 +263,40 @@ juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows
     return image;
 }
 
+bool waitForStillScreen (juce::Rectangle<int> area, int polls, const std::function<juce::Image()>& screenshot)
+{
+    juce::Image previous;
+
+    return waitUntil ([&] {
+        const auto shot = screenshot();
+
+        if (! shot.isValid() || ! shot.getBounds().contains (area))
+            return false;
+
+        auto part = shot.getClippedImage (area).createCopy();
+        const bool same = previous.isValid() && shareOfSamePixels (part, previous, 0) == 1.0;
+        previous = part;
+        return same;
+    }, polls);
+}
+
+bool pointAt (juce::Point<int> at, juce::Rectangle<int> area, int polls)
+{
+    waitForStillScreen (area, polls);
+    const auto before = takeScreenshot();
+
+    if (! before.getBounds().contains (area))
+        return false;
+
+    const auto old = before.getClippedImage (area).createCopy();
+    moveMouse (at);
+    const auto now = waitForScreen ([&] (const juce::Image& shot) {
+        return shot.getBounds().contains (area) && shareOfSamePixels (shot.getClippedImage (area), old, 0) < 1.0;
+    }, polls);
+
+    return now.getBounds().contains (area) && shareOfSamePixels (now.getClippedImage (area), old, 0) < 1.0;
+}
+
 juce::File screenshotFile (const juce::String& name)
 {
     return juce::File (QUILLTONE_STAGE_DIR).getChildFile ("test-screenshots").getChildFile (name + ".png");

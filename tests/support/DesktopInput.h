@@ -69,6 +69,18 @@ bool waitUntil (const std::function<bool()>& condition, int polls = 100, int pol
 juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows, int polls = 50,
                            const std::function<juce::Image()>& screenshot = [] { return takeScreenshot(); });
 
+/** Screenshots (taken by the function given) until two in a row show the
+    same pixels within the area: what was drawn there stays. False when it
+    still changed after that many polls. */
+bool waitForStillScreen (juce::Rectangle<int> area, int polls = 50,
+                         const std::function<juce::Image()>& screenshot = [] { return takeScreenshot(); });
+
+/** Moves the pointer onto a point of something drawn on the screen and
+    waits until the area shows it under the pointer (a button lit, a menu
+    item marked), as a hand waits for it before pressing; false when no
+    change showed within that many polls (some things show none). */
+bool pointAt (juce::Point<int> screenPosition, juce::Rectangle<int> area, int polls = 20);
+
 /** The average brightness (0..255) of a rectangle of an image. */
 double brightness (const juce::Image& image, juce::Rectangle<int> area);
 

@@ -22,6 +22,18 @@ void pause (int milliseconds)
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 }
 
+/** How many pixels of an area of an image are of the kind asked for. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& isWanted)
+{
+    int found = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            found += isWanted (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return found;
+}
+
 /** Polls until the condition holds or the time is up. */
 template <typename Condition>
 bool pollUntil (Condition condition, int timeoutMs, int stepMs = 50)
@@ -278,7 +290,7 @@ juce::Rectangle<int> ProgramUnderTest::getWindowBounds()
 juce::Rectangle<int> ProgramUnderTest::waitForFullSize (int timeoutMs)
 {
     pollUntil ([this] { return getWindowBounds().getHeight() >= 400; }, timeoutMs, 100);
-    settle (500);
+    waitForStillPicture (getWindowBounds().withZeroOrigin());
     return getWindowBounds();
 }
 
@@ -290,32 +302,44 @@ juce::Rectangle<int> ProgramUnderTest::raiseWindow (const juce::String& title)
         return {};
 
     DesktopInput::run ({ "xdotool", "windowraise", juce::String ((juce::int64) window) });
-    settle (300);
+
+    // The display has it on top once no other window it shows stands above it.
+    DesktopInput::waitUntil ([window] {
+        for (auto other : DesktopInput::findVisibleWindows ("."))
+            if (other != window && DesktopInput::isAbove (other, window))
+                return false;
+
+        return true;
+    });
+
     return DesktopInput::getWindowBounds (window);
 }
 
 void ProgramUnderTest::minimiseWindow (const juce::String& title)
 {
+    // The request goes to the window manager, where there is one; xdotool
+    // returns once the display has it. The tests' display has none, so the
+    // window stays, below the windows raised after it.
     if (const auto window = waitForWindowTitled (title))
         DesktopInput::run ({ "xdotool", "windowminimize", juce::String ((juce::int64) window) });
-
-    settle (300);
 }
 
 bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove,
                                      juce::Rectangle<int>* menuBounds)
 {
     const auto before = DesktopInput::findVisibleWindows ("^menu$");
-    DesktopInput::moveMouse (screenPosition);
-    settle (200);
     DesktopInput::click (screenPosition, button);
 
+    unsigned long menuWindow = 0;
     juce::Rectangle<int> menu;
 
     pollUntil ([&] {
         for (auto window : DesktopInput::findVisibleWindows ("^menu$"))
             if (std::find (before.begin(), before.end(), window) == before.end())
+            {
+                menuWindow = window;
                 menu = DesktopInput::getWindowBounds (window);
+            }
 
         return ! menu.isEmpty();
     }, 5000);
@@ -334,9 +358,20 @@ bool ProgramUnderTest::pickFromMenu (juce::Point<int> screenPosition, int button
 
     const auto at = menu.getPosition() + juce::Point<int> (40, look.getPopupMenuBorderSize() + item * height
                                                                   + separatorsAbove * separatorHeight + height / 2);
-    DesktopInput::moveMouse (at);
-    settle (200);
+
+    // The menu finds the pointer by polling it: the item takes the click once
+    // it shows itself under the pointer.
+    DesktopInput::waitForStillScreen (menu, 20);
+    DesktopInput::pointAt (at, juce::Rectangle<int> (menu.getX() + 4, at.y - height / 2 + 2, menu.getWidth() - 8, height - 4));
     DesktopInput::click (at);
+    DesktopInput::waitUntil ([menuWindow] {
+        const auto menus = DesktopInput::findVisibleWindows ("^menu$");
+        return std::find (menus.begin(), menus.end(), menuWindow) == menus.end();
+    });
+
+    // The item's action comes through the program's message loop after the
+    // menu has gone (a plug-in made, a block laid out), and not every caller
+    // has a sign of it to wait for before its next event: kept.
     settle (600);
     return true;
 }
@@ -365,21 +400,97 @@ void ProgramUnderTest::drag (const std::vector<juce::Point<int>>& path, int butt
     DesktopInput::drag (onScreen, button);
 }
 
+bool ProgramUnderTest::waitForRowListed (juce::Point<int> row, const juce::Image& before)
+{
+    // The row's text, other than the text there before.
+    const juce::Rectangle<int> text { row.x - 30, row.y - 8, 130, 16 };
+
+    if (! before.getBounds().contains (text))
+        return false;
+
+    const auto listed = [&] (const juce::Image& shot) {
+        return shot.getBounds().contains (text)
+            && DesktopInput::shareOfSamePixels (shot.getClippedImage (text), before.getClippedImage (text), 0) < 1.0
+            && countPixels (shot, text, [] (juce::Colour c) { return c.getBrightness() > 0.7f; }) > 15;
+    };
+
+    return listed (waitForScreenshot (listed));
+}
+
+bool ProgramUnderTest::waitForRowChosen (juce::Point<int> row)
+{
+    // A chosen row is drawn in the selection's brown beyond its text.
+    const auto chosen = [row] (const juce::Image& shot) {
+        return countPixels (shot, { row.x + 110, row.y - 6, 60, 12 }, [] (juce::Colour c) {
+            return c.getRed() > 110 && c.getRed() < 170 && c.getGreen() > 60 && c.getGreen() < 110 && c.getBlue() < 50;
+        }) > 200;
+    };
+
+    return chosen (waitForScreenshot (chosen));
+}
+
+void ProgramUnderTest::chooseTheSineAndThePen (const std::function<void()>& showLibrary, juce::Point<int> sineRow,
+                                               juce::Point<int> pen)
+{
+    const auto before = takeScreenshot();
+    showLibrary();
+    waitForRowListed (sineRow, before);
+    click (sineRow);
+    waitForRowChosen (sineRow);
+    click (pen);
+    waitUntilLit (pen);
+}
+
 void ProgramUnderTest::drawWithTheSine (const std::vector<juce::Point<int>>& stroke)
 {
-    click ({ 90, 107 });
-    settle();
-    click ({ 100, 203 });
-    settle();
-    click ({ 237, 58 });
-    settle();
+    chooseTheSineAndThePen ([this] { click ({ 90, 107 }); }, { 100, 203 }, { 237, 58 });
+
+    // The stroke is drawn once the canvas shows something new along it.
+    juce::Rectangle<int> along;
+
+    for (auto point : stroke)
+        along = along.isEmpty() ? juce::Rectangle<int> (point, point.translated (1, 1)) : along.getUnion ({ point, point.translated (1, 1) });
+
+    const auto before = takeScreenshot();
     drag (stroke);
-    settle();
+    waitForChangeIn (along.expanded (4), before);
 }
 
 void ProgramUnderTest::settle (int milliseconds)
 {
     pause (milliseconds);
+}
+
+bool ProgramUnderTest::waitUntilLit (juce::Point<int> button)
+{
+    // A lit button is filled in orange.
+    const auto lit = [button] (const juce::Image& shot) {
+        return countPixels (shot, juce::Rectangle<int> (40, 40).withCentre (button), [] (juce::Colour c) {
+            return c.getRed() > 200 && c.getGreen() > 150 && c.getBlue() < 130;
+        }) > 300;
+    };
+
+    return lit (waitForScreenshot (lit));
+}
+
+bool ProgramUnderTest::waitForStillPicture (juce::Rectangle<int> area, int polls)
+{
+    return DesktopInput::waitForStillScreen (area, polls, [this] { return takeScreenshot(); });
+}
+
+bool ProgramUnderTest::waitForChangeIn (juce::Rectangle<int> area, const juce::Image& before, int polls)
+{
+    if (! before.isValid() || ! before.getBounds().contains (area))
+        return false;
+
+    const auto old = before.getClippedImage (area).createCopy();
+    const auto changed = waitForScreenshot ([&] (const juce::Image& shot) {
+        return shot.getBounds().contains (area) && DesktopInput::shareOfSamePixels (shot.getClippedImage (area), old, 0) < 1.0;
+    }, {}, polls);
+
+    return changed.isValid() && changed.getBounds().contains (area)
+        && DesktopInput::shareOfSamePixels (changed.getClippedImage (area), old, 0) < 1.0
+        && waitForStillPicture (area, polls);
 }
 
 //==============================================================================

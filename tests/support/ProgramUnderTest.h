@@ -119,12 +119,12 @@ public:
     unsigned long getWindow() const noexcept { return mainWindow; }
 
     /** Waits until the main window has taken the screen's size (it starts
-        small) and returns its place. */
+        small) and is drawn at it, and returns its place. */
     juce::Rectangle<int> waitForFullSize (int timeoutMs = 10000);
 
     /** Raises a window whose title contains the text above the others (the
-        main window when the text is empty); its place on the screen, empty
-        when no such window came. */
+        main window when the text is empty) and waits until the display
+        stacks it so; its place on the screen, empty when no such window came. */
     juce::Rectangle<int> raiseWindow (const juce::String& title = {});
 
     /** Puts a window whose title contains the text out of the way (minimised). */
@@ -132,7 +132,8 @@ public:
 
     /** Clicks a screen position with a button, waits for the popup menu that
         opens and picks its item (counted from 0 at the top, with the number of
-        separators above it) with the pointer. False when no menu opened. The
+        separators above it) with the pointer, once the item shows the pointer
+        over it; returns when the menu has gone. False when no menu opened. The
         menu's place on the screen goes to menuBounds when one is given. */
     bool pickFromMenu (juce::Point<int> screenPosition, int button, int item, int separatorsAbove = 0,
                        juce::Rectangle<int>* menuBounds = nullptr);
@@ -150,8 +151,15 @@ public:
 
     /** Chooses the synthesis library's sine as the pen's sound and the pen
         tool, then draws the stroke (positions in the window: the side bar's
-        tab and row, the toolbar's pen, the canvas). */
+        tab and row, the toolbar's pen, the canvas); each step once the window
+        shows the one before it done. */
     void drawWithTheSine (const std::vector<juce::Point<int>>& stroke);
+
+    /** Shows the synthesis library (what the function does: a key, a click),
+        then, once the library is listed, clicks the sine's row and, once it
+        shows chosen, the toolbar's pen, and waits until the pen shows lit.
+        Positions in the window. */
+    void chooseTheSineAndThePen (const std::function<void()>& showLibrary, juce::Point<int> sineRow, juce::Point<int> pen);
 
     /** Scrolls the wheel at a position: positive notches up, negative down. */
     void scroll (juce::Point<int> position, int notches);
@@ -161,8 +169,22 @@ public:
 
     void typeText (const juce::String& text);
 
-    /** Lets the program handle what was sent (events reach it asynchronously). */
+    /** Lets time pass. To wait for what an event does, wait for it to show
+        (waitForScreenshot, waitForChangeIn, a window's title); this is for a
+        watch that something does not happen, and for the pauses between
+        events that no sign on the screen can replace. */
     void settle (int milliseconds = 300);
+
+    /** Waits until a toolbar button (its centre, in window coordinates) shows lit. */
+    bool waitUntilLit (juce::Point<int> button);
+
+    /** Waits until a row of the side bar's library (a point on its text, in
+        window coordinates) shows text other than in the picture given (taken
+        before another library was asked for): that library is listed there. */
+    bool waitForRowListed (juce::Point<int> row, const juce::Image& before);
+
+    /** Waits until that row of the side bar's library shows chosen. */
+    bool waitForRowChosen (juce::Point<int> row);
 
     //==============================================================================
     // Screen and sound
@@ -177,6 +199,17 @@ public:
         saved as PNG when a file is given. */
     juce::Image waitForScreenshot (const std::function<bool (const juce::Image&)>& shows,
                                    const juce::File& pngFile = {}, int polls = 50);
+
+    /** Screenshots of the main window until two in a row show the same
+        pixels within the area (window coordinates): what the program drew
+        there stays. False when it still changed after that many polls. */
+    bool waitForStillPicture (juce::Rectangle<int> area, int polls = 50);
+
+    /** Screenshots of the main window until one differs from the picture
+        given (an earlier screenshot of it) within the area, then until that
+        part stays: the program has drawn what an event changed there. False
+        when no change showed. */
+    bool waitForChangeIn (juce::Rectangle<int> area, const juce::Image& before, int polls = 50);
 
     /** Connects the program's two audio outputs to a capture client. */
     bool connectOutputsTo (JackCapture& capture, int timeoutMs = 10000);

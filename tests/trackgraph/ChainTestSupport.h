@@ -162,7 +162,7 @@ protected:
     {
         TestApplication::get().clearServices();
         QltAssetManager::setInstallRootOverride ({});
-        MessagePump::pumpFor (20);
+        MessagePump::deliverPosted();
     }
 
     juce::File compiledPluginsFolder() const { return installRoot.getChildFile ("share/quilltone/CompiledPlugins"); }
@@ -175,7 +175,7 @@ protected:
         auto chain = std::make_unique<AudioTrackGraph> (formats, trackNumber);
         chain->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); };
         MessagePump::until ([&] { return chain->audioTrack.getNumNodes() >= expectedNodes; });
-        MessagePump::pumpFor (30);
+        MessagePump::deliverPosted();   // the chain starts unchanged once its nodes' messages have gone by
         return chain;
     }
 

@@ -157,7 +157,7 @@ TEST_F (ChainTest, SaveAndLoadKeepIdsPositionsStatesLayoutsAndConnections)
     auto fresh = std::make_unique<AudioTrackGraph> (formats, 2);
     fresh->showWarning = [this] (const juce::String& t, const juce::String& m) { warnings.add (t + ": " + m); };
     ASSERT_TRUE (fresh->loadFrom (file, false, false).wasOk());
-    MessagePump::pumpFor (200);
+    MessagePump::deliverPosted();   // the late answers, asked for before the load
 
     const auto loaded = ChainSnapshot (*fresh);
     EXPECT_TRUE (loaded.nodes == saved.nodes);

@@ -72,7 +72,7 @@ TEST_F (PluginWindowTest, OneWindowPerNodeAndTypeThatRecordsWhereItStands)
     ASSERT_NE (normal, nullptr);
     EXPECT_NE (normal->getContentComponent(), nullptr);
     normal->setTopLeftPosition (40, 420);
-    MessagePump::pumpFor (200);
+    MessagePump::deliverPosted();
 
     if (const char* hold = std::getenv ("QUILLTONE_GUI_HOLD_MS"))
         MessagePump::pumpFor (juce::String (hold).getIntValue());

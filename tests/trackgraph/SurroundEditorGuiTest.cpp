@@ -28,7 +28,7 @@ struct SurroundOnScreen
         window.setContentNonOwned (editor, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        MessagePump::pumpFor (100);
+        MessagePump::deliverPosted();
     }
 
     ~SurroundOnScreen()
@@ -122,9 +122,10 @@ TEST (SurroundEditorGui, RecoloursAsChannelsBecomeActive)
     ASSERT_TRUE (MessagePump::until ([&] { return ! editor.isChannelShownActive (0); }, 1500));
     EXPECT_EQ (left.findColour (juce::TextButton::buttonColourId), inactive);
 
-    // While suspended the editor leaves the colours alone.
+    // While suspended the editor leaves the colours alone. A watch, not a
+    // wait: the editor polls every 500 ms, so two periods hold at least one
+    // poll that finds sound on the left channel of a suspended processor.
     screen.plugin.getInnerProcessor().suspendProcessing (true);
-    MessagePump::pumpFor (600);
     screen.run (1.0f);
     MessagePump::pumpFor (1100);
     EXPECT_FALSE (editor.isChannelShownActive (0));
@@ -136,7 +137,7 @@ TEST (SurroundEditorGui, AClickedButtonGetsTheTestTone)
 {
     SurroundOnScreen screen;
     screen.editor->getChannelButton (1)->triggerClick();
-    MessagePump::pumpFor (50);   // the click is delivered asynchronously
+    MessagePump::deliverPosted();   // the click is delivered asynchronously
 
     screen.run (0.0f);
     EXPECT_EQ (screen.lastBlock.getMagnitude (0, 0, 512), 0.0f);

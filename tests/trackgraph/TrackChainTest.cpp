@@ -101,7 +101,7 @@ TEST_F (ChainTest, AFailedCreationAlertsOnceAndChangesNothing)
     unknown.name = "reverb";
     chain->addPlugin (unknown, {});
     MessagePump::until ([&] { return ! warnings.isEmpty(); });
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();   // a second warning would have come by now
 
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_EQ (warnings[0], "Couldn't create plugin: Invalid internal plugin name");
@@ -150,13 +150,14 @@ TEST_F (ChainTest, AnswersForADeletedOrEmptiedChainAreDropped)
         AudioTrackGraph doomed (formats, 0);
         doomed.addPlugin (internalType (InternalPluginFormat::reverbIndex), {});
     }
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
 
     // Emptied (cleared, or a new document or file loaded) before the answer came.
     auto chain = makeChain();
     chain->addPlugin (internalType (InternalPluginFormat::reverbIndex), {});
     chain->newDocument();
-    MessagePump::pumpFor (150);
+    MessagePump::until ([&] { return chain->audioTrack.getNumNodes() == 2 && chain->getChainOrder().size() == 2; });
+    MessagePump::deliverPosted();
     EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
     EXPECT_EQ (chain->audioTrack.getNumNodes(), 2);
     EXPECT_EQ (linksOf (chain->audioTrack), stereoChain ({ chain->audioTrack.inputNode->nodeID, chain->audioTrack.outputNode->nodeID }));
@@ -172,7 +173,7 @@ TEST_F (ChainTest, NewDocumentReplacesAnyChainByTheDefaultOne)
 
     chain->newDocument();
     MessagePump::until ([&] { return chain->getChainOrder().size() == 2; });
-    MessagePump::pumpFor (50);
+    MessagePump::deliverPosted();
 
     EXPECT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, Audio Output");
     EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Audio Output");
@@ -216,7 +217,7 @@ TEST_F (ChainTest, NewChainLoadsTheTwoCompiledPluginsBetweenInputAndOutput)
 
     // The answers for the compiled plug-ins come last: the chain still starts
     // unchanged, and changes from then on count.
-    MessagePump::pumpFor (100);
+    MessagePump::deliverPosted();
     EXPECT_FALSE (chain->hasChangedSinceSaved());
 
     const auto order = chain->getChainOrder();
