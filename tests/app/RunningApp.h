@@ -32,6 +32,16 @@ protected:
     {
         DesktopInput::setWaitFunction ([] (int milliseconds) { MessagePump::pumpFor (milliseconds); });
         ASSERT_TRUE (MessagePump::until ([this] { return window.isShowing(); }));
+
+        // Without an audio device (no JACK server for this test) start-up put
+        // the settings window, where one is chosen, in front of the main
+        // window: the tests meet the main window as a user who closed it does.
+        // Tests of the settings window open it themselves.
+        if (auto* settings = content.getSettingsWindow())
+        {
+            settings->closeButtonPressed();
+            ASSERT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
+        }
     }
 
     /** Invokes a command through the command manager, as a menu item does. */

@@ -8,19 +8,6 @@ namespace
 class ToolbarInTheWindow : public RunningApp
 {
 protected:
-    void SetUp() override
-    {
-        RunningApp::SetUp();
-
-        // These tests run without an audio device: start-up put the settings
-        // window, where one is chosen, in front of the toolbar.
-        if (auto* settings = content.getSettingsWindow())
-        {
-            settings->closeButtonPressed();
-            ASSERT_TRUE (MessagePump::until ([this] { return content.getSettingsWindow() == nullptr; }));
-        }
-    }
-
     QltcToolbar& toolbar() { return content.getToolbar(); }
 
     juce::Point<int> centreOf (QltcToolbar::ButtonId id)
