@@ -29,12 +29,29 @@ protected:
 
     void TearDown() override
     {
+        if (shownBefore != nullptr)
+            mediator.showMessage = shownBefore;
+
         automataWindow.setVisible (false);
         mediator.clearGestures();
         mediator.getUndoManager().clearUndoHistory();
         panel.setSettings (AutomataSettingsData {});
         MessagePump::deliverPosted();
     }
+
+    /** From now on, what the program tells the user lands in `told` too, and is
+        still shown. */
+    void listenToMessages()
+    {
+        shownBefore = mediator.showMessage;
+        mediator.showMessage = [this] (const juce::String& title, const juce::String& text) {
+            told = text;
+            shownBefore (title, text);
+        };
+    }
+
+    juce::String told;
+    std::function<void (const juce::String&, const juce::String&)> shownBefore;
 
     /** Clicks into a row, replaces its text by typing and presses Return. */
     void typeInto (View::Setting setting, const juce::String& text)
@@ -148,13 +165,7 @@ TEST_F (AutomataWindow, RowsAreTypedAndTheLaunchButtonMakesAGroup)
 
 TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
 {
-    // Listen to what the program tells the user, and let it tell it.
-    juce::String told;
-    const auto showMessage = mediator.showMessage;
-    mediator.showMessage = [&] (const juce::String& title, const juce::String& text) {
-        told = text;
-        showMessage (title, text);
-    };
+    listenToMessages();
 
     mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
     typeInto (View::choosenLine, "-2");
@@ -167,7 +178,6 @@ TEST_F (AutomataWindow, ALaunchThatCannotRunShowsWhy)
     screenshot ("automata-launch-refused", *alert);
     EXPECT_TRUE (answer (buttonTexts (*alert)[0]));
     EXPECT_EQ (mediator.getGestures().size(), 0);
-    mediator.showMessage = showMessage;
 }
 
 TEST_F (AutomataWindow, SpeaksTheInterfaceLanguage)
@@ -205,13 +215,7 @@ TEST_F (AutomataWindow, ALaunchReachingPastTheTimeAxisSaysHowManyEventsWereLeftO
           "3 από τα 5 συμβάντα θα τελείωναν μετά τα 3600 δευτερόλεπτα, το τέλος του άξονα του χρόνου, και παραλείφθηκαν." },
     };
 
-    // Listen to what the program tells the user, and let it tell it.
-    juce::String told;
-    const auto showMessage = mediator.showMessage;
-    mediator.showMessage = [&] (const juce::String& title, const juce::String& text) {
-        told = text;
-        showMessage (title, text);
-    };
+    listenToMessages();
 
     mediator.setSelectedSound ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib });
 
@@ -241,5 +245,4 @@ TEST_F (AutomataWindow, ALaunchReachingPastTheTimeAxisSaysHowManyEventsWereLeftO
     }
 
     app.setLanguage ("English");
-    mediator.showMessage = showMessage;
 }
