@@ -163,9 +163,7 @@ void PluginBlockOrganiser::deleteNode (NodeID nodeID)
     if (node == nullptr)
         return;
 
-    const auto role = AudioTrackGraph::getNodeRole (*node);
-
-    if (role == AudioTrackGraph::NodeRole::input || role == AudioTrackGraph::NodeRole::output)
+    if (AudioTrackGraph::isChainEnd (*node))
     {
         if (hasDisplay())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Oops!"),
@@ -286,9 +284,7 @@ void PluginBlockOrganiser::rebuildBlocks()
 
         if (block == nullptr)
         {
-            const auto role = AudioTrackGraph::getNodeRole (*node);
-            const bool removable = role != AudioTrackGraph::NodeRole::input && role != AudioTrackGraph::NodeRole::output;
-            block = blocks.add (new PluginBlock (*this, node, removable));
+            block = blocks.add (new PluginBlock (*this, node, ! AudioTrackGraph::isChainEnd (*node)));
             block->setSize (block->getPreferredWidth(), getHeight());
         }
 

@@ -60,13 +60,7 @@ juce::AudioProcessorGraph::Node* curveNode (int trackNumber, int nodeID)
 
         auto* node = graph->audioTrack.getNodeForId (juce::AudioProcessorGraph::NodeID ((juce::uint32) juce::jmax (0, nodeID)));
 
-        const auto isEnd = [] (const juce::AudioProcessorGraph::Node& n)
-        {
-            const auto role = AudioTrackGraph::getNodeRole (n);
-            return role == AudioTrackGraph::NodeRole::input || role == AudioTrackGraph::NodeRole::output;
-        };
-
-        if (node != nullptr && ! isEnd (*node))
+        if (node != nullptr && ! AudioTrackGraph::isChainEnd (*node))
             return node;
     }
 

@@ -435,6 +435,12 @@ AudioTrackGraph::NodeRole AudioTrackGraph::getNodeRole (const Node& node)
     return NodeRole::user;
 }
 
+bool AudioTrackGraph::isChainEnd (const Node& node)
+{
+    const auto role = getNodeRole (node);
+    return role == NodeRole::input || role == NodeRole::output;
+}
+
 bool AudioTrackGraph::moveNode (NodeID nodeID, NodeID beforeNodeID)
 {
     const int from = chainOrder.indexOf (nodeID);

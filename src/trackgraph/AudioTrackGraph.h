@@ -83,6 +83,9 @@ public:
 
     static NodeRole getNodeRole (const Node& node);
 
+    /** Whether the node is one of the chain's two ends (its input or output). */
+    static bool isChainEnd (const Node& node);
+
     /** Moves a node of the chain to just before another one (both stay between
         the two ends), rewires the chain and marks the document changed.
         Returns false, changing nothing, when either id is not in the chain
