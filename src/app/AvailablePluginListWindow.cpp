@@ -17,6 +17,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     list = new juce::PluginListComponent (formats, knownPlugins, PluginCrashRecord::getFile (userSettings), userSettings, true);
     fitColumnsToWidth (*list);
     setContentOwned (list, true);
+    list->getTableListBox().getVerticalScrollBar().addComponentListener (this);
 
     // The framework's button shows its own menu; this one shows it translated.
     list->getOptionsButton().onClick = [this] {
@@ -41,7 +42,14 @@ AvailablePluginListWindow::~AvailablePluginListWindow()
     if (userSettings != nullptr)
         userSettings->setValue (positionKey, getWindowStateAsString());
 
+    list->getTableListBox().getVerticalScrollBar().removeComponentListener (this);
     clearContentComponent();
+}
+
+void AvailablePluginListWindow::componentVisibilityChanged (juce::Component&)
+{
+    // The table fits its columns to its width only when it is resized.
+    list->getTableListBox().resized();
 }
 
 void AvailablePluginListWindow::closeButtonPressed()

@@ -18,7 +18,8 @@
     Message thread only (the scanner runs its own threads and reports here).
 */
 class AvailablePluginListWindow : public juce::DocumentWindow,
-                                  public TranslatedTexts
+                                  public TranslatedTexts,
+                                  private juce::ComponentListener
 {
 public:
     AvailablePluginListWindow (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& knownPlugins,
@@ -45,6 +46,10 @@ public:
 
 private:
     static void fitColumnsToWidth (juce::PluginListComponent& list);
+
+    /** The list's scroll bar came or went (a scan filled the list, say): the
+        columns share the room left beside it. */
+    void componentVisibilityChanged (juce::Component& scrollBar) override;
 
     juce::PropertiesFile* userSettings;
     std::function<void()> onClose;

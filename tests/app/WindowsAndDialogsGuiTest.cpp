@@ -83,19 +83,40 @@ TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
     juce::AudioPluginFormatManager formats;
     juce::KnownPluginList known;
 
-    for (int i = 0; i < 80; ++i)
+    const auto fillList = [&known]
     {
-        juce::PluginDescription plugin;
-        plugin.name = "Echo Delay Line (Maximum Delay " + juce::String (i) + " s)";
-        plugin.pluginFormatName = "LADSPA";
-        plugin.fileOrIdentifier = "/usr/lib/ladspa/delay.so:" + juce::String (i);
-        known.addType (plugin);
-    }
+        for (int i = 0; i < 80; ++i)
+        {
+            juce::PluginDescription plugin;
+            plugin.name = "Echo Delay Line (Maximum Delay " + juce::String (i) + " s)";
+            plugin.pluginFormatName = "LADSPA";
+            plugin.fileOrIdentifier = "/usr/lib/ladspa/delay.so:" + juce::String (i);
+            known.addType (plugin);
+        }
+    };
 
+    fillList();
     AvailablePluginListWindow window (formats, known, nullptr, {});
     auto& table = window.getList().getTableListBox();
     MessagePump::deliverPosted();
     EXPECT_EQ (window.getWidth(), AvailablePluginListWindow::maximumWidth);
+
+    // The list emptied, then filled again as a scan fills it while the window
+    // shows: its scroll bar comes and goes, and the columns follow the room.
+    const auto columnsFit = [&table] (const char* when)
+    {
+        MessagePump::deliverPosted();
+        EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth()) << when;
+        EXPECT_GE (table.getHeader().getTotalWidth(), table.getVisibleRowWidth() - 5) << when;
+        EXPECT_FALSE (table.getHorizontalScrollBar().isVisible()) << when;
+    };
+
+    known.clear();
+    columnsFit ("emptied");
+    EXPECT_FALSE (table.getVerticalScrollBar().isVisible());
+    fillList();
+    columnsFit ("filled by a scan");
+    EXPECT_TRUE (table.getVerticalScrollBar().isVisible());
 
     // Long LADSPA names are shown whole (the cells draw them bold at 70 % of the row's height).
     const juce::Font cellFont ((float) table.getRowHeight() * 0.7f, juce::Font::bold);
