@@ -10,13 +10,6 @@
 
 namespace
 {
-/** Waits while JACK's clock runs: the capture grows by the given seconds. */
-bool recordFor (JackCapture& capture, double seconds)
-{
-    const int target = capture.getNumRecorded() + (int) (seconds * capture.getSampleRate());
-    return MessagePump::until ([&] { return capture.getNumRecorded() >= target; }, 20000);
-}
-
 /** The device selector's list of buffer sizes: the list whose shown text ends in " ms)". */
 juce::ComboBox* findBufferSizeList (juce::Component& parent)
 {
@@ -75,7 +68,7 @@ TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
     ASSERT_TRUE (invoke (SoundsPlayer::playCommand));
     const double startedAt = player.getPlayheadPosition();
     const int silentFrom = capture.getNumRecorded();
-    ASSERT_TRUE (recordFor (capture, 0.5));
+    ASSERT_TRUE (capture.recordFor (0.5));
     EXPECT_GT (player.getPlayheadPosition(), startedAt + 0.3) << "the device hands its blocks to the player";
     EXPECT_LT (SignalMeasures::level (capture.copyFrom (silentFrom), 0), 1.0e-5);
 
@@ -85,9 +78,7 @@ TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
     addGesture (at, at + 1.0f, 69.0f);
     const int toneFrom = capture.getNumRecorded();
     ASSERT_TRUE (invoke (SoundsPlayer::playCommand));
-    ASSERT_TRUE (recordFor (capture, 1.6));
-
-    const auto recorded = capture.copyFrom (toneFrom);
+    const auto recorded = capture.recordUntilQuietAfterSound (toneFrom, 0.02f, 0.3);
     const auto sounding = SignalMeasures::soundingStretch (recorded, 0, 0.02f);
     ASSERT_GE (sounding.getStart(), 0) << "the gesture reached the program's JACK outputs";
     EXPECT_NEAR (sounding.getLength() / rate, 1.0, 0.05);

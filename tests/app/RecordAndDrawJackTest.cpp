@@ -1,6 +1,5 @@
 #include "RunningApp.h"
 
-#include "app/AudioRecorder.h"
 #include "app/SideBar.h"
 #include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
@@ -29,16 +28,11 @@ TEST_F (RunningApp, ATakeRecordedWithRecIsListedDrawnWithAndHeardAtTheDrawnPitch
     clickOn (toolbar.getButton (QltcToolbar::recButton));
     ASSERT_TRUE (answer ("OK"));
     ASSERT_TRUE (content.isRecording());
-    auto recordFor = [this] (double seconds) {
-        auto* recorder = content.getRecorder();
-        const auto target = recorder->getSamplesRecorded() + (juce::int64) (seconds * recorder->getSampleRate());
-        return MessagePump::until ([&] { return recorder->getSamplesRecorded() >= target; }, 20000);
-    };
-    ASSERT_TRUE (recordFor (0.3));
+    ASSERT_TRUE (recordInputFor (0.3, tone));
     tone.setOn (true);
-    ASSERT_TRUE (recordFor (3.0));
+    ASSERT_TRUE (recordInputFor (3.0, tone));
     tone.setOn (false);
-    ASSERT_TRUE (recordFor (0.3));
+    ASSERT_TRUE (recordInputFor (0.3, tone));
     clickOn (toolbar.getButton (QltcToolbar::stopButton));
     ASSERT_FALSE (content.isRecording());
 
@@ -78,10 +72,9 @@ TEST_F (RunningApp, ATakeRecordedWithRecIsListedDrawnWithAndHeardAtTheDrawnPitch
     clickOn (toolbar.getButton (QltcToolbar::stopButton), 2);
     const int from = capture.getNumRecorded();
     clickOn (toolbar.getButton (QltcToolbar::playButton));
-    ASSERT_TRUE (MessagePump::until ([&] { return capture.getNumRecorded() >= from + (int) (3.6 * rate); }, 20000));
+    const auto heard = capture.recordUntilQuietAfterSound (from, 0.02f, 0.5);
     clickOn (toolbar.getButton (QltcToolbar::stopButton));
 
-    const auto heard = capture.copyFrom (from);
     const auto sounding = SignalMeasures::soundingStretch (heard, 0, 0.02f);
     ASSERT_GE (sounding.getStart(), 0) << "the gesture is heard";
     // Heard for about as long as it was drawn (its envelope fades both ends).

@@ -1,8 +1,5 @@
 #include "RunningApp.h"
 
-#include "app/AudioRecorder.h"
-
-#include "JackTone.h"
 #include "SignalMeasures.h"
 
 #include <functional>
@@ -20,16 +17,6 @@ protected:
     }
 
     bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
-
-    /** Waits while the recorder takes in the given seconds of input. */
-    bool recordFor (double seconds)
-    {
-        auto* recorder = content.getRecorder();
-        if (recorder == nullptr)
-            return false;
-        const auto target = recorder->getSamplesRecorded() + (juce::int64) (seconds * recorder->getSampleRate());
-        return MessagePump::until ([&] { return content.getRecorder() == recorder && recorder->getSamplesRecorded() >= target; }, 20000);
-    }
 
     static juce::AudioBuffer<float> read (const juce::File& file, double& rate)
     {
@@ -73,10 +60,10 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
         ASSERT_TRUE (MessagePump::until ([this] { return recRisLit(); })) << "REC lights up while recording";
 
         // Half a second of silence, two of tone, half of silence.
-        ASSERT_TRUE (recordFor (0.5));
+        ASSERT_TRUE (recordInputFor (0.5, tone));
         tone.setOn (true);
         const auto soundedBefore = tone.getSamplesSounded();
-        ASSERT_TRUE (recordFor (2.0));
+        ASSERT_TRUE (recordInputFor (2.0, tone));
         tone.setOn (false);
 
         // The take is drawn as it comes in, whole, over the drawing area.
@@ -106,7 +93,7 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
         // REC again while recording asks nothing and changes nothing.
         clickToolbar (QltcToolbar::recButton);
         EXPECT_EQ (findAlert(), nullptr);
-        ASSERT_TRUE (recordFor (0.5));
+        ASSERT_TRUE (recordInputFor (0.5, tone));
 
         clickToolbar (endingButton);
         ASSERT_FALSE (content.isRecording());

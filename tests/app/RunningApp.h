@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppCommands.h"
+#include "app/AudioRecorder.h"
 #include "app/MainContentComponent.h"
 #include "app/QuilltoneApp.h"
 #include "engine/SoundsPlayer.h"
@@ -9,6 +10,7 @@
 #include "model/QltAssetManager.h"
 
 #include "DesktopInput.h"
+#include "JackTone.h"
 #include "MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,33 @@ protected:
         EXPECT_TRUE (mediator.saveProject (file).wasOk());
         content.setCurrentProjectFile (file.getFullPathName());
         return file;
+    }
+
+    /** Waits while the recording that runs takes in the given seconds of the
+        program's input, where the test's tone is connected. A failure says
+        how far it got and whether JACK still runs the tone. */
+    ::testing::AssertionResult recordInputFor (double seconds, const JackTone& tone)
+    {
+        auto* recorder = content.getRecorder();
+
+        if (recorder == nullptr)
+            return ::testing::AssertionFailure() << "nothing records";
+
+        const auto start = recorder->getSamplesRecorded();
+        const auto target = start + (juce::int64) (seconds * recorder->getSampleRate());
+
+        if (MessagePump::until ([&] { return content.getRecorder() == recorder && recorder->getSamplesRecorded() >= target; }, 20000))
+            return ::testing::AssertionSuccess();
+
+        auto failure = ::testing::AssertionFailure();
+
+        if (content.getRecorder() != recorder)
+            return failure << "the recording ended";
+
+        failure << "the recording took in " << (double) (recorder->getSamplesRecorded() - start) / recorder->getSampleRate()
+                << " s of " << seconds << " s";
+        const auto trouble = tone.getTrouble();
+        return trouble.isNotEmpty() ? failure << "; " << trouble : failure;
     }
 
     /** Gives the main window the keyboard focus of the display, as a click on

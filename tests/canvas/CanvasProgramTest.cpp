@@ -177,7 +177,7 @@ TEST (CanvasProgram, ARisingPenStrokeSoundsItsPitchesInOrderWherePlayStarts)
     ProgramUnderTest program;
     startProgram (program);
 
-    JackCapture capture (48000 * 30);
+    JackCapture capture;
     ASSERT_TRUE (program.connectOutputsTo (capture));
 
     const WindowPlaces places (program);

@@ -139,27 +139,44 @@ protected:
         formats.addDefaultFormats();
         formats.addFormat (new InternalPluginFormat());
 
-        auto& app = TestApplication::get();
-        app.formatManager = &formats;
+        TestApplication::get().formatManager = &formats;
+        startRun();
+    }
 
+    void TearDown() override
+    {
+        endRun();
+        TestApplication::get().clearServices();
+        QltAssetManager::setInstallRootOverride ({});
+        MessagePump::deliverPosted();
+    }
+
+    /** A project model and a player as a run of the program starts them,
+        handed out by the accessors; the player prepared. */
+    void startRun()
+    {
+        auto& app = TestApplication::get();
         mediator = std::make_unique<AudioMediator>();
         app.mediator = mediator.get();
 
         player = std::make_unique<SoundsPlayer> (devices, formats);
         app.player = player.get();
+
+        // As the application has it: playback and renderings start on the
+        // gestures' overlap as it stands.
+        player->onAboutToRender = [projectModel = mediator.get()] { projectModel->updateMaxOverlappingGestures(); };
         player->prepareToPlay (blockSize, rate);
     }
 
-    void TearDown() override
+    /** Ends the project model and the player of startRun(). */
+    void endRun()
     {
         // Gestures take their voices out of the player as they go.
         mediator->getGestures().clear (true);
         TestApplication::get().player = nullptr;
         player.reset();
         mediator.reset();
-        TestApplication::get().clearServices();
-        QltAssetManager::setInstallRootOverride ({});
-        MessagePump::deliverPosted();
+        TestApplication::get().mediator = nullptr;
     }
 
     /** A new track whose chain has received its input and output nodes. */

@@ -39,6 +39,10 @@ TEST_F (PlayerFixture, APlayedProjectReachesTheJackOutputsAtTheDrawnPitch)
     player->setState (SoundsPlayer::playing);
     ASSERT_TRUE (MessagePump::until ([this] { return player->getPlayheadPosition() > 1.5; }, 20000))
         << "the playhead stands at " << player->getPlayheadPosition() << " s";
+
+    // On a loaded machine JACK may run the capture late, after the program
+    // has gone on: it holds the gesture once it has heard it end.
+    capture.recordUntilQuietAfterSound (0, 0.05f, 0.2);
     player->setState (SoundsPlayer::stopped);
 
     devices.removeAudioCallback (&source);

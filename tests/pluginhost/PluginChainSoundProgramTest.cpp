@@ -175,7 +175,7 @@ protected:
     }
 
     ProgramUnderTest program;
-    JackCapture capture { 48000 * 60 };
+    JackCapture capture;
     std::unique_ptr<MainWindowPlaces> places;
 };
 } // namespace

@@ -1,31 +1,41 @@
 #pragma once
 
+#include "TestJackClient.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <functional>
 #include <vector>
 
-typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 /**
     A JACK client of the test's own with two input ports, recording whatever
-    reaches them into memory (up to capacity samples) from the moment it is
-    activated. Connect another client's output ports to it, let the program
-    play, then take the recording.
+    reaches them from the moment it is activated. Connect another client's
+    output ports to it, let the program play, then wait for the sound the
+    test checks and take it.
 
-    Threads: JACK's process thread writes the samples and the count; the
-    test's thread reads the count and, once the client is deactivated, the
-    samples.
+    It records for as long as JACK runs it: samples are counted from the
+    start, and the latest keptSamples of them are kept (older ones make room),
+    so a slow test never fills it up. A wait for sound that does not come
+    says in the test's failure message when JACK stopped running the capture.
+
+    Threads: JACK's process thread writes the samples and then the count;
+    the test's thread reads the count and the samples below it.
 */
 class JackCapture
 {
 public:
-    explicit JackCapture (int capacitySamples = 48000 * 20);
+    /** An empty server name means JACK's default server. */
+    explicit JackCapture (int keptSamples = 48000 * 120, const juce::String& serverName = {});
+    /** Says in the test's output when JACK skipped the capture in some cycles. */
     ~JackCapture();
 
     /** False when no JACK server could be reached. */
-    bool isRunning() const noexcept { return active; }
+    bool isRunning() const noexcept { return client.isActive(); }
 
     /** Connects an output port of another client ("client:port") to input channel 0 or 1. */
     bool connect (const juce::String& sourcePort, int channel);
@@ -36,33 +46,65 @@ public:
     /** The audio output ports of a client, by name. */
     juce::StringArray outputPortsOf (const juce::String& clientName) const;
 
-    double getSampleRate() const;
+    /** This client's input port of a channel, by name. */
+    juce::String inputPortName (int channel) const;
 
-    /** The number of samples recorded so far. */
-    int getNumRecorded() const noexcept { return written.load(); }
+    double getSampleRate() const { return client.getSampleRate(); }
 
-    /** A copy of what was recorded from sample start on, while recording goes on. */
+    /** The number of samples recorded so far (it goes on growing). */
+    int getNumRecorded() const noexcept { return written.load (std::memory_order_acquire); }
+
+    /** A copy of what was recorded from sample start on, while recording
+        goes on. Asking for samples the capture no longer keeps is a failure
+        of the test; the copy then starts at the oldest one kept. */
     juce::AudioBuffer<float> copyFrom (int start) const;
+
+    /** Empty while JACK runs the capture; otherwise why it recorded nothing
+        more, in a sentence that also says how much it had recorded. */
+    juce::String getTrouble() const;
+
+    /** Polls (DesktopInput::waitUntil, its wait function between polls)
+        until the condition on what was recorded holds. A failure says how
+        much was recorded meanwhile and whether JACK still ran the capture;
+        a capture the server shut down ends the wait at once. */
+    ::testing::AssertionResult waitUntil (const std::function<bool()>& condition, int polls = 300, int pollMs = 50) const;
+
+    /** Waits while JACK's clock runs until the capture has grown by the
+        given seconds: for stretches that should stay silent. To wait for
+        sound, wait for the sound. */
+    ::testing::AssertionResult recordFor (double seconds);
 
     /** Waits while the program plays: until, after sample start, channel 0
         has sounded above the threshold and then stayed below it for
         quietSeconds of JACK's clock. Returns what was recorded from start on
         (when no sound came within the polls, all that was recorded meanwhile).
-        However late the program starts to play, all of its sound is in it. */
+        However late the program starts to play, all of its sound is in it.
+        When JACK stopped running the capture meanwhile, that is a failure of
+        the test (a silence it recorded would prove nothing). */
     juce::AudioBuffer<float> recordUntilQuietAfterSound (int start, float threshold, double quietSeconds, int polls = 300);
 
-    /** Stops recording and returns everything recorded. */
+    /** Waits until, after sample start, channel 0 has sounded above the
+        threshold and the given seconds have been recorded from there on;
+        returns those seconds from where the sound began (empty when no sound
+        came, a failure of the test when JACK stopped running the capture). */
+    juce::AudioBuffer<float> recordSound (int start, float threshold, double seconds, int polls = 300);
+
+    /** Stops recording and returns everything it keeps. */
     juce::AudioBuffer<float> stopAndTake();
 
 private:
     static int process (unsigned int numFrames, void* arg);
 
+    /** Waits for the condition; a failure when it did not hold and JACK stopped running the capture. */
+    bool waitReportingTrouble (const std::function<bool()>& condition, int polls);
+
     const int capacity;
-    jack_client_t* client = nullptr;
     jack_port_t* ports[2] {};
-    bool active = false;
     std::vector<float> samples[2];
     std::atomic<int> written { 0 };
+
+    // Last, so that it stops JACK calling process() before the samples go.
+    TestJackClient client;
 
     JUCE_DECLARE_NON_COPYABLE (JackCapture)
 };

@@ -4,38 +4,20 @@
 
 #include <cmath>
 
-JackTone::JackTone (double f, float a) : frequency (f), amplitude (a)
+JackTone::JackTone (double f, float a) : frequency (f), amplitude (a), client ("quilltone-tone")
 {
-    jack_status_t status {};
-    client = jack_client_open ("quilltone-tone", JackNoStartServer, &status);
-
-    if (client == nullptr)
+    if (client.get() == nullptr)
         return;
 
-    port = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback (client, &JackTone::process, this);
-    active = port != nullptr && jack_activate (client) == 0;
-}
+    port = jack_port_register (client.get(), "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
 
-JackTone::~JackTone()
-{
-    if (client != nullptr)
-    {
-        if (active)
-            jack_deactivate (client);
-
-        jack_client_close (client);
-    }
+    if (port != nullptr)
+        client.activate (&JackTone::process, this);
 }
 
 bool JackTone::connectTo (const juce::String& inputPort)
 {
-    return active && jack_connect (client, jack_port_name (port), inputPort.toRawUTF8()) == 0;
-}
-
-double JackTone::getSampleRate() const
-{
-    return client != nullptr ? (double) jack_get_sample_rate (client) : 0.0;
+    return isRunning() && jack_connect (client.get(), jack_port_name (port), inputPort.toRawUTF8()) == 0;
 }
 
 int JackTone::process (unsigned int numFrames, void* arg)
@@ -49,7 +31,7 @@ int JackTone::process (unsigned int numFrames, void* arg)
         return 0;
     }
 
-    const double step = 2.0 * juce::MathConstants<double>::pi * self.frequency / (double) jack_get_sample_rate (self.client);
+    const double step = 2.0 * juce::MathConstants<double>::pi * self.frequency / self.client.getSampleRate();
 
     for (unsigned int i = 0; i < numFrames; ++i)
     {

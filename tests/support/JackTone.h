@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TestJackClient.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 
-typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 /**
@@ -19,10 +20,10 @@ class JackTone
 {
 public:
     JackTone (double frequency, float amplitude);
-    ~JackTone();
+    ~JackTone() = default;
 
     /** False when no JACK server could be reached. */
-    bool isRunning() const noexcept { return active; }
+    bool isRunning() const noexcept { return client.isActive(); }
 
     /** Connects the tone's output to another client's input port ("client:port"). */
     bool connectTo (const juce::String& inputPort);
@@ -32,19 +33,23 @@ public:
     /** The samples played with the tone on so far. */
     juce::int64 getSamplesSounded() const noexcept { return sounded.load(); }
 
-    double getSampleRate() const;
+    double getSampleRate() const { return client.getSampleRate(); }
+
+    /** Empty while JACK runs the tone; otherwise why it plays no more. */
+    juce::String getTrouble() const { return client.getTrouble(); }
 
 private:
     static int process (unsigned int numFrames, void* arg);
 
     const double frequency;
     const float amplitude;
-    jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
-    bool active = false;
     double phase = 0.0;
     std::atomic<bool> on { false };
     std::atomic<juce::int64> sounded { 0 };
+
+    // Last, so that it stops JACK calling process() before the rest goes.
+    TestJackClient client;
 
     JUCE_DECLARE_NON_COPYABLE (JackTone)
 };

@@ -1,6 +1,8 @@
 #include "SignalMeasures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace SignalMeasures
 {
@@ -10,26 +12,40 @@ double frequency (const juce::AudioBuffer<float>& buffer, int channel, double sa
         length = buffer.getNumSamples() - start;
 
     const float* samples = buffer.getReadPointer (channel, start);
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
+    std::vector<double> crossings;
 
     for (int i = 1; i < length; ++i)
-    {
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back (i - 1 + samples[i - 1] / (double) (samples[i - 1] - samples[i]));   // between the two samples
+
+    if (crossings.size() < 2)
+        return 0.0;
+
+    // The periods, between each crossing and the next. A stretch where the
+    // tone did not come (cycles JACK did not run the program in, on a loaded
+    // machine) makes one period far longer than the others: periods outside
+    // half to one and a half times the typical one are left out.
+    std::vector<double> periods;
+
+    for (size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back (crossings[i] - crossings[i - 1]);
+
+    auto sorted = periods;
+    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    double total = 0.0;
+    int counted = 0;
+
+    for (auto period : periods)
+    {
+        if (period >= 0.5 * typical && period <= 1.5 * typical)
         {
-            // The crossing's position between the two samples.
-            const double at = i - 1 + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
-
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-
-            last = at;
+            total += period;
+            ++counted;
         }
     }
 
-    return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
+    return counted > 0 ? sampleRate * counted / total : 0.0;
 }
 
 double level (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
