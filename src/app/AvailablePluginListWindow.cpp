@@ -14,7 +14,14 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
 {
     setUsingNativeTitleBar (true);
 
-    list = new juce::PluginListComponent (formats, knownPlugins, PluginCrashRecord::getFile (userSettings), userSettings, true);
+    // Crashes of runs that ended go on the blacklist, where the list shows
+    // them; the scans of this run name what they scan in a file of their own,
+    // which another copy of the program running meanwhile leaves alone.
+    const auto record = PluginCrashRecord::getFile (userSettings);
+    PluginCrashRecord::moveToBlacklist (knownPlugins, record);
+    list = new juce::PluginListComponent (formats, knownPlugins,
+                                          PluginCrashRecord::fileOfThisProcess (record, PluginCrashRecord::Writer::listScan),
+                                          userSettings, true);
     fitColumnsToWidth (*list);
     setContentOwned (list, true);
     list->getTableListBox().getVerticalScrollBar().addComponentListener (this);

@@ -1,5 +1,7 @@
 #include "pluginhost/DroppedPluginScan.h"
 
+#include "trackgraph/PluginCrashRecord.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -18,18 +20,27 @@ juce::String normalised (const juce::String& path)
 DroppedPluginScan::Result DroppedPluginScan::scan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
                                                    const juce::File& crashRecord, const juce::StringArray& files)
 {
+    // Crashes of runs that ended go on the blacklist first; this run's scan
+    // names what it scans in a file of its own, so that another copy of the
+    // program running meanwhile does not take it for a crash.
+    PluginCrashRecord::moveToBlacklist (list, crashRecord);
+
     Result result;
-    scanLevel (list, formats, crashRecord, files, 0, result);
+    scanLevel (list, formats, PluginCrashRecord::fileOfThisProcess (crashRecord, PluginCrashRecord::Writer::dropScan),
+               files, 0, result);
     return result;
 }
 
 void DroppedPluginScan::scanLevel (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
-                                   const juce::File& crashRecord, const juce::StringArray& files, int depth, Result& result)
+                                   const juce::File& scanRecord, const juce::StringArray& files, int depth, Result& result)
 {
     juce::StringArray paths;
 
+    // The scanner names each file in its record as it is: a name that one
+    // line cannot hold is not scanned (a chain could not load it either).
     for (auto& file : files)
-        paths.addIfNotAlreadyThere (normalised (file));
+        if (PluginCrashRecord::canName (file))
+            paths.addIfNotAlreadyThere (normalised (file));
 
     // Each format scans the files it may read, as the list window's scan does:
     // the record names each file while it is scanned, and files it named
@@ -47,7 +58,7 @@ void DroppedPluginScan::scanLevel (juce::KnownPluginList& list, juce::AudioPlugi
 
         // Scanned from the last entry to the first: reversed, in the order dropped.
         std::reverse (own.begin(), own.end());
-        juce::PluginDirectoryScanner scanner (list, *format, {}, false, crashRecord, false);
+        juce::PluginDirectoryScanner scanner (list, *format, {}, false, scanRecord, false);
         scanner.setFilesOrIdentifiersToScan (own);
 
         for (juce::String name; scanner.scanNextFile (true, name);)
@@ -90,7 +101,7 @@ void DroppedPluginScan::scanLevel (juce::KnownPluginList& list, juce::AudioPlugi
             for (auto& child : children)
                 childPaths.add (child.getFullPathName());
 
-            scanLevel (list, formats, crashRecord, childPaths, depth + 1, result);
+            scanLevel (list, formats, scanRecord, childPaths, depth + 1, result);
         }
     }
 }

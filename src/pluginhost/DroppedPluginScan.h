@@ -9,7 +9,9 @@
     program while it is scanned is named there and, at any later scan, put on
     the known-plug-in list's blacklist and skipped instead of crashing the
     program again. A folder in which no format finds a plug-in is searched
-    through, as the framework's own drop scan does.
+    through, as the framework's own drop scan does. A file whose name has a
+    character the record cannot hold (PluginCrashRecord::canName) is not
+    scanned.
 
     What was found goes into the known-plug-in list. Message thread.
 */
@@ -30,5 +32,5 @@ public:
 
 private:
     static void scanLevel (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
-                           const juce::File& crashRecord, const juce::StringArray& files, int depth, Result& result);
+                           const juce::File& scanRecord, const juce::StringArray& files, int depth, Result& result);
 };

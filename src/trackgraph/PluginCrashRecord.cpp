@@ -8,53 +8,179 @@ juce::File PluginCrashRecord::getFile (const juce::PropertiesFile* userSettings)
     return userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList");
 }
 
-void PluginCrashRecord::moveToBlacklist (juce::KnownPluginList& list, const juce::File& record)
+juce::String PluginCrashRecord::nameOf (Writer writer)
 {
-    if (record == juce::File() || ! record.existsAsFile())
-        return;
+    switch (writer)
+    {
+        case Writer::chainLoad: return "load";
+        case Writer::listScan:  return "scan";
+        case Writer::dropScan:  return "drop";
+    }
 
-    const auto entries = read (record);
-
-    for (auto& entry : entries)
-        list.addToBlacklist (entry);
-
-    if (! entries.isEmpty())
-        write (record, {});
+    return "load";
 }
 
-// The record's form is the framework scanner's: one plug-in file a line.
-juce::StringArray PluginCrashRecord::read (const juce::File& record)
+juce::File PluginCrashRecord::fileOf (const juce::File& record, const ProcessIdentity& run, Writer writer)
+{
+    if (record == juce::File())
+        return {};
+
+    return record.getSiblingFile (record.getFileName() + "." + nameOf (writer) + "." + run.toText());
+}
+
+juce::File PluginCrashRecord::fileOfThisProcess (const juce::File& record, Writer writer)
+{
+    return fileOf (record, ProcessIdentity::self(), writer);
+}
+
+std::optional<PluginCrashRecord::RunFile> PluginCrashRecord::readRunFileName (const juce::File& record,
+                                                                              const juce::File& candidate)
+{
+    // Anything else beside the record (a file being written, whose name the
+    // framework makes from the target's) is none of the record's business.
+    const auto prefix = record.getFileName() + ".";
+    const auto name = candidate.getFileName();
+
+    if (! name.startsWith (prefix))
+        return {};
+
+    const auto parts = juce::StringArray::fromTokens (name.substring (prefix.length()), ".", "");
+
+    if (parts.size() != 2)
+        return {};
+
+    const auto run = ProcessIdentity::fromText (parts[1]);
+
+    if (! run.has_value())
+        return {};
+
+    for (auto writer : { Writer::chainLoad, Writer::listScan, Writer::dropScan })
+        if (parts[0] == nameOf (writer) && candidate == fileOf (record, *run, writer))
+            return RunFile { candidate, *run };
+
+    return {};
+}
+
+juce::Array<juce::File> PluginCrashRecord::filesOfEndedRuns (const juce::File& record)
+{
+    juce::Array<juce::File> ended;
+
+    if (record == juce::File())
+        return ended;
+
+    const auto candidates = record.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                         record.getFileName() + ".*");
+
+    for (auto& candidate : candidates)
+        if (auto runFile = readRunFileName (record, candidate))
+            if (! runFile->run.isRunning())
+                ended.add (runFile->file);
+
+    ended.sort();
+    return ended;
+}
+
+juce::StringArray PluginCrashRecord::crashesNamedBy (const juce::File& record, const juce::Array<juce::File>& endedRuns)
+{
+    // What earlier versions recorded: plain lines of runs long ended.
+    auto crashes = read (record);
+
+    for (auto& file : endedRuns)
+        for (auto& entry : read (file))
+            crashes.addIfNotAlreadyThere (entry);
+
+    return crashes;
+}
+
+juce::StringArray PluginCrashRecord::findCrashes (const juce::File& record)
+{
+    if (record == juce::File())
+        return {};
+
+    return crashesNamedBy (record, filesOfEndedRuns (record));
+}
+
+void PluginCrashRecord::moveToBlacklist (juce::KnownPluginList& list, const juce::File& record)
+{
+    if (record == juce::File())
+        return;
+
+    const auto ended = filesOfEndedRuns (record);
+
+    for (auto& entry : crashesNamedBy (record, ended))
+        list.addToBlacklist (entry);
+
+    // The blacklist holds them now. A run ends with its files empty when
+    // nothing crashed it: those go too.
+    record.deleteFile();
+
+    for (auto& file : ended)
+        file.deleteFile();
+}
+
+bool PluginCrashRecord::isPlainCharacter (juce::juce_wchar c)
+{
+    const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    const bool lineOrPageBreak = c == 0x2028 || c == 0x2029;
+    const bool byteOrderMark = c == 0xfeff;   // taken for the file's own at the start of a file
+
+    return ! (control || lineOrPageBreak || byteOrderMark);
+}
+
+bool PluginCrashRecord::canName (const juce::String& fileOrIdentifier)
+{
+    if (fileOrIdentifier.isEmpty())
+        return false;
+
+    for (auto c : fileOrIdentifier)
+        if (! isPlainCharacter (c))
+            return false;
+
+    return true;
+}
+
+juce::StringArray PluginCrashRecord::read (const juce::File& file)
 {
     juce::StringArray lines;
-    record.readLines (lines);
+
+    if (file.existsAsFile())
+        file.readLines (lines);
+
     lines.removeEmptyStrings();
     return lines;
 }
 
-void PluginCrashRecord::write (const juce::File& record, const juce::StringArray& entries)
+void PluginCrashRecord::write (const juce::File& file, const juce::StringArray& entries)
 {
+    if (entries.isEmpty())
+    {
+        file.deleteFile();
+        return;
+    }
+
     // Written through at once: the point of the record is to outlive a crash.
-    record.replaceWithText (entries.joinIntoString ("\n"), true, true);
+    file.replaceWithText (entries.joinIntoString ("\n"), false, false, "\n");
 }
 
-PluginCrashRecord::ScopedEntry::ScopedEntry (const juce::File& recordFile, const juce::String& fileOrIdentifier)
-    : record (recordFile), entry (fileOrIdentifier)
+PluginCrashRecord::ScopedEntry::ScopedEntry (const juce::File& record, const juce::String& fileOrIdentifier)
+    : file (canName (fileOrIdentifier) ? fileOfThisProcess (record, Writer::chainLoad) : juce::File()),
+      entry (fileOrIdentifier)
 {
-    if (record == juce::File() || entry.isEmpty())
+    if (file == juce::File())
         return;
 
-    auto entries = read (record);
+    auto entries = read (file);
     entries.removeString (entry);
     entries.add (entry);
-    write (record, entries);
+    write (file, entries);
 }
 
 PluginCrashRecord::ScopedEntry::~ScopedEntry()
 {
-    if (record == juce::File() || entry.isEmpty())
+    if (file == juce::File())
         return;
 
-    auto entries = read (record);
+    auto entries = read (file);
     entries.removeString (entry);
-    write (record, entries);
+    write (file, entries);
 }

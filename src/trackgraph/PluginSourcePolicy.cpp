@@ -1,5 +1,6 @@
 #include "trackgraph/PluginSourcePolicy.h"
 #include "model/QltAssetManager.h"
+#include "trackgraph/PluginCrashRecord.h"
 
 #include <filesystem>
 
@@ -29,6 +30,12 @@ bool PluginSourcePolicy::isAllowed (const juce::PluginDescription& description) 
 {
     if (description.pluginFormatName == "Internal")
         return true;
+
+    // Made unguarded, a plug-in that crashes would crash every load: one the
+    // crash record cannot name is not made at all. Plug-in files do not come
+    // with such names; a chain file naming one was made up or damaged.
+    if (! PluginCrashRecord::canName (description.fileOrIdentifier))
+        return false;
 
     if (knownPlugins != nullptr)
         for (const auto& known : knownPlugins->getTypes())

@@ -8,7 +8,9 @@
     described plug-in is loaded only when it is one of the program's own
     ("Internal"), when the user's known-plug-in list holds it, or when its
     file lies in the program's "CompiledPlugins" folder or in a standard
-    folder of its format (the format's default search path).
+    folder of its format (the format's default search path), and never when
+    its file's name has a character that the crash record cannot hold
+    (PluginCrashRecord::canName), whatever list or folder names it.
 */
 class PluginSourcePolicy
 {

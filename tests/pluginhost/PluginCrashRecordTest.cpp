@@ -10,6 +10,9 @@
 
 #include "PluginHostFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::File crashingPlugin = juce::File (QUILLTONE_TEST_LADSPA_DIR).getChildFile ("crash_when_made.so");
@@ -21,6 +24,28 @@ juce::StringArray linesOf (const juce::File& file)
     file.readLines (lines);
     lines.removeEmptyStrings();
     return lines;
+}
+
+/** Every line of every file the record keeps, whoever wrote it. */
+juce::StringArray everythingIn (const juce::File& record)
+{
+    juce::StringArray lines;
+
+    for (auto& file : record.getParentDirectory().findChildFiles (juce::File::findFiles, false, record.getFileName() + "*"))
+        lines.addArray (linesOf (file));
+
+    return lines;
+}
+
+/** The text with each character a name must not hold shown as a lister shows it. */
+juce::String shownAsListed (const juce::String& text)
+{
+    juce::String shown;
+
+    for (auto c : text)
+        shown += (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0xfeff) ? (juce::juce_wchar) '?' : c;
+
+    return shown;
 }
 
 juce::String namesOf (const juce::OwnedArray<juce::PluginDescription>& descriptions)
@@ -84,7 +109,7 @@ TEST_F (PluginCrashRecordTest, AFileThatCrashesTheDropScanIsRecordedThenSkippedA
     EXPECT_DEATH (DroppedPluginScan::scan (known(), formats, record, { crashingPlugin.getFullPathName() }), "");
 
     // ...with the plug-in named in the record, as the list window's scan leaves it.
-    EXPECT_EQ (linesOf (record), juce::StringArray (crashingPlugin.getFullPathName()));
+    EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingPlugin.getFullPathName()));
 
     // The next drop does not scan it again (it would crash this test), names
     // it, and scans the other files dropped with it.
@@ -92,7 +117,7 @@ TEST_F (PluginCrashRecordTest, AFileThatCrashesTheDropScanIsRecordedThenSkippedA
     EXPECT_EQ (scan.skipped, juce::StringArray (crashingPlugin.getFullPathName()));
     EXPECT_EQ (namesOf (scan.found), "Mono Amplifier, Stereo Amplifier");
     EXPECT_TRUE (known().getBlacklistedFiles().contains (crashingPlugin.getFullPathName()));
-    EXPECT_TRUE (linesOf (record).isEmpty()) << "the blacklist holds it now";
+    EXPECT_TRUE (PluginCrashRecord::findCrashes (record).isEmpty()) << "the blacklist holds it now";
 
     // A folder is searched through for plug-ins; the crashing one stays skipped.
     const auto folder = scratch.getFolder ("dropped");
@@ -121,7 +146,7 @@ TEST_F (PluginCrashRecordTest, APluginThatCrashesALoadIsRecordedAndTheNextLoadOp
     ASSERT_TRUE (xml->writeTo (file));
 
     EXPECT_DEATH (chain->loadDocument (file), "");
-    EXPECT_EQ (linesOf (record), juce::StringArray (crashingPlugin.getFullPathName()));
+    EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingPlugin.getFullPathName()));
 
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
     EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "Audio Output" }));
@@ -181,4 +206,215 @@ TEST_F (PluginCrashRecordTest, AProjectNamingABlacklistedPluginOpensWithoutItKee
         EXPECT_DOUBLE_EQ (loaded->getEnvelope().getPoints()[1].y, 0.75);
         EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
     }
+}
+
+TEST_F (PluginCrashRecordTest, APluginFileNamedWithALineBreakOrControlCharacterIsRefusedAndNeitherRecordedNorBlacklisting)
+{
+    // A chain with the tone, to which the odd plug-ins are added, and one with
+    // the LADSPA amplifier as well, to load after each odd chain.
+    add (*chain, testPlugin ("Tone"));
+    const auto toneOnly = scratch.getFolder ("graphs").getChildFile ("tone.filtergraph");
+    ASSERT_EQ (chain->saveAs (toneOnly, false, false, false), juce::FileBasedDocument::savedOk);
+    ASSERT_NE (add (*chain, ladspa (ampFile, "Mono Amplifier")), nullptr);
+    const auto withAmp = scratch.getFolder ("graphs").getChildFile ("amplified.filtergraph");
+    ASSERT_EQ (chain->saveAs (withAmp, false, false, false), juce::FileBasedDocument::savedOk);
+    const auto ampChain = chainNames (*chain);
+    ASSERT_EQ (ampChain.size(), 4);
+
+    const juce::String missing = "/usr/lib/ladspa/not_installed_here.so";
+
+    struct Case
+    {
+        const char* what;
+        juce::String between;
+    };
+
+    const Case cases[] = {
+        { "line feed", "\n" },
+        { "carriage return", "\r" },
+        { "carriage return and line feed", "\r\n" },
+        { "tab", "\t" },
+        { "vertical tab", "\v" },
+        { "form feed", "\f" },
+        { "escape", "\x1b" },
+        { "delete", "\x7f" },
+        { "next line", juce::String::charToString (0x85) },
+        { "line separator", juce::String::charToString (0x2028) },
+        { "paragraph separator", juce::String::charToString (0x2029) },
+        { "byte-order mark", juce::String::charToString (0xfeff) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        known().clearBlacklistedFiles();
+        warnings.clear();
+
+        // One name that passes for a file of a standard plug-in folder and
+        // reads, split at the break, as the amplifier; one that is the
+        // amplifier, reached through a folder of that odd name, and on the
+        // plug-in list as a scan would have put it there.
+        const auto outside = "/usr/lib/ladspa/x" + c.between + ampFile;
+        const auto oddFolder = scratch.getFolder ("odd").getChildFile ("odd" + c.between + " folder");
+        const auto listed = oddFolder.getChildFile ("usr/lib/ladspa/amp.so");
+        ASSERT_TRUE (listed.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (ampFile).createSymbolicLink (listed, true));
+        ASSERT_TRUE (listed.existsAsFile());
+
+        auto listedAmp = ladspa (listed.getFullPathName(), "Mono Amplifier");
+        ASSERT_EQ (listedAmp.fileOrIdentifier, listed.getFullPathName());
+        known().addType (listedAmp);
+
+        auto outsideAmp = ladspa (ampFile, "Mono Amplifier");
+        outsideAmp.fileOrIdentifier = outside;
+        auto missingAmp = ladspa (ampFile, "Mono Amplifier");
+        missingAmp.fileOrIdentifier = missing;
+
+        auto xml = juce::parseXML (toneOnly);
+        ASSERT_NE (xml, nullptr);
+        int uid = 70;
+
+        for (auto* description : { &outsideAmp, &listedAmp, &missingAmp })
+        {
+            auto* filter = xml->createNewChildElement ("FILTER");
+            filter->setAttribute ("uid", ++uid);
+            filter->addChildElement (description->createXml().release());
+        }
+
+        const auto odd = scratch.getFolder ("graphs").getChildFile ("odd.filtergraph");
+        ASSERT_TRUE (xml->writeTo (odd));
+        auto reread = juce::parseXML (odd);
+        ASSERT_NE (reread, nullptr);
+        ASSERT_TRUE (reread->toString().contains ("&#")) << "the file holds the odd characters";
+
+        // Refused with the plug-in that is not installed, and named with it.
+        ASSERT_TRUE (chain->loadDocument (odd).wasOk());
+        EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "Audio Output" }));
+        ASSERT_EQ (warnings.size(), 1);
+        EXPECT_TRUE (warnings[0].contains ("could not be loaded")) << warnings[0];
+        EXPECT_FALSE (warnings[0].contains ("crashed the program before")) << warnings[0];
+
+        for (auto& name : { outside, listed.getFullPathName(), missing })
+            EXPECT_TRUE (warnings[0].contains (shownAsListed (name))) << warnings[0];
+
+        // Nothing of it was ever written into the record, and nothing is blacklisted.
+        EXPECT_TRUE (everythingIn (record).isEmpty()) << everythingIn (record).joinIntoString ("|");
+        EXPECT_TRUE (known().getBlacklistedFiles().isEmpty()) << known().getBlacklistedFiles().joinIntoString ("|");
+
+        // Dropped, the odd file is not scanned either.
+        const auto dropped = DroppedPluginScan::scan (known(), formats, record, { listed.getFullPathName() });
+        EXPECT_EQ (dropped.found.size(), 0) << namesOf (dropped.found);
+        EXPECT_TRUE (dropped.skipped.isEmpty());
+        EXPECT_TRUE (everythingIn (record).isEmpty()) << everythingIn (record).joinIntoString ("|");
+
+        // The amplifier itself loads as before.
+        warnings.clear();
+        ASSERT_TRUE (chain->loadDocument (withAmp).wasOk());
+        EXPECT_EQ (chainNames (*chain), ampChain);
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("|");
+        EXPECT_TRUE (known().getBlacklistedFiles().isEmpty()) << known().getBlacklistedFiles().joinIntoString ("|");
+
+        known().removeType (listedAmp);
+    }
+}
+
+TEST_F (PluginCrashRecordTest, ANamedPluginCountsAsACrashOnlyOnceTheRunThatNamedItHasEnded)
+{
+    add (*chain, testPlugin ("Tone"));
+    ASSERT_NE (add (*chain, ladspa (ampFile, "Mono Amplifier")), nullptr);
+    const auto file = scratch.getFolder ("graphs").getChildFile ("amplified.filtergraph");
+    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+    const auto ampChain = chainNames (*chain);
+
+    // Another copy of the program is making the amplifier for a chain of its
+    // own: it has named it in the record, and is at it until this test lets
+    // it go. This copy, for its part, is making another plug-in.
+    int ready[2], letGo[2];
+    ASSERT_EQ (pipe (ready), 0);
+    ASSERT_EQ (pipe (letGo), 0);
+    const pid_t other = fork();
+    ASSERT_GE (other, 0);
+
+    if (other == 0)
+    {
+        close (ready[0]);
+        close (letGo[1]);
+        PluginCrashRecord::ScopedEntry making (record, ampFile);
+        char byte = 1;
+
+        if (write (ready[1], &byte, 1) == 1)
+            while (read (letGo[0], &byte, 1) > 0) {}
+
+        _exit (0);   // ended with the amplifier still named, as a crash ends it
+    }
+
+    close (ready[1]);
+    close (letGo[0]);
+    char byte = 0;
+    ASSERT_EQ (read (ready[0], &byte, 1), 1) << "the other copy named the amplifier";
+    close (ready[0]);
+    ASSERT_TRUE (everythingIn (record).contains (ampFile));
+
+    const juce::String delay = "/usr/lib/ladspa/delay.so";
+    PluginCrashRecord::ScopedEntry thisRunMaking (record, delay);
+
+    // While both run, neither name is a crash: the chain opens whole.
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chainNames (*chain), ampChain);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("|");
+    EXPECT_TRUE (known().getBlacklistedFiles().isEmpty()) << known().getBlacklistedFiles().joinIntoString ("|");
+    EXPECT_TRUE (everythingIn (record).contains (ampFile)) << "the other copy's name stays while it runs";
+    EXPECT_TRUE (everythingIn (record).contains (delay));
+
+    // Once the other copy has ended, its name is a crash.
+    close (letGo[1]);
+    int status = 0;
+    ASSERT_EQ (waitpid (other, &status, 0), other);
+
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "Audio Output" }));
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].contains ("crashed the program before")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains (ampFile)) << warnings[0];
+    EXPECT_EQ (known().getBlacklistedFiles(), juce::StringArray (ampFile));
+    EXPECT_EQ (everythingIn (record), juce::StringArray (delay)) << "this run's name stays";
+}
+
+TEST_F (PluginCrashRecordTest, ANameOfAnEarlierRunUnderTheSameProcessIdIsACrash)
+{
+    // The kernel hands a process id out again after its process ended, and
+    // after a reboot: a run is told by its start time and boot as well.
+    const auto self = ProcessIdentity::self();
+    ASSERT_TRUE (self.isRunning());
+
+    auto startedBefore = self;
+    startedBefore.startTime -= 1;
+    auto otherBoot = self;
+    otherBoot.boot = self.boot == "0123456789abcdef0123456789abcdef" ? "fedcba9876543210fedcba9876543210"
+                                                                     : "0123456789abcdef0123456789abcdef";
+
+    using Writer = PluginCrashRecord::Writer;
+    const struct
+    {
+        ProcessIdentity run;
+        Writer writer;
+        juce::String name;
+    } entries[] = {
+        { startedBefore, Writer::chainLoad, ampFile },
+        { otherBoot, Writer::listScan, "/usr/lib/ladspa/delay.so" },
+        { self, Writer::dropScan, "/usr/lib/ladspa/filter.so" },
+    };
+
+    for (auto& e : entries)
+        ASSERT_TRUE (PluginCrashRecord::fileOf (record, e.run, e.writer).replaceWithText (e.name));
+
+    auto crashes = PluginCrashRecord::findCrashes (record);
+    crashes.sort (false);
+    EXPECT_EQ (crashes, juce::StringArray (ampFile, "/usr/lib/ladspa/delay.so"));
+
+    PluginCrashRecord::moveToBlacklist (known(), record);
+    auto blacklisted = known().getBlacklistedFiles();
+    blacklisted.sort (false);
+    EXPECT_EQ (blacklisted, crashes);
+    EXPECT_EQ (everythingIn (record), juce::StringArray ("/usr/lib/ladspa/filter.so")) << "this run's name stays";
 }
