@@ -1,3 +1,4 @@
+#include "app/PageViewProcess.h"
 #include "app/QuilltoneApp.h"
 
 #include <cstdlib>
@@ -8,7 +9,7 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new QuilltoneApp();
 
 int main (int argc, char* argv[])
 {
-    const bool isWebViewChild = argc > 1 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child";
+    const bool isWebViewChild = PageViewProcess::prepareIfPageViewProcess (argc, argv);
     const char* display = std::getenv ("DISPLAY");
 
     // Without an X display the framework's windowing code would crash; say why instead.

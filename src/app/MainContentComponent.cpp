@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/AudioRecorder.h"
 #include "app/HelpPages.h"
+#include "app/PageViewProcess.h"
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
 #include "app/SideBar.h"
@@ -703,7 +704,8 @@ void MainContentComponent::showPage (const juce::String& address)
 
     if (webBrowser == nullptr)
     {
-        webBrowser = std::make_unique<PageView>();
+        // The view starts its page process; see PageViewProcess.
+        PageViewProcess::startHoldingBackTermination ([this] { webBrowser = std::make_unique<PageView>(); });
         addChildComponent (*webBrowser);
     }
 
@@ -730,14 +732,17 @@ void MainContentComponent::deletePageView()
     if (webBrowser == nullptr)
         return;
 
-    auto& messages = *juce::MessageManager::getInstance();
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    webBrowser->startClosing();
+    resized();
 
-    while (webBrowser->isLoading() && juce::Time::getMillisecondCounter() < deadline)
+    // A page process that never answers sends no event either: the view can
+    // go then too.
+    auto& messages = *juce::MessageManager::getInstance();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! webBrowser->hasLastPageCome() && juce::Time::getMillisecondCounter() < deadline)
         messages.runDispatchLoopUntil (10);
 
-    // An event sent as the load ended is handled too.
-    messages.runDispatchLoopUntil (50);
     webBrowser = nullptr;
 }
 

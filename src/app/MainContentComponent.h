@@ -206,10 +206,11 @@ public:
     juce::DocumentWindow* getPluginListWindow() const noexcept { return pluginListWindow.get(); }
     juce::WebBrowserComponent* getWebBrowser() const noexcept { return webBrowser.get(); }
 
-    /** Deletes the help and about pages' view once no page event is on its
-        way to it, handling messages meanwhile (at most a few seconds). Called
-        before the application quits: from then on the framework drops such
-        events, and a deletion that waits for one would wait for ever. */
+    /** Deletes the help and about pages' view once no page event can come to
+        it any more, handling messages meanwhile (at most ten seconds, for a
+        page process that does not answer). Called before the application
+        quits: from then on the framework drops such events, and a deletion
+        that waits for one would wait for ever. */
     void deletePageView();
 
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
@@ -262,9 +263,12 @@ private:
     std::unique_ptr<DisplayArea> displayArea;
     /** The help and about pages' view. The framework's view hands each page
         event from a thread of its own to the message thread and holds that
-        thread until the event is handled; deleting the view waits for the
-        thread. So the view tells whether a page is loading, the time when
-        such events come. Message thread only. */
+        thread until the event is handled; deleting the view stops that thread
+        and waits for it, so an event that comes just before the deletion
+        leaves both waiting for each other for ever. The page process handles
+        requests in order and sends nothing once a page has come: so before it
+        goes, the view asks for a last page of its own, and the deletion waits
+        until that page has come. Message thread only. */
     class PageView : public juce::WebBrowserComponent
     {
     public:
@@ -272,23 +276,39 @@ private:
 
         void showPage (const juce::String& address)
         {
-            loading = true;
-            goToURL (address);
+            // A page asked for after the last one would send events after it.
+            if (! closing)
+                goToURL (address);
         }
 
-        bool isLoading() const noexcept { return loading; }
-
-        bool pageAboutToLoad (const juce::String&) override { return loading = true; }
-        void pageFinishedLoading (const juce::String&) override { loading = false; }
-
-        bool pageLoadHadNetworkError (const juce::String&) override
+        /** Asks for the last page. Without a page process (the web view is
+            not available, or its process did not start) nothing will come. */
+        void startClosing()
         {
-            loading = false;
-            return true;
+            closing = true;
+            setVisible (false);
+
+            if (getNumChildComponents() == 0)
+                lastPageCame = true;
+            else
+                goToURL (lastPageAddress);
         }
+
+        bool hasLastPageCome() const noexcept { return lastPageCame; }
+
+        void pageFinishedLoading (const juce::String& address) override
+        {
+            if (closing && address == lastPageAddress)
+                lastPageCame = true;
+        }
+
+        // The framework loads a page with the error's text: not after the last page.
+        bool pageLoadHadNetworkError (const juce::String&) override { return ! closing; }
 
     private:
-        bool loading = false;
+        static constexpr const char* lastPageAddress = "data:text/plain,";
+        bool closing = false;
+        bool lastPageCame = false;
     };
 
     std::unique_ptr<PageView> webBrowser;

@@ -5,6 +5,14 @@
 #include "canvas/SettingsGUI.h"
 #include "trackgraph/PluginCrashRecord.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
 TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
 {
     ASSERT_NE (content.getSettingsGUI(), nullptr);
@@ -75,6 +83,46 @@ TEST_F (RunningApp, TheSettingsAndPluginListWindowsEachKeepTheirPlaceAndSize)
     // A plug-in that crashes a scan is remembered beside the user settings.
     EXPECT_EQ (PluginCrashRecord::getFile (userSettings),
                userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList"));
+}
+
+TEST_F (RunningApp, ThePluginListBlacklistsWhatCrashedAndLeavesWhatThisRunIsMaking)
+{
+    auto* userSettings = app.getApplicationProperties()->getUserSettings();
+    const auto record = PluginCrashRecord::getFile (userSettings);
+    juce::AudioPluginFormatManager formats;
+    juce::KnownPluginList known;
+
+    const auto everythingRecorded = [&record]
+    {
+        juce::StringArray lines;
+
+        for (auto& file : record.getParentDirectory().findChildFiles (juce::File::findFiles, false, record.getFileName() + "*"))
+        {
+            juce::StringArray own;
+            file.readLines (own);
+            own.removeEmptyStrings();
+            lines.addArray (own);
+        }
+
+        return lines;
+    };
+
+    // The record of an earlier version names a plug-in that crashed it; this
+    // run is making another plug-in while the list opens.
+    const juce::String crashed = "/usr/lib/ladspa/delay.so", beingMade = "/usr/lib/ladspa/amp.so";
+    ASSERT_TRUE (record.getParentDirectory().createDirectory());
+    ASSERT_TRUE (record.replaceWithText (crashed));
+
+    {
+        const PluginCrashRecord::ScopedEntry making (record, beingMade);
+        AvailablePluginListWindow list (formats, known, userSettings, {});
+        MessagePump::deliverPosted();
+
+        EXPECT_EQ (known.getBlacklistedFiles(), juce::StringArray (crashed));
+        EXPECT_EQ (everythingRecorded(), juce::StringArray (beingMade)) << "named, should it crash this run";
+    }
+
+    EXPECT_TRUE (everythingRecorded().isEmpty());
 }
 
 TEST_F (RunningApp, ThePluginListShowsItsColumnsWithoutScrollingSideways)
@@ -257,6 +305,119 @@ TEST_F (RunningApp, AClosedPageGoesAndTheNextOneComesBackInTheSameView)
     invoke (AppCommands::showAbout);
     ASSERT_NE (content.getWebBrowser(), nullptr);
     EXPECT_TRUE (content.getWebBrowser()->isVisible());
+}
+
+namespace
+{
+/** The state of the framework's page thread (named "Webview"), or 0 when no
+    page view runs one. That thread only sleeps ('S') while a page event it
+    handed over waits for the message thread: otherwise it polls its pipe
+    without pause. */
+char pageThreadState()
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "Webview")
+            return task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim()[0];
+
+    return 0;
+}
+
+/** A message thread as slow as on a loaded machine, where the page process's
+    events come while it is busy elsewhere. A step of its own runs in every
+    round of the message loop, after the round's messages: while a page view
+    lives, it waits for the page's next event and stays busy a while longer,
+    so that the event is still waiting when the round ends. */
+class SlowMessageThread
+{
+public:
+    SlowMessageThread()
+    {
+        // A pipe with a byte never read stays readable: its step runs in every round.
+        if (pipe (fds) == 0 && write (fds[1], "x", 1) == 1)
+            juce::LinuxEventLoop::registerFdCallback (fds[0], [] (int) { busyStep(); });
+    }
+
+    ~SlowMessageThread()
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+        close (fds[0]);
+        close (fds[1]);
+    }
+
+private:
+    static void busyStep()
+    {
+        if (pageThreadState() == 0)
+            return;
+
+        for (int i = 0; i < 100 && pageThreadState() != 'S'; ++i)
+            juce::Thread::sleep (10);
+
+        if (pageThreadState() == 'S')
+            juce::Thread::sleep (100);
+    }
+
+    int fds[2] = { -1, -1 };
+};
+
+/** Ends the test run with a failure when the scope has not been left within
+    the given time: a message thread that waits for ever would otherwise hold
+    the whole run until its time limit, with nothing said. */
+class FailIfStuck
+{
+public:
+    FailIfStuck (const char* step, int seconds)
+        : watcher ([this, step, seconds] {
+              std::unique_lock<std::mutex> lock (mutex);
+
+              if (! left.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "Failure: %s has not ended after %d s; the message thread waits for ever\n", step,
+                                seconds);
+                  std::fflush (stderr);
+                  std::_Exit (1);
+              }
+          })
+    {
+    }
+
+    ~FailIfStuck()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        left.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable left;
+    bool done = false;
+    std::thread watcher;
+};
+} // namespace
+
+TEST_F (RunningApp, APageViewGoesWhileItsPageStillSendsEventsToASlowMessageThread)
+{
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+    SlowMessageThread slow;
+
+    // Quitting right after a page was asked for, each time in a fresh view
+    // whose page process is just starting: every event the page sends then
+    // finds the message thread busy.
+    for (auto show : { &MainContentComponent::showHelp, &MainContentComponent::showAbout, &MainContentComponent::showHelp,
+                       &MainContentComponent::showAbout })
+    {
+        (content.*show)();
+        ASSERT_NE (content.getWebBrowser(), nullptr);
+
+        FailIfStuck deadline ("deleting the page view", 60);
+        content.deletePageView();
+        EXPECT_EQ (content.getWebBrowser(), nullptr);
+    }
 }
 
 TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)

@@ -7,6 +7,7 @@
 #include "AfterShutdown.h"
 #include "TestEnvironment.h"
 
+#include "app/PageViewProcess.h"
 #include "app/QuilltoneApp.h"
 
 #include <gtest/gtest.h>
@@ -37,5 +38,7 @@ juce::JUCEApplicationBase* createApplication() { return new QuilltoneUnderTest()
 
 int main (int argc, char** argv)
 {
+    // The pages' view starts this binary again for its own process.
+    PageViewProcess::prepareIfPageViewProcess (argc, argv);
     return TestEnvironment::runApplication (argc, argv, &createApplication);
 }
