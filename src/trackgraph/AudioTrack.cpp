@@ -177,6 +177,45 @@ void AudioTrack::refreshParameterTargets()
     // The old list's references go only once no block can still find its nodes.
     if (parameterTargets.assign (targets))
         heldTargets = nodes;
+
+    // Nodes placed by anyone else are prepared by the graph as they come.
+    noteNodesPreparedByGraph();
+}
+
+AudioTrack::Node::Ptr AudioTrack::addPreparedNode (std::unique_ptr<juce::AudioProcessor> processor, NodeID nodeID)
+{
+    double rate = 0.0;
+    int blockSize = 0;
+    bool graphSkipsIt = false;
+
+    {
+        const juce::ScopedLock sl (preparationLock);
+        rate = preparedSampleRate;
+        blockSize = preparedBlockSize;
+        graphSkipsIt = rate > 0.0 && nodeID != NodeID() && idsPreparedByGraph.count (nodeID.uid) != 0;
+    }
+
+    // Not yet a node: no block can be running it.
+    if (graphSkipsIt && processor != nullptr)
+    {
+        processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing() ? getProcessingPrecision()
+                                                                                          : juce::AudioProcessor::singlePrecision);
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    auto node = addNode (std::move (processor), nodeID);
+    noteNodesPreparedByGraph();
+    return node;
+}
+
+void AudioTrack::noteNodesPreparedByGraph()
+{
+    const juce::ScopedLock sl (preparationLock);
+
+    if (preparedSampleRate > 0.0)
+        for (auto* node : getNodes())
+            idsPreparedByGraph.insert (node->nodeID.uid);
 }
 
 bool AudioTrack::connectInputToOutput()
@@ -198,6 +237,12 @@ void AudioTrack::prepareToPlay (double sampleRate, int blockSize)
             mixBuffer.setSize (2, blockSize);
 
         voiceBuffer.setSize (2, blockSize);
+
+        // New settings make the graph prepare all its nodes again, and count
+        // afresh.
+        if (sampleRate != preparedSampleRate || blockSize != preparedBlockSize)
+            idsPreparedByGraph.clear();
+
         preparedSampleRate = sampleRate;
         preparedBlockSize = blockSize;
 
@@ -206,6 +251,11 @@ void AudioTrack::prepareToPlay (double sampleRate, int blockSize)
     }
 
     AudioProcessorGraph::prepareToPlay (sampleRate, blockSize);
+
+    // Elsewhere the graph prepares its nodes later, on the message thread,
+    // and its change message has them noted then.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        noteNodesPreparedByGraph();
 }
 
 void AudioTrack::reset()

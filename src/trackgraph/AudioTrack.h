@@ -3,6 +3,7 @@
 #include "engine/RealtimeList.h"
 
 #include <atomic>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,15 @@ public:
         removed nodes until new ones are placed. */
     void clearAndEnableAllBuses();
 
+    /** Adds the processor as a node under the id given (a fresh id for a
+        null one), ready to render. The framework's graph prepares a node only
+        the first time it meets the node's id at its present rate and block
+        size; a node placed under the id of one the track held before (a chain
+        read back from its file) would never be prepared, and a plug-in that
+        is not prepared lets the sound through untouched. Such a processor is
+        prepared here, before any block can reach it. Message thread. */
+    Node::Ptr addPreparedNode (std::unique_ptr<juce::AudioProcessor> processor, NodeID nodeID = {});
+
     /** Connects channels 0 and 1 of inputNode to channels 0 and 1 of outputNode.
         Returns the result of the second connection; false when either node is unset. */
     bool connectInputToOutput();
@@ -145,6 +155,7 @@ private:
     };
 
     void mixVoicesInto (juce::AudioBuffer<float>& destination, int numSamples);
+    void noteNodesPreparedByGraph();
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshParameterTargets(); }
 
     RealtimeList<GestureAudioSource, VoiceOrder> voices;
@@ -163,6 +174,12 @@ private:
     juce::CriticalSection preparationLock;
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
+
+    // The ids of the nodes the framework's graph has prepared at the present
+    // rate and block size, as it counts them: it never forgets the id of a
+    // removed node, and skips a new node that comes under it. Guarded by
+    // preparationLock.
+    std::set<juce::uint32> idsPreparedByGraph;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
 };

@@ -5,6 +5,7 @@
 #include "model/QltAssetManager.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/GraphFileValues.h"
+#include "trackgraph/InstalledPluginFinder.h"
 #include "trackgraph/InternalPlugin.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
@@ -59,11 +60,23 @@ int blockSizeOf (const juce::AudioProcessor& p)     { return p.getBlockSize() > 
 /** What the user is told about a plug-in of a file that was left out. */
 juce::String describeForUser (const juce::PluginDescription& description)
 {
-    auto name = description.name.isNotEmpty() ? description.name : TRANS ("(unnamed plug-in)");
-    name = name.removeCharacters ("\r\n\t").substring (0, 80);
+    // A name from a file may hold anything: each character that would break
+    // the list's lines or show as nothing shows as "?", as a file lister
+    // shows it, so that one name never reads as two.
+    const auto shown = [] (const juce::String& text, int maxLength)
+    {
+        juce::String result;
+
+        for (auto c : text.substring (0, maxLength))
+            result += PluginCrashRecord::isPlainCharacter (c) ? c : (juce::juce_wchar) '?';
+
+        return result;
+    };
+
+    auto name = shown (description.name.isNotEmpty() ? description.name : TRANS ("(unnamed plug-in)"), 80);
 
     if (description.fileOrIdentifier.isNotEmpty() && description.pluginFormatName != "Internal")
-        name << " (" << description.fileOrIdentifier.removeCharacters ("\r\n\t").substring (0, 160) << ")";
+        name << " (" << shown (description.fileOrIdentifier, 160) << ")";
 
     return name;
 }
@@ -233,7 +246,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::placeNode (std::unique_ptr<juce::Aud
     if (nodeID != NodeID() && audioTrack.getNodeForId (nodeID) != nullptr)
         return nullptr;
 
-    auto node = audioTrack.addNode (std::move (instance), nodeID);
+    auto node = audioTrack.addPreparedNode (std::move (instance), nodeID);
 
     if (node != nullptr)
     {
@@ -391,20 +404,40 @@ juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
 
 void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
 {
+    const auto found = scanCompiledPlugin (fileName);
+
+    if (! found.isEmpty())
+        requestPlugin (*found.getFirst(), { 100.0, 0.0 }, true);
+}
+
+juce::OwnedArray<juce::PluginDescription> AudioTrackGraph::scanCompiledPlugin (const juce::String& fileName)
+{
     const auto file = QltAssetManager::getCompiledPluginsDirectory().getChildFile (fileName);
-
-    if (! file.exists())
-        return;
-
     juce::OwnedArray<juce::PluginDescription> found;
 
-    for (auto* format : formatManager.getFormats())
-    {
-        getKnownPlugins().scanAndAddFile (file.getFullPathName(), true, found, *format);
+    if (file.exists())
+        for (auto* format : formatManager.getFormats())
+            if (format->getName() == "VST3")
+                getKnownPlugins().scanAndAddFile (file.getFullPathName(), true, found, *format);
 
-        if (format->getName() == "VST3" && ! found.isEmpty())
-            requestPlugin (*found.getFirst(), { 100.0, 0.0 }, true);
-    }
+    return found;
+}
+
+juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescription& stored)
+{
+    if (stored.pluginFormatName == "Internal" || ! juce::File::isAbsolutePath (stored.fileOrIdentifier))
+        return stored;
+
+    if (juce::File (stored.fileOrIdentifier).exists() && PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (stored))
+        return stored;
+
+    // Another install saved the file, or this one moved: the plug-in is
+    // looked for where this program has it. The shipped ones are always
+    // known, from the program's own folder.
+    for (auto* name : { compiledGainPluginFile, compiledPanPluginFile })
+        scanCompiledPlugin (name);
+
+    return InstalledPluginFinder::find (stored, getKnownPlugins()).value_or (stored);
 }
 
 //==============================================================================
@@ -814,6 +847,7 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
                                       UpdateKind::async);
     }
 
+    joinFittedPluginsOnBothChannels();
     audioTrack.removeIllegalConnections (UpdateKind::sync);
     audioTrack.refreshParameterTargets();
     followLoadedChain();
@@ -843,6 +877,8 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
     // indexed from them; so is the plug-in binary the file asks for.
     if (! filterValuesAreSound (filter))
         return leaveOut();
+
+    description = findInstalled (description);
 
     if (! PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (description))
         return leaveOut();
@@ -974,6 +1010,43 @@ bool AudioTrackGraph::readBusLayoutXml (juce::AudioProcessor::BusesLayout& layou
     }
 
     return true;
+}
+
+void AudioTrackGraph::joinFittedPluginsOnBothChannels()
+{
+    // A file saved before plug-ins with a mono side were fitted to both
+    // channels joins such a plug-in on channel 0 alone. The program fits it
+    // to both now, and joins it on both, as when the plug-in is added: what
+    // goes into or out of its channel 0 goes into or out of its channel 1
+    // too. Plug-ins the program did not fit keep the file's wiring.
+    const auto connections = audioTrack.getConnections();
+
+    for (auto* node : audioTrack.getNodes())
+    {
+        if (dynamic_cast<StereoAdapter*> (node->getProcessor()) == nullptr)
+            continue;
+
+        const auto id = node->nodeID;
+        bool fedOnRight = false, feedsFromRight = false;
+
+        for (auto& c : connections)
+        {
+            fedOnRight = fedOnRight || (c.destination.nodeID == id && c.destination.channelIndex == 1);
+            feedsFromRight = feedsFromRight || (c.source.nodeID == id && c.source.channelIndex == 1);
+        }
+
+        for (auto& c : connections)
+        {
+            if (c.source.channelIndex != 0 || c.destination.channelIndex != 0)
+                continue;
+
+            if (! fedOnRight && c.destination.nodeID == id)
+                audioTrack.addConnection ({ { c.source.nodeID, 1 }, { id, 1 } }, UpdateKind::async);
+
+            if (! feedsFromRight && c.source.nodeID == id)
+                audioTrack.addConnection ({ { id, 1 }, { c.destination.nodeID, 1 } }, UpdateKind::async);
+        }
+    }
 }
 
 void AudioTrackGraph::followLoadedChain()

@@ -16,10 +16,15 @@
     in it from descriptions, keeps the order in which the nodes form a linear
     chain and wires the graph from that order, and owns the open plug-in
     windows of its nodes. The chain carries two channels end to end: a
-    plug-in with a mono side is fitted into it (StereoAdapter). A chain file
-    that names a plug-in on the known-plug-in list's blacklist (one that
-    crashed the program) loads without it (PluginCrashRecord). Everything
-    here runs on the message thread; the audio thread only runs audioTrack.
+    plug-in with a mono side is fitted into it (StereoAdapter), and joined
+    on both even where an older chain file joins it on one channel only. A
+    chain file names its plug-ins by their paths in the install that saved
+    it: one that is not there is looked for among the plug-ins this program
+    knows or ships (InstalledPluginFinder). A chain file that names a
+    plug-in on the known-plug-in list's blacklist (one that crashed the
+    program) loads without it (PluginCrashRecord).
+    Everything here runs on the message thread; the audio thread only runs
+    audioTrack.
 
     The graph keeps its nodes sorted by id, so this class keeps two orders of
     its own: the chain order (signal flow, input first, output last) and the
@@ -186,6 +191,9 @@ private:
                             juce::Point<double> position, bool partOfNewDocument);
     void requestPlugin (const juce::PluginDescription& description, juce::Point<double> position, bool partOfNewDocument);
     void addCompiledPlugin (const juce::String& fileName);
+    juce::OwnedArray<juce::PluginDescription> scanCompiledPlugin (const juce::String& fileName);
+    juce::PluginDescription findInstalled (const juce::PluginDescription& stored);
+    void joinFittedPluginsOnBothChannels();
     bool connectNodes (NodeID source, NodeID destination);
     Node::Ptr placeNode (std::unique_ptr<juce::AudioPluginInstance> instance, NodeID nodeID);
     void forgetNode (NodeID nodeID);

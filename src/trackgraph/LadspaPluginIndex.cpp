@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <ladspa.h>
 
-int LadspaPluginIndex::findPosition (const juce::File& library, unsigned long uniqueId)
+int LadspaPluginIndex::findPosition (const juce::File& library, unsigned long uniqueId, const juce::String& name)
 {
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
 
@@ -22,7 +22,9 @@ int LadspaPluginIndex::findPosition (const juce::File& library, unsigned long un
             if (descriptor == nullptr)
                 break;
 
-            if (descriptor->UniqueID == uniqueId)
+            const auto bears = [&name] (const char* text) { return text != nullptr && name == juce::String::fromUTF8 (text); };
+
+            if (descriptor->UniqueID == uniqueId && (name.isEmpty() || bears (descriptor->Label) || bears (descriptor->Name)))
             {
                 position = (int) i;
                 break;

@@ -16,6 +16,8 @@ public:
         whose id names no plug-in of its file is returned unchanged. */
     static juce::PluginDescription toCreatable (const juce::PluginDescription& description);
 
-    /** The position of the plug-in with this unique id in the library, or -1. */
-    static int findPosition (const juce::File& library, unsigned long uniqueId);
+    /** The position of the plug-in with this unique id in the library, or -1.
+        With a name, the plug-in must also bear it, as its label (what an
+        instance calls itself) or as its full name (what a scan lists). */
+    static int findPosition (const juce::File& library, unsigned long uniqueId, const juce::String& name = {});
 };

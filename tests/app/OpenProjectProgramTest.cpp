@@ -1,3 +1,4 @@
+#include "ChooserInput.h"
 #include "DesktopInput.h"
 #include "ProgramUnderTest.h"
 
@@ -51,34 +52,11 @@ juce::String threadStacks (const ProgramUnderTest& program)
     return DesktopInput::run ({ "gdb", "-p", juce::String (program.getPid()), "-batch", "-ex", "thread apply all bt" }, 120000);
 }
 
-/** Where the chooser box has its parts, at its default size: the list's rows
-    (the project folder's sub-folder first, the files after it in name order),
-    the name box and the button that confirms. */
-juce::Point<int> rowOf (juce::Rectangle<int> box, int row) { return box.getTopLeft() + juce::Point<int> (107, 85 + 22 * row); }
-juce::Point<int> nameBoxOf (juce::Rectangle<int> box)      { return { box.getCentreX(), box.getBottom() - 63 }; }
-juce::Point<int> okButtonOf (juce::Rectangle<int> box)     { return box.getBottomRight() - juce::Point<int> (56, 24); }
-
 /** Types a name into the save chooser that the keys given open, and saves. */
 void saveThroughTheChooser (ProgramUnderTest& program, const juce::String& keys, const juce::String& name)
 {
-    const juce::String saveTitle = "Save Quilltone Project...";
-    program.pressKeys (keys);
-    const auto chooser = program.waitForWindowTitled (saveTitle);
-    ASSERT_NE (chooser, 0u) << keys << " asks where to save the project";
-    const auto nameBox = nameBoxOf (DesktopInput::getWindowBounds (chooser));
-    DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (chooser));
-    const auto unfocused = DesktopInput::takeScreenshot();
-    DesktopInput::click (nameBox);
-    DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the box takes the keys: its caret or frame shows
-        const auto area = juce::Rectangle<int> (200, 20).withCentre (nameBox);
-        return DesktopInput::shareOfSamePixels (shot.getClippedImage (area), unfocused.getClippedImage (area), 0) < 1.0;
-    }, 20);
-    program.typeText (name);
-    program.pressKeys ("Return");
-    ASSERT_TRUE (program.waitForNoWindowTitled (saveTitle, 30000));
-    ASSERT_TRUE (DesktopInput::waitUntil ([&] {
-        return program.getHome().findChildFiles (juce::File::findFiles, true, name + ".qltxml").size() == 1;
-    }));
+    ASSERT_TRUE (ChooserInput::saveAs (program, keys, "Save Quilltone Project...", name, ".qltxml"))
+        << keys << " saves the project as " << name;
 }
 
 /** The running program with one drawn gesture saved as song.qltxml through
@@ -127,17 +105,7 @@ void saveAnotherChain (ProgramUnderTest& program)
     not go. */
 bool pickAndOpen (ProgramUnderTest& program, unsigned long chooser, int row)
 {
-    const auto box = DesktopInput::getWindowBounds (chooser);
-    DesktopInput::waitForStillScreen (box);
-    const auto unchosen = DesktopInput::takeScreenshot();
-    DesktopInput::click (rowOf (box, row));
-    DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the row shows chosen
-        const auto area = juce::Rectangle<int> (200, 16).withCentre (rowOf (box, row));
-        return DesktopInput::shareOfSamePixels (shot.getClippedImage (area), unchosen.getClippedImage (area), 0) < 1.0;
-    }, 20);
-    DesktopInput::click (okButtonOf (box));
-
-    return program.waitForNoWindowTitled (openTitle, 60000);
+    return ChooserInput::pickAndOpen (program, chooser, openTitle, row);
 }
 
 /** Whether the side bar shows the sound library: its second row names a

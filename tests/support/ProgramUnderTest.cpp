@@ -1,5 +1,6 @@
 #include "ProgramUnderTest.h"
 
+#include "ChooserInput.h"
 #include "DesktopInput.h"
 #include "JackCapture.h"
 
@@ -429,6 +430,26 @@ bool ProgramUnderTest::waitForRowChosen (juce::Point<int> row)
     return chosen (waitForScreenshot (chosen));
 }
 
+bool ProgramUnderTest::typeIntoTheChooser (const juce::String& chooserTitle, const juce::String& name)
+{
+    const auto chooser = waitForWindowTitled (chooserTitle);
+
+    if (chooser == 0)
+        return false;
+
+    const auto box = DesktopInput::getWindowBounds (chooser);
+    const auto nameBox = ChooserInput::nameBoxOf (box);
+    DesktopInput::waitForStillScreen (box);
+    const auto unfocused = DesktopInput::takeScreenshot();
+    DesktopInput::click (nameBox);
+    DesktopInput::waitForScreen ([&] (const juce::Image& shot) {   // the box takes the keys: its caret or frame shows
+        const auto area = juce::Rectangle<int> (200, 20).withCentre (nameBox);
+        return DesktopInput::shareOfSamePixels (shot.getClippedImage (area), unfocused.getClippedImage (area), 0) < 1.0;
+    }, 20);
+    typeText (name);
+    return true;
+}
+
 void ProgramUnderTest::chooseTheSineAndThePen (const std::function<void()>& showLibrary, juce::Point<int> sineRow,
                                                juce::Point<int> pen)
 {
@@ -525,10 +546,23 @@ juce::Image ProgramUnderTest::waitForScreenshot (const std::function<bool (const
     return image;
 }
 
-bool ProgramUnderTest::connectOutputsTo (JackCapture& capture, int timeoutMs)
+::testing::AssertionResult ProgramUnderTest::connectOutputsTo (JackCapture& capture, int polls)
 {
     // The framework's JACK client is "JUCEJack"; its ports appear once the
     // program has opened its device, and may go and come again while the
-    // program settles on its device: try until a connection holds.
-    return pollUntil ([&] { return capture.connectOutputsOf ("JUCEJack"); }, timeoutMs);
+    // program settles on its device: try until a connection holds. A loaded
+    // machine slows the program's start as much as the asking.
+    if (DesktopInput::waitUntil ([&] { return capture.connectOutputsOf ("JUCEJack") || ! isRunning(); }, polls, 100)
+        && isRunning())
+        return ::testing::AssertionSuccess();
+
+    auto failure = ::testing::AssertionFailure();
+
+    if (! isRunning())
+        return failure << "the program ended: " << getErrors();
+
+    failure << "the program's JACK outputs could not be connected; they are: \""
+            << capture.outputPortsOf ("JUCEJack").joinIntoString (", ") << "\"";
+    const auto trouble = capture.getTrouble();
+    return trouble.isNotEmpty() ? failure << "; " << trouble : failure;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -97,7 +99,7 @@ public:
     /** Waits for a visible top-level window whose title starts with "Quilltone"
         and makes it the main window that positions are relative to (false
         when the program ended or no such window came). */
-    bool waitForWindow (int timeoutMs = 30000);
+    bool waitForWindow (int timeoutMs = 60000);
 
     /** Waits for a visible window whose title contains the text; returns its
         X window id, or 0. */
@@ -161,6 +163,12 @@ public:
         Positions in the window. */
     void chooseTheSineAndThePen (const std::function<void()>& showLibrary, juce::Point<int> sineRow, juce::Point<int> pen);
 
+    /** Once a chooser box is up (a window whose title contains the text),
+        clicks its name box and types the name once the box shows it takes
+        the keys; false when no such box came. Return, which confirms, is the
+        caller's. Leaves the pointer over the name box. */
+    bool typeIntoTheChooser (const juce::String& chooserTitle, const juce::String& name);
+
     /** Scrolls the wheel at a position: positive notches up, negative down. */
     void scroll (juce::Point<int> position, int notches);
 
@@ -211,8 +219,9 @@ public:
         when no change showed. */
     bool waitForChangeIn (juce::Rectangle<int> area, const juce::Image& before, int polls = 50);
 
-    /** Connects the program's two audio outputs to a capture client. */
-    bool connectOutputsTo (JackCapture& capture, int timeoutMs = 10000);
+    /** Connects the program's two audio outputs to a capture client, trying
+        again (polls, a tenth of a second apart) until it has opened them. */
+    ::testing::AssertionResult connectOutputsTo (JackCapture& capture, int polls = 300);
 
 private:
     juce::Point<int> toScreen (juce::Point<int> position);

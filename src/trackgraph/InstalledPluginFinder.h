@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+/**
+    Finds where a plug-in that a chain file names is installed on this
+    machine. A file names each plug-in by the path of its file in the install
+    that saved it; opened by another install (another folder, another user's
+    machine) that path may hold nothing. As hosts do, the plug-in is then
+    looked up by its format, name and id among the plug-ins the program
+    knows: the result's path always comes from the known-plug-in list (a
+    scan, or the program's own shipped plug-ins), never from the file.
+*/
+class InstalledPluginFinder
+{
+public:
+    /** The stored description with the path of the known plug-in of the same
+        format, name and id whose file is present; nothing when none is. */
+    static std::optional<juce::PluginDescription> find (const juce::PluginDescription& stored,
+                                                        const juce::KnownPluginList& known);
+
+    /** Whether the known description is the plug-in the stored one names. A
+        stored LADSPA description carries the plug-in's own id and label, a
+        scanned one its place in its library and its full name: the library
+        is asked (unless it may not be opened) where that plug-in stands. */
+    static bool isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& known,
+                              bool mayOpenLibrary);
+};

@@ -1,0 +1,539 @@
+// A track's plug-in chain comes back from its project or its chain file as
+// it was saved: it sounds the same, sample for sample, rendered to a file and
+// as the audio device pulls it; the plug-ins are found where this install
+// has them; and a plug-in with a mono side in an older file sounds on both
+// channels.
+
+#include "ProjectWithPlayer.h"
+
+#include "../trackgraph/ChainTestSupport.h"
+
+#include "canvas/EnvelopeEditor.h"
+#include "canvas/ParamEnvelopeEditor.h"
+#include "model/CurveInterpolation.h"
+#include "model/Identifiers.h"
+#include "trackgraph/InternalPlugin.h"
+
+#include <functional>
+
+namespace
+{
+/** Peak and RMS of each channel, for what a failure says. */
+juce::String levelsOf (const juce::AudioBuffer<float>& audio)
+{
+    juce::String text;
+
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        text << (channel == 0 ? "left" : ", right") << " peak " << juce::String (audio.getMagnitude (channel, 0, audio.getNumSamples()), 3)
+             << " RMS " << juce::String (audio.getRMSLevel (channel, 0, audio.getNumSamples()), 3);
+
+    return text;
+}
+
+/** How many samples differ (and by how much at most); a length that differs counts as a difference. */
+juce::String differences (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    if (expected.getNumSamples() != actual.getNumSamples() || expected.getNumChannels() != actual.getNumChannels())
+        return "lengths " + juce::String (expected.getNumSamples()) + " and " + juce::String (actual.getNumSamples());
+
+    int count = 0;
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            const float difference = std::abs (expected.getSample (channel, i) - actual.getSample (channel, i));
+            count += difference > 0.0f ? 1 : 0;
+            largest = std::max (largest, difference);
+        }
+
+    if (count == 0)
+        return {};
+
+    return juce::String (count) + " samples differ, by up to " + juce::String (largest, 4) + "; before: " + levelsOf (expected)
+         + "; after: " + levelsOf (actual);
+}
+
+/** One plug-in of the table: how to find it, and the setting it is given. */
+struct PluginCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::PluginDescription>()> type;
+    float setting;   // normalised, of its first parameter when it has one
+};
+
+class ReopenedChains : public ProjectWithPlayer
+{
+protected:
+    void SetUp() override
+    {
+        ProjectWithPlayer::SetUp();
+        ASSERT_TRUE (chaintest::installCompiledPlugins (QltAssetManager::getCompiledPluginsDirectory()))
+            << "the shipped plug-ins are built";
+        folder = scratch.getFolder ("reopened");
+        folder.createDirectory();
+    }
+
+    /** Track 0 with its default chain complete (input, shipped gain and pan, output). */
+    AudioTrackGraph* addDefaultTrack()
+    {
+        auto* track = addReadyTrack (0);
+        EXPECT_TRUE (MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 4; }));
+        MessagePump::deliverPosted();
+        return track;
+    }
+
+    /** The chain's node of that plug-in, added when the chain has none. */
+    static AudioTrackGraph::Node* findOrAdd (AudioTrackGraph& track, const juce::PluginDescription& type)
+    {
+        const auto find = [&]() -> AudioTrackGraph::Node*
+        {
+            for (auto* node : track.audioTrack.getNodes())
+                if (node->getProcessor()->getName() == type.name)
+                    return node;
+
+            return nullptr;
+        };
+
+        if (auto* node = find())
+            return node;
+
+        const auto before = track.audioTrack.getNodes();
+        track.addPlugin (type, { 200.0, 0.0 });
+        MessagePump::until ([&] { return track.audioTrack.getNumNodes() > before.size(); }, 10000);
+        MessagePump::deliverPosted();
+
+        for (auto* node : track.audioTrack.getNodes())
+            if (! before.contains (node))
+                return node;
+
+        return nullptr;
+    }
+
+    /** A curve over the node's first parameter, through the project as the curve table makes one. */
+    void drawCurve (const AudioTrackGraph::Node& node, const juce::String& name)
+    {
+        juce::ValueTree block (IDs::PluginBlock);
+        block.setProperty (IDs::NodeUniqueID, (int) node.nodeID.uid, nullptr);
+        juce::ValueTree parameter (IDs::PluginParameter);
+        parameter.setProperty (IDs::parameterID, 0, nullptr);
+        parameter.setProperty (IDs::PluginParamName, name, nullptr);
+        block.appendChild (parameter, nullptr);
+        mediator->getTrackTree (0).appendChild (block, nullptr);
+
+        const PluginParamCurveID id (name, 0, (int) node.nodeID.uid, 0);
+        mediator->setParamCurveState (id, true, true, CurveInterpolation::linear, 0.5f);
+        auto* curve = mediator->findParamEnvelopeEditor (id);
+        ASSERT_NE (curve, nullptr);
+        curve->getEnvelope().clear();
+
+        const std::pair<double, double> points[] = { { 0.0, 0.1 }, { 0.4, 0.9 }, { 0.8, 0.3 }, { 3600.0, 0.3 } };
+
+        for (auto [time, value] : points)
+            curve->getEnvelope().addPoint (time, value);
+
+        curve->getEditor().sendChangeMessage();
+        MessagePump::deliverPosted();
+    }
+
+    /** The piece as the export writes it, both channels; the transport is
+        stopped first unless asked otherwise (the export box only stops playback). */
+    juce::AudioBuffer<float> renderToFile (bool stopFirst = true)
+    {
+        juce::AudioBuffer<float> audio;
+        const auto file = folder.getNonexistentChildFile ("render", ".wav");
+
+        if (stopFirst)
+            player->stop (0);
+
+        if (! player->exportAudio (file, 0.0f).wasOk())
+            return audio;
+
+        const juce::SharedResourcePointer<QltAssetManager> audioFormats;
+        std::unique_ptr<juce::AudioFormatReader> reader (audioFormats->createReaderFor (file));
+
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+
+        return audio;
+    }
+
+    /** The piece as the audio device pulls it while it plays from the start. */
+    juce::AudioBuffer<float> pullAsDevice (int numBlocks)
+    {
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> audio (2, numBlocks * blockSize), block (2, blockSize);
+        player->stop (0);
+        player->setPlayheadPosition (0.0);
+        player->setState (SoundsPlayer::playing);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            player->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+
+            for (int channel = 0; channel < 2; ++channel)
+                audio.copyFrom (channel, b * blockSize, block, channel, 0, blockSize);
+        }
+
+        player->stop (0);
+        return audio;
+    }
+
+    struct Heard
+    {
+        juce::AudioBuffer<float> rendered, pulled;
+    };
+
+    /** As listen(), with a gesture drawn anew: its voice starts as a reopened project's does. */
+    Heard listenAfresh()
+    {
+        mediator->clearGestures();
+        drawSine ({ { 0.0f, 69.0f }, { 1.2f, 69.0f } })->assignToTrack (0);
+        MessagePump::deliverPosted();
+        return listen();
+    }
+
+    Heard listen()
+    {
+        Heard heard;
+        heard.rendered = renderToFile();
+        heard.pulled = pullAsDevice (heard.rendered.getNumSamples() / 512 + 1);
+        return heard;
+    }
+
+    /** The description a plug-in instance writes into a chain file. */
+    std::unique_ptr<juce::XmlElement> pluginElement (const juce::PluginDescription& type)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (type, 48000.0, 512, error);
+        return instance != nullptr ? instance->getPluginDescription().createXml() : nullptr;
+    }
+
+    juce::File folder;
+};
+
+/** The RMS of each channel over the part of the piece that sounds. */
+std::pair<float, float> channelLevels (const juce::AudioBuffer<float>& audio)
+{
+    const int length = juce::jmin (audio.getNumSamples(), 48000);
+    return { audio.getRMSLevel (0, 0, length), audio.getRMSLevel (1, 0, length) };
+}
+} // namespace
+
+TEST_F (ReopenedChains, SoundTheSameAfterTheProjectOrTheChainFileIsOpenedAgain)
+{
+    using Description = std::unique_ptr<juce::PluginDescription>;
+    const auto shipped = [] (const char* bundle)
+    {
+        return [bundle]() -> Description
+        {
+            juce::VST3PluginFormat vst3;
+            juce::OwnedArray<juce::PluginDescription> found;
+            vst3.findAllTypesForFile (found, QltAssetManager::getCompiledPluginsDirectory().getChildFile (bundle).getFullPathName());
+            return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
+        };
+    };
+
+    const PluginCase cases[] = {
+        { "Quilltone Gain", shipped (AudioTrackGraph::compiledGainPluginFile), (60.0f - 12.27f) / 72.0f },
+        { "Quilltone Pan", shipped (AudioTrackGraph::compiledPanPluginFile), 0.0f },   // hard left
+        { "Mono Amplifier", [] { return chaintest::ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier"); }, 0.3f },
+        { "Reverb", [] { return std::make_unique<juce::PluginDescription> (
+                             InternalPluginFormat().getAllTypes()[(size_t) InternalPluginFormat::reverbIndex]); }, 0.0f },
+    };
+
+    for (auto& plugin : cases)
+    {
+        for (bool withCurve : { false, true })
+        {
+            SCOPED_TRACE (juce::String (plugin.name) + (withCurve ? " with a curve" : " without a curve"));
+            mediator->clearGestures();
+            mediator->clearParamEnvelopeEditors();
+            MessagePump::deliverPosted();
+
+            for (int i = player->getTracks().size(); --i >= 0;)
+                player->removeTrack (player->getTracks()[i]);
+
+            mediator->getTracksTree().removeAllChildren (nullptr);
+            auto* track = addDefaultTrack();
+            ASSERT_NE (track, nullptr);
+
+            const auto type = plugin.type();
+            ASSERT_NE (type, nullptr) << "installed";
+            auto* node = findOrAdd (*track, *type);
+            ASSERT_NE (node, nullptr);
+            // The reverb has no parameter to set or to draw a curve for.
+            const auto& parameters = InternalPlugin::parametersOf (*node->getProcessor());
+
+            if (parameters.isEmpty() && withCurve)
+                continue;
+
+            if (! parameters.isEmpty())
+                parameters[0]->setValueNotifyingHost (plugin.setting);
+
+            if (withCurve)
+                drawCurve (*node, juce::String (plugin.name) + " curve");
+
+            const auto before = listenAfresh();
+            ASSERT_GT (before.rendered.getNumSamples(), 48000);
+            ASSERT_GT (before.rendered.getMagnitude (0, before.rendered.getNumSamples()), 0.01f);
+
+            const auto projectFile = folder.getChildFile ("piece.qltxml");
+            const auto chainFile = folder.getChildFile ("track.filtergraph");
+            ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+            ASSERT_EQ (track->saveAs (chainFile, false, false, false), juce::FileBasedDocument::savedOk);
+
+            // The project opened again, with fresh voices as after a restart.
+            ASSERT_TRUE (mediator->loadProject (projectFile).wasOk());
+            MessagePump::deliverPosted();
+            const auto reopened = listen();
+            EXPECT_EQ (differences (before.rendered, reopened.rendered), "") << "rendered, project reopened";
+            EXPECT_EQ (differences (before.pulled, reopened.pulled), "") << "played, project reopened";
+
+            // The project again, then its chain from the chain file.
+            ASSERT_TRUE (mediator->loadProject (projectFile).wasOk());
+            ASSERT_TRUE (track->loadFrom (chainFile, false, false).wasOk());
+            MessagePump::deliverPosted();
+            const auto fromChainFile = listen();
+            EXPECT_EQ (differences (before.rendered, fromChainFile.rendered), "") << "rendered, chain file loaded";
+            EXPECT_EQ (differences (before.pulled, fromChainFile.pulled), "") << "played, chain file loaded";
+
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+            messages.clear();
+        }
+    }
+}
+
+TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
+{
+    auto* track = addDefaultTrack();
+    const auto amp = chaintest::ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_NE (amp, nullptr);
+    auto* ampNode = findOrAdd (*track, *amp);
+    ASSERT_NE (ampNode, nullptr);
+
+    // Settings that differ from every plug-in's default, to be found again
+    // (a LADSPA plug-in calls itself by its label).
+    std::map<juce::String, float> settings { { "Quilltone Gain", 0.3f }, { "Quilltone Pan", 0.2f }, { "amp_mono", 0.7f } };
+
+    for (auto* node : track->audioTrack.getNodes())
+        if (settings.count (node->getProcessor()->getName()) != 0)
+            InternalPlugin::parametersOf (*node->getProcessor())[0]->setValueNotifyingHost (settings[node->getProcessor()->getName()]);
+
+    const auto here = QltAssetManager::getCompiledPluginsDirectory().getFullPathName();
+    const juce::String elsewhere = "/elsewhere/quilltone/share/quilltone/CompiledPlugins";
+
+    // The chain as another install (another folder, another machine) saved
+    // it, with two plug-ins no one here knows: one of a name nobody has, one
+    // that takes the shipped gain stage's name under another id.
+    const auto savedElsewhere = [&] (juce::XmlElement chain)
+    {
+        juce::XmlElement* gainFilter = nullptr;
+
+        for (auto* filter : chain.getChildWithTagNameIterator ("FILTER"))
+        {
+            auto* plugin = filter->getChildByName ("PLUGIN");
+            auto path = plugin->getStringAttribute ("file").replace (here, elsewhere).replace ("/usr/lib/ladspa", "/elsewhere/lib/ladspa");
+            plugin->setAttribute ("file", path);
+
+            if (plugin->getStringAttribute ("name") == "Quilltone Gain")
+                gainFilter = filter;
+        }
+
+        auto* unknown = new juce::XmlElement (*gainFilter);
+        unknown->setAttribute ("uid", 77);
+        unknown->getChildByName ("PLUGIN")->setAttribute ("name", "Nobody's Delay");
+        unknown->getChildByName ("PLUGIN")->setAttribute ("file", "/elsewhere/lib/vst3/NobodysDelay.vst3");
+        chain.insertChildElement (unknown, 0);
+
+        auto* impostor = new juce::XmlElement (*gainFilter);
+        impostor->setAttribute ("uid", 78);
+        impostor->getChildByName ("PLUGIN")->setAttribute ("uniqueId", "1234abcd");
+        chain.insertChildElement (impostor, 0);
+        return chain;
+    };
+
+    drawSine ({ { 0.0f, 69.0f }, { 1.2f, 69.0f } })->assignToTrack (0);
+    const auto chainFile = folder.getChildFile ("elsewhere.filtergraph");
+    ASSERT_TRUE (savedElsewhere (*track->createXml (0)).writeTo (chainFile));
+
+    const auto projectFile = folder.getChildFile ("elsewhere.qltxml");
+    ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+    auto project = juce::parseXML (projectFile);
+    auto* graphs = project->getChildByName ("FilterGraphs");
+    auto moved = savedElsewhere (*graphs->getChildByName ("FILTERGRAPH0"));
+    graphs->replaceChildElement (graphs->getChildByName ("FILTERGRAPH0"), new juce::XmlElement (moved));
+    ASSERT_TRUE (project->writeTo (projectFile));
+
+    const std::pair<const char*, std::function<void()>> opened[] = {
+        { "chain file", [&] { ASSERT_TRUE (track->loadFrom (chainFile, false, false).wasOk()); } },
+        { "project", [&] { ASSERT_TRUE (mediator->loadProject (projectFile).wasOk()); } },
+    };
+
+    for (auto& [what, open] : opened)
+    {
+        SCOPED_TRACE (what);
+
+        track->newDocument();
+        MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 4; });
+        MessagePump::deliverPosted();
+        messages.clear();
+
+        // This install knows the LADSPA plug-in from a scan; the shipped
+        // plug-ins it knows from its own folder, whatever its list holds.
+        auto& known = player->getKnownPluginList();
+        known.clear();
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::LADSPAPluginFormat ladspa;
+        known.scanAndAddFile ("/usr/lib/ladspa/amp.so", true, found, ladspa);
+
+        open();
+        MessagePump::deliverPosted();
+
+        for (auto& [name, setting] : settings)
+        {
+            AudioTrackGraph::Node* node = nullptr;
+
+            for (auto* n : track->audioTrack.getNodes())
+                if (n->getProcessor()->getName() == name)
+                    node = n;
+
+            ASSERT_NE (node, nullptr) << name << " loads";
+            EXPECT_NEAR (InternalPlugin::parametersOf (*node->getProcessor())[0]->getValue(), setting, 1.0e-4f) << name;
+        }
+
+        EXPECT_EQ (track->audioTrack.getNumNodes(), 5) << "input, output and the three plug-ins found";
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (messages[0].contains ("Nobody's Delay")) << messages[0];
+        EXPECT_TRUE (messages[0].contains (elsewhere + "/QuilltoneGain.vst3")) << "the impostor is named: " << messages[0];
+        EXPECT_FALSE (messages[0].contains ("amp.so")) << messages[0];
+
+        // Saved again, the chain names where its plug-ins are now.
+        const auto saved = track->createXml (0)->toString();
+        EXPECT_FALSE (saved.contains ("/elsewhere")) << saved;
+        EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledGainPluginFile));
+        EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledPanPluginFile));
+        EXPECT_TRUE (saved.contains ("/usr/lib/ladspa/amp.so"));
+    }
+}
+
+TEST_F (ReopenedChains, AMonoPluginOfAnOlderFileSoundsOnBothChannels)
+{
+    // Files saved before mono plug-ins were fitted to both channels join
+    // such a plug-in on channel 0 alone.
+    const struct
+    {
+        const char* file;
+        const char* name;
+        bool bothChannels;
+    } cases[] = {
+        { "/usr/lib/ladspa/amp.so", "Mono Amplifier", true },            // one in, one out
+        { QUILLTONE_TEST_LADSPA_DIR "/mono_to_stereo.so", "Mono To Stereo", true },   // one in, two out
+        { "/usr/lib/ladspa/cmt.so", "Mixer (Stereo to Mono)", true },    // two in, one out
+        { "/usr/lib/ladspa/amp.so", "Stereo Amplifier", false },         // stereo: the file's wiring holds
+    };
+
+    auto* track = addDefaultTrack();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto type = chaintest::ladspaType (c.file, c.name);
+        ASSERT_NE (type, nullptr) << "installed or built";
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::LADSPAPluginFormat ladspa;
+        player->getKnownPluginList().scanAndAddFile (c.file, true, found, ladspa);
+
+        auto plugin = pluginElement (*type);
+        ASSERT_NE (plugin, nullptr);
+        juce::XmlElement chain ("FILTERGRAPH0");
+
+        const std::tuple<int, const char*, int> ends[] = { { 1, "Audio Input", 0 }, { 2, "Audio Output", 400 } };
+
+        for (auto [uid, name, x] : ends)
+        {
+            auto* filter = chain.createNewChildElement ("FILTER");
+            filter->setAttribute ("uid", uid);
+            filter->setAttribute ("x", x);
+            filter->setAttribute ("y", 0);
+            auto* io = filter->createNewChildElement ("PLUGIN");
+            io->setAttribute ("name", name);
+            io->setAttribute ("format", "Internal");
+        }
+
+        auto* filter = chain.createNewChildElement ("FILTER");
+        filter->setAttribute ("uid", 5);
+        filter->addChildElement (plugin.release());
+
+        const std::pair<int, int> links[] = { { 1, 5 }, { 5, 2 } };
+
+        for (auto [source, destination] : links)
+        {
+            auto* connection = chain.createNewChildElement ("CONNECTION");
+            connection->setAttribute ("srcFilter", source);
+            connection->setAttribute ("srcChannel", 0);
+            connection->setAttribute ("dstFilter", destination);
+            connection->setAttribute ("dstChannel", 0);
+        }
+
+        const auto file = folder.getNonexistentChildFile ("older", ".filtergraph");
+        ASSERT_TRUE (chain.writeTo (file));
+        ASSERT_TRUE (track->loadFrom (file, false, false).wasOk());
+        MessagePump::deliverPosted();
+
+        const auto heard = listenAfresh();
+
+        for (auto* audio : { &heard.rendered, &heard.pulled })
+        {
+            const auto [left, right] = channelLevels (*audio);
+            EXPECT_GT (left, 0.05f) << levelsOf (*audio);
+
+            if (c.bothChannels)
+                EXPECT_GT (right, 0.05f) << levelsOf (*audio);
+            else
+                EXPECT_EQ (right, 0.0f) << levelsOf (*audio);
+        }
+
+        // Saved again, the chain keeps what it sounds like.
+        const auto again = folder.getNonexistentChildFile ("again", ".filtergraph");
+        ASSERT_EQ (track->saveAs (again, false, false, false), juce::FileBasedDocument::savedOk);
+        ASSERT_TRUE (track->loadFrom (again, false, false).wasOk());
+        MessagePump::deliverPosted();
+        const auto reloaded = listenAfresh();
+        EXPECT_EQ (differences (heard.rendered, reloaded.rendered), "");
+        EXPECT_EQ (differences (heard.pulled, reloaded.pulled), "");
+    }
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
+
+TEST_F (ReopenedChains, ARenderStartsAtTheSettingsAsTheyStandAfterAChangeWhileNothingPlayed)
+{
+    // A fresh run: the chain was prepared at the gain's default; the gain is
+    // then set while nothing plays, and the piece rendered at once.
+    auto* track = addDefaultTrack();
+    AudioTrackGraph::Node* gain = nullptr;
+
+    for (auto* node : track->audioTrack.getNodes())
+        if (node->getProcessor()->getName() == "Quilltone Gain")
+            gain = node;
+
+    ASSERT_NE (gain, nullptr);
+    drawSine ({ { 0.0f, 69.0f }, { 1.2f, 69.0f } })->assignToTrack (0);
+    MessagePump::deliverPosted();
+    InternalPlugin::parametersOf (*gain->getProcessor())[0]->setValueNotifyingHost ((60.0f - 43.0f) / 72.0f);
+
+    const auto rendered = renderToFile (false);
+    ASSERT_GT (rendered.getNumSamples(), 48000);
+
+    // The whole piece sounds at the level set (-43 dB and the centred pan's
+    // -3 dB), its first milliseconds too.
+    const float settled = juce::Decibels::decibelsToGain (-43.0f) * juce::MathConstants<float>::sqrt2 / 2.0f;
+    const float firstBlocks = rendered.getMagnitude (0, 0, 2048);
+    const float whole = rendered.getMagnitude (0, 0, rendered.getNumSamples());
+    EXPECT_LT (whole, settled * 1.01f) << "first 2048 samples: peak " << firstBlocks;
+    EXPECT_GT (whole, settled * 0.9f);
+}
