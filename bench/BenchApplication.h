@@ -76,6 +76,7 @@ struct BenchProject
         formats.addDefaultFormats();
         mediator = std::make_unique<AudioMediator>();
         player = std::make_unique<SoundsPlayer> (devices, formats);
+        player->onAboutToRender = [projectModel = mediator.get()] { projectModel->updateMaxOverlappingGestures(); };
         benchApplication.mediator = mediator.get();
         benchApplication.player = player.get();
         benchApplication.formats = &formats;

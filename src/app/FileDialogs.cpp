@@ -14,6 +14,10 @@ constexpr int openWithList = Browser::openMode | Browser::canSelectFiles | Brows
 
 const char* const projectExtension = "qltxml";
 const char* const automataExtension = "aqltxml";
+
+/** What a render writes: each extension of a format the program both writes
+    and reads; the first is what a name with none of them gets. */
+const char* const writtenAudioExtensions[] = { ".wav", ".aif", ".aiff", ".ogg" };
 } // namespace
 
 FileDialogs::Spec FileDialogs::getSpec (Kind kind)
@@ -30,7 +34,7 @@ FileDialogs::Spec FileDialogs::getSpec (Kind kind)
 
         case Kind::exportAudio:
             return { TRANS ("Export Audio..."), TRANS ("Please select or create a file to write to"),
-                     QltAssetManager::getUserSoundsDirectory(), "*.wav;*.aif;*.ogg", TRANS ("Audio files"), saveWithName };
+                     QltAssetManager::getUserSoundsDirectory(), "*.wav;*.aif;*.aiff;*.ogg", TRANS ("Audio files"), saveWithName };
 
         case Kind::openAutomataSettings:
             return { TRANS ("Open Automata Settings..."), TRANS ("Please select a settings file to open"),
@@ -49,12 +53,11 @@ FileDialogs::Spec FileDialogs::getSpec (Kind kind)
 
 juce::File FileDialogs::withAudioExtension (const juce::File& chosen)
 {
-    const auto extension = chosen.getFileExtension().toLowerCase();
+    for (auto* extension : writtenAudioExtensions)
+        if (chosen.getFileName().endsWithIgnoreCase (extension))
+            return chosen;
 
-    if (extension == ".wav" || extension == ".aif" || extension == ".ogg")
-        return chosen;
-
-    return chosen.getSiblingFile (chosen.getFileName() + ".wav");
+    return withExtension (chosen, writtenAudioExtensions[0]);
 }
 
 juce::File FileDialogs::withExtension (const juce::File& chosen, const juce::String& extension)
@@ -165,15 +168,27 @@ bool FileDialogs::saveProjectTo (const juce::File& file)
 
 bool FileDialogs::exportAudioDialog()
 {
-    // Playback stops whether or not a file is then chosen.
-    player.stop (0);
+    // Playback stops whether or not a file is then chosen; the playhead
+    // stays where it stood, and so it is after the rendering.
+    if (player.isPlaying())
+        player.setState (SoundsPlayer::stopped);
+
+    const auto start = mediator.getEarliestGestureTime();
+
+    // Said before a name is asked for: the file could not be written yet.
+    if (const auto analysed = player.checkSoundsAnalysed (start); analysed.failed())
+    {
+        ui.showFailure (TRANS ("The piece was not rendered"),
+                        TRANS ("The piece can not be rendered yet:") + "\n\n" + analysed.getErrorMessage());
+        return false;
+    }
 
     const auto file = choose (Kind::exportAudio);
 
     if (! file.has_value())
         return false;
 
-    const auto result = player.exportAudio (*file, mediator.getEarliestGestureTime());
+    const auto result = player.exportAudio (*file, start);
 
     if (result.failed())
         ui.showFailure (TRANS ("The piece was not rendered"),

@@ -51,8 +51,9 @@ public:
 
     static Spec getSpec (Kind kind);
 
-    /** The file a render writes: a name ending in ".wav", ".aif" or ".ogg" (in
-        any case) stays as it is; any other name gets ".wav" appended. */
+    /** The file a render writes: a name ending in ".wav", ".aif", ".aiff" or
+        ".ogg" (in any case) stays as it is, and the format follows it; any
+        other name gets ".wav" added. */
     static juce::File withAudioExtension (const juce::File& chosen);
 
     /** The file a save writes: the extension replaced by the given one (a name

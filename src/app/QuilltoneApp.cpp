@@ -59,6 +59,10 @@ void QuilltoneApp::initialise (const juce::String&)
 
     {
         const InternalPluginFormat internalFormat;
+    // Playback and renderings divide the voices' gain by the gestures'
+    // overlap as it stands when they start, however fresh the last edit.
+    player->onAboutToRender = [projectModel = mediator.get()] { projectModel->updateMaxOverlappingGestures(); };
+
         const auto& types = internalFormat.getAllTypes();
         player->getInternalPluginDescriptions().assign (types.begin(), types.end());
     }

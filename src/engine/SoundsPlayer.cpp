@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "canvas/ParamEnvelopeEditor.h"
 #include "engine/GestureAudioSource.h"
+#include "engine/analysis/AudioMosaic.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/QltAssetManager.h"
@@ -369,6 +370,11 @@ void SoundsPlayer::setState (int newState)
     if (newState < stopped || newState > exporting)
         return;
 
+    // The blocks are about to render the piece: what they read from the
+    // project is brought up to date first.
+    if ((newState == playing || newState == scrubbing) && state.load() != newState && onAboutToRender != nullptr)
+        onAboutToRender();
+
     const int previous = state.exchange (newState);
 
     if (newState == stopped)
@@ -624,9 +630,21 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
     if (state.load() == exporting)
         return juce::Result::fail (TRANS ("A rendering is already running."));
 
+    if (onAboutToRender != nullptr)
+        onAboutToRender();
+
+    // A gesture over a sound still being analysed would be silence in the file.
+    if (const auto analysed = checkSoundsAnalysed (std::isfinite (startSeconds) ? (double) startSeconds : 0.0); analysed.failed())
+        return juce::Result::fail (TRANS ("Couldn't render the piece to FLNM").replace ("FLNM", file.getFullPathName())
+                                   + ":\n" + analysed.getErrorMessage());
+
+    // The rendering moves the playhead through the piece; the transport is
+    // given back as it was found, so that playback goes on from where it stood.
+    const auto playheadBefore = playhead.load();
+
     // From here on a device block leaves the player alone; one that is
     // already inside it is waited for.
-    state.store (exporting);
+    const int stateBefore = state.exchange (exporting);
     deviceFence.synchronise();
 
     // Moved spans would make every block walk every voice.
@@ -652,7 +670,14 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
     if (prepareForRendering)
         prepareAll (renderBlockSize, renderRate);
 
+    // The chains start the rendering from silence, at their settings as they
+    // stand: no tail of earlier playback, no smoothing still on its way from
+    // a setting changed while nothing played. The first rendered block
+    // resets them, on the thread that renders them; so does the first live
+    // block afterwards, which would otherwise hear the rendering's tail.
+    mixer.reset();
     const auto result = renderToFile (file, startSeconds);
+    mixer.reset();
 
     if (prepareForRendering)
     {
@@ -668,9 +693,33 @@ juce::Result SoundsPlayer::exportAudio (const juce::File& file, float startSecon
         }
     }
 
-    state.store (stopped);
+    playhead.store (playheadBefore);
+    state.store (stateBefore);
     sendChangeMessage();
     return result;
+}
+
+juce::Result SoundsPlayer::checkSoundsAnalysed (double fromSeconds) const
+{
+    juce::StringArray waiting;
+
+    for (auto* voice : voices.getItems())
+    {
+        if (voice->getGesture() == nullptr || voice->getMethod() != GestureAudioSource::Method::resynthesis
+            || ! (voice->getSpanStart() + voice->getSpanLength() > fromSeconds))
+            continue;
+
+        if (const auto sample = voice->getGesture()->getAudioMosaic(); sample != nullptr && ! sample->isAnalysed() && ! sample->hasFailed())
+            waiting.addIfNotAlreadyThere (sample->getPath().fromLastOccurrenceOf ("/", false, false));
+    }
+
+    if (waiting.isEmpty())
+        return juce::Result::ok();
+
+    const auto text = waiting.size() == 1
+                        ? TRANS ("the sound SNDS is still being analysed. Render the piece again once its analysis has ended.")
+                        : TRANS ("these sounds are still being analysed: SNDS. Render the piece again once their analysis has ended.");
+    return juce::Result::fail (text.replace ("SNDS", waiting.joinIntoString (", ")));
 }
 
 juce::Result SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,12 @@ public:
         buttons follow whoever started or stopped it. */
     void setState (int newState);
     int getState() const noexcept { return state.load(); }
+
+    /** Called on the message thread just before the blocks start rendering the
+        piece (playback or scrubbing starts, a rendering to a file begins), so
+        that what they take from the project, such as the gain divisor, is up
+        to date however recently the gestures changed. The application sets it. */
+    std::function<void()> onAboutToRender;
 
     /** Stops: the state becomes stopped, the mixer is reset, and the playhead
         goes to startSeconds when the player was playing, else to 0; a change
@@ -239,9 +246,19 @@ public:
         has been written; on any failure the target is left as it was and the
         failure is returned. The player is prepared for the rendering itself, at
         the running device's rate or else 48 kHz. The state is exporting during
-        the call and stopped afterwards, and a change message follows. The
-        mute of the device's sound does not reach the file. */
+        the call; afterwards the transport is as it was before (state and
+        playhead), whether the rendering succeeded or not, and a change
+        message follows. The mute of the device's sound does not reach the
+        file. While a sound that the piece needs is still being analysed,
+        nothing is rendered and the failure names the sounds
+        (checkSoundsAnalysed). */
     juce::Result exportAudio (const juce::File& file, float startSeconds);
+
+    /** Fails, naming the sounds, while a sound that a gesture ending after
+        fromSeconds resynthesises has not finished its analysis (its voice
+        would render silence there). A sound whose analysis failed does not
+        count: it stays silent however long one waits. */
+    juce::Result checkSoundsAnalysed (double fromSeconds) const;
 
     //==============================================================================
     // Plug-in lists (message thread)

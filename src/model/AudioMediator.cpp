@@ -58,12 +58,21 @@ juce::Uuid uuidOfNode (const juce::ValueTree& node)
 
 //==============================================================================
 /** What waits for the next message: deleting gestures that left the project
-    from inside their own tree callback, and ending a replayed bulk change
-    whose closing marker never came (a step cut in two). */
+    from inside their own tree callback, ending a replayed bulk change whose
+    closing marker never came (a step cut in two), and counting again how
+    many gestures sound at once after they were added, removed, moved or
+    resized (once for all the changes that came together: a launch or a
+    paste of thousands of gestures counts once). */
 struct AudioMediator::LateWork : juce::AsyncUpdater
 {
     explicit LateWork (AudioMediator& m) : mediator (m) {}
     ~LateWork() override { cancelPendingUpdate(); }
+
+    void recountOverlapLater()
+    {
+        overlapCountStale = true;
+        triggerAsyncUpdate();
+    }
 
     void handleAsyncUpdate() override
     {
@@ -89,9 +98,13 @@ struct AudioMediator::LateWork : juce::AsyncUpdater
 
         for (auto* gesture : std::exchange (mediator.retiredForLater, {}))
             mediator.deleteGesture (gesture);
+
+        if (overlapCountStale)
+            mediator.updateMaxOverlappingGestures();
     }
 
     AudioMediator& mediator;
+    bool overlapCountStale = false;
 };
 
 /** Brackets the undo step of a bulk change, so that undoing or redoing it is
@@ -663,6 +676,7 @@ void AudioMediator::updateMaxOverlappingGestures()
 
     // The player divides every voice's gain by this: never below 1.
     maxOverlappingGestures = std::max (1, largest);
+    lateWork->overlapCountStale = false;
 
     if (auto* player = getSoundsPlayer())
         player->setMaxOverlappingGestures (maxOverlappingGestures);
@@ -745,6 +759,7 @@ void AudioMediator::registerGesture (Gesture* gesture)
         gesturesOutsideProject.push_back (gesture);
 
     gestureIndex.emplace (gesture, std::move (entry));
+    lateWork->recountOverlapLater();
 
     if (bulkDepth > 0)
         addedInBulk.add (gesture);
@@ -775,6 +790,7 @@ void AudioMediator::unregisterGesture (Gesture* gesture)
 
     gestureIndex.erase (found);
     ++retiredInList;
+    lateWork->recountOverlapLater();
 }
 
 void AudioMediator::indexName (const juce::String& name)
@@ -1206,6 +1222,11 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce:
         unsavedChanges = true;
 
     // A curve flag of a plug-in parameter changed: the parameter chooser of the
+    // A gesture moved or resized (by hand, by undo or redo): the gestures
+    // that sound together may have changed.
+    if ((property == IDs::CueTime || property == IDs::CueLength) && Gesture::isGestureState (node))
+        lateWork->recountOverlapLater();
+
     // parameter canvas and the open generic window of that plug-in follow it.
     // Both are views of the main window; without it nothing shows the flags.
     if ((property == IDs::PluginParamIsEditableByCurve || property == IDs::PluginParamCurveIsVisible)

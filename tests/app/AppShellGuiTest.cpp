@@ -679,3 +679,35 @@ TEST_F (RunningApp, SwitchingTheLanguageRenamesMenusAndCommands)
     MessagePump::until ([&names] { return names().startsWith ("File"); });
     EXPECT_EQ (names().upToFirstOccurrenceOf ("|", false, false), "File");
 }
+
+TEST_F (RunningApp, PlaybackAndRenderingsStartOnTheOverlapOfTheGesturesAsTheyStand)
+{
+    mediator.clearGestures();
+    MessagePump::deliverPosted();
+    ASSERT_EQ (player.getMaxOverlappingGestures(), 1);
+
+    // Rendered straight after drawing, before the message loop turns once.
+    addGesture (0.0f, 2.0f, 69.0f);
+    addGesture (0.5f, 2.5f, 76.0f);
+    const auto file = juce::File::createTempFile (".wav");
+    ASSERT_TRUE (player.exportAudio (file, mediator.getEarliestGestureTime()).wasOk());
+    EXPECT_EQ (player.getMaxOverlappingGestures(), 2);
+
+    const juce::SharedResourcePointer<QltAssetManager> formats;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_LT (audio.getMagnitude (0, 0, audio.getNumSamples()), 1.0f) << "the two voices clip";
+    reader.reset();
+    file.deleteFile();
+
+    // Played straight after a third one is drawn over them.
+    addGesture (1.0f, 2.0f, 81.0f);
+    player.setState (SoundsPlayer::playing);
+    EXPECT_EQ (player.getMaxOverlappingGestures(), 3);
+    player.setState (SoundsPlayer::stopped);
+
+    mediator.clearGestures();
+    MessagePump::deliverPosted();
+}

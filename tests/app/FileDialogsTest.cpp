@@ -1,10 +1,14 @@
 #include "app/FileDialogs.h"
 
+#include "engine/analysis/AudioMosaic.h"
 #include "model/ProjectFile.h"
 
+#include "../engine/BlockingJob.h"
 #include "../engine/PlayerFixture.h"
+#include "TestSounds.h"
 
 #include <deque>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -43,12 +47,16 @@ struct ScriptedUser : FileDialogs::UserInterface
         return unsavedAnswer;
     }
 
-    void showFailure (const juce::String& title, const juce::String&) override { failures.add (title); }
+    void showFailure (const juce::String& title, const juce::String& message) override
+    {
+        failures.add (title);
+        failureMessages.add (message);
+    }
 
     std::deque<std::optional<juce::File>> choices;
     std::deque<bool> replaceAnswers;
     UnsavedChanges unsavedAnswer = UnsavedChanges::cancel;
-    juce::StringArray shown, failures;
+    juce::StringArray shown, failures, failureMessages;
     juce::Array<juce::File> initialFiles, asked;
     int unsavedQuestions = 0;
 };
@@ -93,30 +101,49 @@ std::unique_ptr<juce::AudioFormatReader> readAudio (const juce::File& file)
 }
 } // namespace
 
-TEST (FileDialogNames, TheFileWrittenCarriesTheExtensionItsKindNeeds)
+TEST (FileDialogNames, ATypedNameKeepsAllItsDotsAndGetsTheBoxsExtensionOnlyWhenItLacksIt)
 {
     using Kind = FileDialogs::Kind;
     const juce::File dir ("/music");
 
-    const struct { Kind kind; const char* chosen; const char* written; } cases[] = {
-        { Kind::exportAudio, "piece.WAV", "piece.WAV" },
-        { Kind::exportAudio, "piece.wav", "piece.wav" },
-        { Kind::exportAudio, "piece.Aif", "piece.Aif" },
-        { Kind::exportAudio, "piece.ogg", "piece.ogg" },
-        { Kind::exportAudio, "piece.mp3", "piece.mp3.wav" },
-        { Kind::exportAudio, "piece", "piece.wav" },
-        { Kind::exportAudio, "piece.aiff", "piece.aiff.wav" },
-        { Kind::saveProject, "song", "song.qltxml" },
-        { Kind::saveProject, "song.txt", "song.qltxml" },
-        { Kind::saveProject, "song.qltxml", "song.qltxml" },
-        { Kind::saveAutomataSettings, "walk", "walk.aqltxml" },
-        { Kind::saveAutomataSettings, "walk.qltxml", "walk.aqltxml" },
-        { Kind::openProject, "old.xml", "old.xml" },
-        { Kind::openAutomataSettings, "walk", "walk" },
+    // The four save boxes: a project, automata settings, a plug-in chain, a render.
+    const std::function<juce::File (const juce::File&)> boxes[] = {
+        [] (const juce::File& f) { return FileDialogs::fixName (Kind::saveProject, f); },
+        [] (const juce::File& f) { return FileDialogs::fixName (Kind::saveAutomataSettings, f); },
+        [] (const juce::File& f) { return FileDialogs::withExtension (f, ".filtergraph"); },
+        [] (const juce::File& f) { return FileDialogs::fixName (Kind::exportAudio, f); },
+    };
+
+    const struct { const char* typed; const char* written[4]; } cases[] = {
+        { "Sonata 1.5",        { "Sonata 1.5.qltxml", "Sonata 1.5.aqltxml", "Sonata 1.5.filtergraph", "Sonata 1.5.wav" } },
+        { "v2.0 final",        { "v2.0 final.qltxml", "v2.0 final.aqltxml", "v2.0 final.filtergraph", "v2.0 final.wav" } },
+        { ".hidden",           { ".hidden.qltxml", ".hidden.aqltxml", ".hidden.filtergraph", ".hidden.wav" } },
+        { "song",              { "song.qltxml", "song.aqltxml", "song.filtergraph", "song.wav" } },
+        { "song.txt",          { "song.txt.qltxml", "song.txt.aqltxml", "song.txt.filtergraph", "song.txt.wav" } },
+        { "song.QLTXML",       { "song.QLTXML", "song.QLTXML.aqltxml", "song.QLTXML.filtergraph", "song.QLTXML.wav" } },
+        { "walk.aqltxml",      { "walk.aqltxml.qltxml", "walk.aqltxml", "walk.aqltxml.filtergraph", "walk.aqltxml.wav" } },
+        { "Lead.FilterGraph",  { "Lead.FilterGraph.qltxml", "Lead.FilterGraph.aqltxml", "Lead.FilterGraph", "Lead.FilterGraph.wav" } },
+        { "take.aiff",         { "take.aiff.qltxml", "take.aiff.aqltxml", "take.aiff.filtergraph", "take.aiff" } },
+        { "take.AIFF",         { "take.AIFF.qltxml", "take.AIFF.aqltxml", "take.AIFF.filtergraph", "take.AIFF" } },
+        { "piece.Aif",         { "piece.Aif.qltxml", "piece.Aif.aqltxml", "piece.Aif.filtergraph", "piece.Aif" } },
+        { "piece.WAV",         { "piece.WAV.qltxml", "piece.WAV.aqltxml", "piece.WAV.filtergraph", "piece.WAV" } },
+        { "piece.ogg",         { "piece.ogg.qltxml", "piece.ogg.aqltxml", "piece.ogg.filtergraph", "piece.ogg" } },
+        { "piece.mp3",         { "piece.mp3.qltxml", "piece.mp3.aqltxml", "piece.mp3.filtergraph", "piece.mp3.wav" } },
+        { "1.5",               { "1.5.qltxml", "1.5.aqltxml", "1.5.filtergraph", "1.5.wav" } },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (FileDialogs::fixName (c.kind, dir.getChildFile (c.chosen)), dir.getChildFile (c.written)) << c.chosen;
+        for (int box = 0; box < 4; ++box)
+            EXPECT_EQ (boxes[box] (dir.getChildFile (c.typed)).getFileName(), juce::String (c.written[box]))
+                << "typed \"" << c.typed << "\" in box " << box;
+
+    // The extension may be given with or without its dot.
+    EXPECT_EQ (FileDialogs::withExtension (dir.getChildFile ("Sonata 1.5"), "qltxml"), dir.getChildFile ("Sonata 1.5.qltxml"));
+
+    // The open boxes read the file chosen as it is.
+    for (auto kind : { Kind::openProject, Kind::openAutomataSettings })
+        for (auto* name : { "old.xml", "walk", "Sonata 1.5" })
+            EXPECT_EQ (FileDialogs::fixName (kind, dir.getChildFile (name)), dir.getChildFile (name)) << name;
 }
 
 TEST (FileDialogNames, EachDialogOpensInItsFolderOnItsFiles)
@@ -130,7 +157,7 @@ TEST (FileDialogNames, EachDialogOpensInItsFolderOnItsFiles)
         { Kind::openProject, "Open Quilltone Project...", projects, "*.qltxml",
           B::openMode | B::canSelectFiles | B::useTreeView | B::filenameBoxIsReadOnly },
         { Kind::saveProject, "Save Quilltone Project...", projects, "*.qltxml", B::saveMode | B::canSelectFiles | B::warnAboutOverwriting },
-        { Kind::exportAudio, "Export Audio...", QltAssetManager::getUserSoundsDirectory(), "*.wav;*.aif;*.ogg",
+        { Kind::exportAudio, "Export Audio...", QltAssetManager::getUserSoundsDirectory(), "*.wav;*.aif;*.aiff;*.ogg",
           B::saveMode | B::canSelectFiles | B::warnAboutOverwriting },
         { Kind::openAutomataSettings, "Open Automata Settings...", projects, "*.aqltxml",
           B::openMode | B::canSelectFiles | B::filenameBoxIsReadOnly },
@@ -237,6 +264,10 @@ TEST_F (FileDialogsTest, RenderingWritesEachFormatFromTheFirstGesture)
         { "piece.aif", "piece.aif", "AIFF file" },
         { "piece.ogg", "piece.ogg", "Ogg-Vorbis file" },
         { "take.mp3", "take.mp3.wav", "WAV file" },
+        { "take.aiff", "take.aiff", "AIFF file" },
+        { "loud.AIFF", "loud.AIFF", "AIFF file" },
+        { "Take.OGG", "Take.OGG", "Ogg-Vorbis file" },
+        { "v2.0 final", "v2.0 final.wav", "WAV file" },
     };
 
     for (auto& c : cases)
@@ -267,6 +298,61 @@ TEST_F (FileDialogsTest, RenderingStopsPlaybackEvenWhenCancelled)
 
     EXPECT_FALSE (dialogs->exportAudioDialog());
     EXPECT_EQ (player->getState(), SoundsPlayer::stopped);
+}
+
+TEST_F (FileDialogsTest, RenderingLeavesThePlayheadWhereItStood)
+{
+    drawTone();
+
+    struct Case
+    {
+        double seconds;
+        bool playing;
+        std::optional<juce::File> chosen;
+    };
+
+    const Case cases[] = {
+        { 0.0, false, folder.getChildFile ("from zero.wav") },
+        { 1.5, false, folder.getChildFile ("from inside.wav") },
+        { 4.0, true, folder.getChildFile ("while playing.wav") },
+        { 2.5, true, std::nullopt },   // cancelled
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.seconds);
+        player->setPlayheadPosition (c.seconds);
+        player->setState (c.playing ? SoundsPlayer::playing : SoundsPlayer::stopped);
+        choose ({ c.chosen });
+
+        EXPECT_EQ (dialogs->exportAudioDialog(), c.chosen.has_value());
+        EXPECT_EQ (player->getPlayheadSample(), (juce::int64) (c.seconds * rate));
+        EXPECT_EQ (player->getState(), SoundsPlayer::stopped);
+    }
+}
+
+TEST_F (FileDialogsTest, RenderingWhileASoundIsAnalysedNamesItAndAsksForNoFile)
+{
+    OccupiedPool busy (mediator->getThreadPool());
+
+    const auto soundFile = scratch.getFolder ("sounds").getChildFile ("voice.wav");
+    ASSERT_TRUE (TestSounds::writeSine (soundFile, 300.0, 2.0, rate));
+    ASSERT_NE (mediator->createGestureFromDrawing ({ soundFile.getFullPathName(), QltAssetManager::Absolute },
+                                                   Gesture::Stroke { juce::Point<float> (0.0f, 62.0f), juce::Point<float> (1.0f, 62.0f) }),
+               nullptr);
+
+    choose ({ folder.getChildFile ("piece.wav") });
+    EXPECT_FALSE (dialogs->exportAudioDialog());
+    EXPECT_TRUE (user.shown.isEmpty()) << "no name is asked for a file that can not be written yet";
+    ASSERT_EQ (user.failures.size(), 1);
+    EXPECT_TRUE (user.failureMessages[0].contains ("voice.wav")) << user.failureMessages[0];
+    EXPECT_FALSE (folder.getChildFile ("piece.wav").exists());
+
+    busy.release();
+    const auto sample = mediator->getAudioMosaic (QltAssetManager::makeAssetPath ({ soundFile.getFullPathName(), QltAssetManager::Absolute }));
+    ASSERT_TRUE (MessagePump::until ([&sample] { return sample->isAnalysed(); }, 30000));
+    EXPECT_TRUE (dialogs->exportAudioDialog());
+    EXPECT_TRUE (folder.getChildFile ("piece.wav").existsAsFile());
 }
 
 TEST_F (FileDialogsTest, ReplacingAFileIsAskedAboutTheNameWritten)
@@ -306,6 +392,18 @@ TEST_F (FileDialogsTest, ReplacingAFileIsAskedAboutTheNameWritten)
     choose ({ folder.getChildFile ("fresh") });
     EXPECT_TRUE (dialogs->saveProjectDialog());
     EXPECT_TRUE (user.asked.isEmpty());
+
+    // Nor is a file whose name shares only what comes before a dot: saving
+    // "Sonata 1.2" leaves "Sonata 1" alone and asks nothing.
+    const auto firstSonata = folder.getChildFile ("Sonata 1.qltxml");
+    ASSERT_TRUE (firstSonata.replaceWithText ("keep me"));
+    user.asked.clear();
+    choose ({ folder.getChildFile ("Sonata 1.2") });
+    EXPECT_TRUE (dialogs->saveProjectDialog());
+    EXPECT_TRUE (user.asked.isEmpty()) << user.asked[0].getFileName();
+    EXPECT_EQ (firstSonata.loadFileAsString(), "keep me");
+    EXPECT_EQ (currentProjectFile, folder.getChildFile ("Sonata 1.2.qltxml"));
+    EXPECT_TRUE (currentProjectFile.existsAsFile());
 }
 
 TEST_F (FileDialogsTest, AFileThatIsNotAProjectKeepsTheOpenProjectAndItsFile)

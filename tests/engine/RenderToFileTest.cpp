@@ -96,6 +96,7 @@ TEST_F (RenderToFile, WritesWholeBlocksFromTheStartToTheEndOfThePiece)
     {
         SCOPED_TRACE (juce::String (c.start) + " s, blocks of " + juce::String (c.blockSize));
         player->prepareToPlay (c.blockSize, rate);
+        const auto playheadBefore = player->getPlayheadSample();
         const auto rendered = exportAndRead ("piece.wav", c.start);
         ASSERT_TRUE (rendered.result.wasOk()) << rendered.result.getErrorMessage();
         ASSERT_NE (rendered.reader, nullptr);
@@ -104,7 +105,7 @@ TEST_F (RenderToFile, WritesWholeBlocksFromTheStartToTheEndOfThePiece)
         EXPECT_EQ (rendered.reader->sampleRate, rate);
         EXPECT_EQ (rendered.reader->numChannels, 2u);
         EXPECT_EQ (rendered.reader->bitsPerSample, 24u);
-        EXPECT_EQ (player->getPlayheadSample(), (juce::int64) (c.start * rate) + c.frames);
+        EXPECT_EQ (player->getPlayheadSample(), playheadBefore) << "the rendering gives the playhead back";
         EXPECT_EQ (player->getState(), Player::stopped);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "AnalysisTestSignals.h"
+#include "BlockingJob.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 #include "VoiceRenderingThread.h"
@@ -133,21 +134,6 @@ float peak (const std::vector<float>& s, size_t from, size_t to)
 
     return p;
 }
-
-/** A pool job that holds its pool's one thread until released, so that the
-    samples queued behind it stay unanalysed. */
-struct BlockingJob : juce::ThreadPoolJob
-{
-    BlockingJob() : juce::ThreadPoolJob ("Blocker") {}
-
-    JobStatus runJob() override
-    {
-        release.wait();
-        return jobHasFinished;
-    }
-
-    juce::WaitableEvent release { true };
-};
 
 class ResynthVoice : public testing::Test
 {
