@@ -9,6 +9,12 @@
 // canvas; and rendering the minute to a WAV file. And the memory the process
 // holds with 10 000 gestures loaded.
 //
+// Gestures of one recorded sound (a 5 s take in the recordings folder of a
+// scratch home) at 2 000 and 10 000: an automata launch that makes them, its
+// undo and redo, then deleting them all, that undo and that redo, with the
+// process's memory at its peak over the six and after them. Goal: undoing or
+// redoing any of them takes no longer than the edit itself.
+//
 // Goals on one core: 10 000 gestures open in under 1 s and save in under
 // 0.5 s, ten times the gestures never cost much more than ten times the time,
 // tearing a project down takes less time than opening it did, and the loaded
@@ -28,22 +34,27 @@
 #include "BenchApplication.h"
 #include "BenchSetUp.h"
 
+#include "automata/AutomataLaunch.h"
+#include "automata/AutomataSettingsView.h"
 #include "canvas/DisplayArea.h"
 #include "canvas/DisplayGestures.h"
 #include "engine/SoundsPlayer.h"
+#include "engine/analysis/AudioMosaic.h"
 #include "model/AudioMediator.h"
 #include "model/QltAssetManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
 #include <time.h>
 
 namespace
@@ -509,6 +520,149 @@ void RenderOneMinute (benchmark::State& state)
     reportGrowth (state, "RenderOneMinute", total);
 }
 
+/** A take of 5 s as the recorder leaves it (a mono 16-bit WAV at 44.1 kHz: a
+    sung line gliding between notes, with vibrato), in the recordings folder of
+    a scratch home that the process uses from then on; removed at the end. */
+struct RecordedTake
+{
+    RecordedTake()
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+        const auto file = QltAssetManager::getRecordedSoundsDirectory().getChildFile (sound.path);
+        file.getParentDirectory().createDirectory();
+
+        // Twenty sung notes with vibrato and a wavering pitch, a breath of
+        // noise before every fourth, as a voice recorded into the program.
+        constexpr double fileRate = 44100.0;
+        const int length = (int) (5.0 * fileRate);
+        const int noteLength = length / 20;
+        juce::AudioBuffer<float> take (1, length);
+        juce::Random random (7);
+        double phase = 0.0, note = 57.0, waver = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (i % noteLength == 0)
+                note = 50.0 + 19.0 * random.nextDouble();
+
+            if (i % 441 == 0)
+                waver = 0.6 * (random.nextDouble() - 0.5);
+
+            const double t = i / fileRate;
+            const bool breath = (i / noteLength) % 4 == 3 && i % noteLength < noteLength / 3;
+            const double midics = note + waver + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t);
+            phase += juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (midics - 69.0) / 12.0) / fileRate;
+            const double voiced = 0.4 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.05 * std::sin (3.0 * phase);
+            take.setSample (0, i, (float) (breath ? 0.2 * (random.nextDouble() - 0.5) : voiced));
+        }
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), fileRate, 1, 16, {}, 0)
+                                                                           : nullptr);
+
+        if (writer != nullptr)
+        {
+            stream.release();
+            written = writer->writeFromAudioSampleBuffer (take, 0, length);
+        }
+    }
+
+    ~RecordedTake() { home.deleteRecursively(); }
+
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("recorded-take-home", {}, false);
+    const AssetReference sound { "Snd1.wav", QltAssetManager::RecordedSounds };
+    bool written = false;
+};
+
+/** Gestures of one recorded sound: an automata launch of that many elements
+    (periodic sequence, constant timing, a tenth of a second each), its undo
+    and redo, then every gesture deleted as one step, that undo and that
+    redo; with the drawing area showing the gestures when the second argument
+    is 1, as in the program. The iteration time is the sum of the six;
+    "peak_MB" is the process's resident peak over them, "held_MB" what it
+    holds after them (the launch redone, the deletion redone: the undo
+    history keeps the gestures' nodes). */
+void RecordedSoundLaunchUndoRedo (benchmark::State& state)
+{
+    static RecordedTake take;
+
+    if (! take.written)
+        return BenchSetUp::fail (state, "the recorded take could not be written");
+
+    const int elements = (int) state.range (0);
+    std::unique_ptr<Project> shown (state.range (1) != 0 ? new ProjectOnScreen() : new Project());
+    auto& project = *shown;
+    auto& mediator = *project.mediator;
+    auto& undo = mediator.getUndoManager();
+    auto* canvas = state.range (1) != 0 ? static_cast<ProjectOnScreen&> (project).area->getDisplayGestures() : nullptr;
+
+    // The take is analysed once, before anything is measured, as it is by
+    // the time the user launches the automata with it.
+    const auto sample = mediator.getAudioMosaic (QltAssetManager::makeAssetPath (take.sound));
+
+    for (int i = 0; i < 3000 && ! (sample->isAnalysed() || sample->hasFailed()); ++i)
+        pumpMessages (10);
+
+    if (! sample->isAnalysed())
+        return BenchSetUp::fail (state, "the recorded take was not analysed");
+
+    mediator.setSelectedSound (take.sound);
+    AutomataSettingsView panel;
+    AutomataSettingsData settings;
+    settings.suiteType = "PERIODIC";
+    settings.howManyElements = elements;
+    settings.eventDuration = 0.1f;
+    panel.setSettings (settings);
+
+    std::map<std::string, double> seconds;
+    double total = 0.0;
+
+    const auto step = [&] (const char* name, const std::function<void()>& run, int gesturesAfter)
+    {
+        undo.beginNewTransaction();
+        const auto start = Clock::now();
+        run();
+        const double took = secondsSince (start);
+        seconds[name] += took;
+        total += took;
+
+        if (mediator.getGestures().size() != gesturesAfter)
+            BenchSetUp::fail (state, std::string (name) + " left " + std::to_string (mediator.getGestures().size())
+                                         + " gestures, not " + std::to_string (gesturesAfter));
+        return took;
+    };
+
+    for (auto _ : state)
+    {
+        project.empty();
+        const double before = processMemoryMB ("VmRSS");
+        resetPeakMemory();
+        double round = 0.0;
+
+        round += step ("launch_s", [&] { AutomataLaunch::run (panel, mediator, canvas); }, elements);
+        round += step ("undo_launch_s", [&] { undo.undo(); }, 0);
+        round += step ("redo_launch_s", [&] { undo.redo(); }, elements);
+        round += step ("delete_s", [&] { mediator.clearGestures(); }, 0);
+        round += step ("undo_delete_s", [&] { undo.undo(); }, elements);
+        round += step ("redo_delete_s", [&] { undo.redo(); }, 0);
+        state.SetIterationTime (round);
+
+        state.counters["before_MB"] = before;
+        state.counters["peak_MB"] = processMemoryMB ("VmHWM");
+        state.counters["held_MB"] = processMemoryMB ("VmRSS");
+    }
+
+    for (auto& [name, sum] : seconds)
+        state.counters[name] = sum / (double) state.iterations();
+
+    reportGrowth (state, "RecordedSoundLaunchUndoRedo/" + std::to_string (state.range (1)), total);
+}
+
 void sizes (benchmark::internal::Benchmark* b)
 {
     b->ArgName ("gestures")->Arg (1000)->Arg (10000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -538,6 +692,12 @@ BENCHMARK (DeleteAllUndoRedo)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (Lasso)->ArgName ("gestures")->Arg (1000)->Arg (10000)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (RenderOneMinute)->Apply (sizes)->Iterations (1);
+BENCHMARK (RecordedSoundLaunchUndoRedo)
+    ->ArgNames ({ "gestures", "canvas" })
+    ->ArgsProduct ({ { 2000, 10000 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

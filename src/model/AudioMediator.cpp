@@ -908,6 +908,7 @@ void AudioMediator::retireGesture (Gesture* gesture, bool fromItsOwnCallback)
     const bool later = fromItsOwnCallback && bulkDepth == 0;
 
     beginBulkChange (false);
+    gesture->detachFromNode();
     unregisterGesture (gesture);
 
     if (selectedGesture.get() == gesture)
@@ -1221,12 +1222,12 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& node, const juce:
     if (isSavedWork (node, property))
         unsavedChanges = true;
 
-    // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // A gesture moved or resized (by hand, by undo or redo): the gestures
     // that sound together may have changed.
     if ((property == IDs::CueTime || property == IDs::CueLength) && Gesture::isGestureState (node))
         lateWork->recountOverlapLater();
 
+    // A curve flag of a plug-in parameter changed: the parameter chooser of the
     // parameter canvas and the open generic window of that plug-in follow it.
     // Both are views of the main window; without it nothing shows the flags.
     if ((property == IDs::PluginParamIsEditableByCurve || property == IDs::PluginParamCurveIsVisible)

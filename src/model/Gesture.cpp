@@ -14,6 +14,9 @@
 #include <limits>
 #include <utility>
 
+static_assert (AudioMosaic::narrowestPitchCurveRange == Gesture::minimumPitchRange,
+               "a curve from a sample is never narrower than a drawn one");
+
 const juce::String Gesture::basicOscillator ("BasicOscillator");
 const juce::String Gesture::resynthFromSample ("ResynthFromSampleV2");
 
@@ -26,11 +29,6 @@ const juce::Identifier legacyRangeEnd ("End");
 double finiteOr (double value, double fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
-}
-
-double midicsOf (double frequency) noexcept
-{
-    return 69.0 + 12.0 * std::log2 (frequency / 440.0);
 }
 
 /** Widens [low, high] to the narrowest allowed pitch range around its centre. */
@@ -715,43 +713,23 @@ void Gesture::buildPitchCurveFromSample()
     if (audioMosaic == nullptr)
         return;
 
-    const auto& detected = audioMosaic->getPitchEnvelope();
+    // Every gesture of a sound takes the one curve its sample made of the
+    // analysis: a copy of a few points, not a pass over the whole analysis.
+    const auto& sampleCurve = audioMosaic->takePitchCurve();
 
-    if (detected.size() > 1)
+    if (sampleCurve.fromAnalysis)
     {
-        // The sample's own MIDI range, never narrower than the minimum: a sound
-        // held on one pitch would otherwise normalise over an empty range.
-        auto range = audioMosaic->getMidiRange();
-        double low = range.getStart(), high = range.getEnd();
-
-        if (! std::isfinite (low) || ! std::isfinite (high))
-            low = high = 69.0;
-
-        widenRange (low, high, minimumPitchRange);
-
-        const double lastX = (double) detected.getLastX();
-        EnvelopeType curve (detected.getInterpolation());
-
-        for (auto& p : detected.getPoints())
-        {
-            if (! (p.y > 0.0) || ! std::isfinite (p.y))
-                continue; // no pitch to speak of
-
-            const double x = lastX > 0.0 ? (double) p.x / lastX : 0.0;
-            curve.addPoint (x, (midicsOf (p.y) - low) / (high - low));
-        }
-
-        pitchEnvelope = EnvelopeType (curve, 0.1);
+        pitchEnvelope = sampleCurve.points;
         pitchEnvelope.sendChangeMessage();
 
         if (pitchEditor != nullptr)
             pitchEditor->setValueRange (0.0f, 1.0f);
 
         if (minMidics.load() == 0.0)
-            minMidics = low;
+            minMidics = sampleCurve.range.getStart();
 
         if (maxMidics.load() == 0.0)
-            maxMidics = high;
+            maxMidics = sampleCurve.range.getEnd();
 
         cueLength = audioMosaic->getLengthInSeconds() * timeStretch;
         timeStretch = 1.0;
@@ -791,6 +769,16 @@ void Gesture::refreshFromSample()
     }
 
     updateBounds();
+}
+
+void Gesture::detachFromNode()
+{
+    // From here on an undo or redo takes back what made the node, property by
+    // property: none of that concerns a gesture on its way out, and answering
+    // it (mirrors, bounds, a curve rebuilt from the sample and written back)
+    // would cost as much as the gesture again and leave the node changed.
+    state.removeListener (this);
+    stopListeningToSample();
 }
 
 //==============================================================================

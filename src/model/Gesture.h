@@ -166,6 +166,10 @@ public:
     /** Builds the missing curves from the sample and places the component. */
     void refreshFromSample();
 
+    /** Stops following the node and the sample: the mediator calls it as the
+        gesture leaves the project, before it is deleted. */
+    void detachFromNode();
+
     //==============================================================================
     // Component side: the gesture on the gesture canvas.
 

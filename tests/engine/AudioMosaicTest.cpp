@@ -788,3 +788,79 @@ TEST_F (AnalysedSample, DamagedFilesAreAnalysedForWhatTheyHoldOrRefused)
         }
     }
 }
+
+TEST (SamplePitchCurve, IsTheAnalysisNormalisedOverTheSoundsRangeAndSimplified)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, double>> detected;   // sample index, Hz
+        juce::Range<double> midiRange;
+        bool fromAnalysis;
+        juce::Range<double> range;
+        std::vector<std::pair<double, double>> points;
+    };
+
+    const auto octave = juce::Range<double> (57.0, 69.0);
+
+    const Case cases[] = {
+        { "an octave's glide", { { 0, 220.0 }, { 500, 311.127 }, { 1000, 440.0 } }, octave, true, octave,
+          { { 0.0, 0.0 }, { 1.0, 1.0 } } },
+        { "a held note over a range narrower than three", { { 0, 440.0 }, { 1000, 440.0 } }, { 68.5, 69.5 }, true,
+          { 67.5, 70.5 }, { { 0.0, 0.5 }, { 1.0, 0.5 } } },
+        { "a jump kept, the points on the way dropped", { { 0, 220.0 }, { 250, 220.0 }, { 500, 220.0 }, { 501, 440.0 }, { 1000, 440.0 } },
+          octave, true, octave, { { 0.0, 0.0 }, { 0.5, 0.0 }, { 0.501, 1.0 }, { 1.0, 1.0 } } },
+        { "no pitch at 0 Hz or below", { { 0, 220.0 }, { 300, 0.0 }, { 600, -5.0 }, { 1000, 440.0 } }, octave, true,
+          octave, { { 0.0, 0.0 }, { 1.0, 1.0 } } },
+        { "a range that is not finite", { { 0, 440.0 }, { 1000, 440.0 } }, { std::nan (""), 69.0 }, true, { 67.5, 70.5 },
+          { { 0.0, 0.5 }, { 1.0, 0.5 } } },
+        { "a single point", { { 0, 440.0 } }, octave, false, {}, {} },
+        { "nothing", {}, octave, false, {}, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Envelope<int, double> detected;
+
+        for (auto& [x, hz] : c.detected)
+            detected.addPoint (x, hz);
+
+        const auto curve = AudioMosaic::makePitchCurve (detected, c.midiRange);
+        EXPECT_EQ (curve->fromAnalysis, c.fromAnalysis);
+        EXPECT_NEAR (curve->range.getStart(), c.range.getStart(), 1e-9);
+        EXPECT_NEAR (curve->range.getEnd(), c.range.getEnd(), 1e-9);
+        ASSERT_EQ (curve->points.size(), (int) c.points.size());
+
+        for (size_t i = 0; i < c.points.size(); ++i)
+        {
+            EXPECT_NEAR (curve->points.getPoints()[(int) i].x, c.points[i].first, 1e-9) << i;
+            EXPECT_NEAR (curve->points.getPoints()[(int) i].y, c.points[i].second, 1e-4) << i;
+        }
+    }
+}
+
+TEST_F (AnalysedSample, ItsPitchCurveIsMadeOnceForEveryTaker)
+{
+    const double rate = 48000.0;
+    auto mosaic = analyse (write ("sweep.wav", { sweep (200.0, 800.0, rate, 2 * 48000, 0.6f) }, rate));
+    ASSERT_TRUE (mosaic->isAnalysed());
+
+    const auto& first = mosaic->takePitchCurve();
+    const auto& second = mosaic->takePitchCurve();
+    EXPECT_EQ (&first, &second);
+    EXPECT_EQ (mosaic->getNumPitchCurvesTaken(), 2);
+
+    // The curve of the analysis as it stands, made of it as any taker would.
+    const auto made = AudioMosaic::makePitchCurve (mosaic->getPitchEnvelope(), mosaic->getMidiRange());
+    ASSERT_TRUE (first.fromAnalysis);
+    EXPECT_EQ (first.range, made->range);
+    ASSERT_EQ (first.points.size(), made->points.size());
+    ASSERT_GT (first.points.size(), 1);
+
+    for (int i = 0; i < made->points.size(); ++i)
+    {
+        EXPECT_EQ (first.points.getPoints()[i].x, made->points.getPoints()[i].x);
+        EXPECT_EQ (first.points.getPoints()[i].y, made->points.getPoints()[i].y);
+    }
+}

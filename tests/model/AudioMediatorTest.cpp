@@ -19,9 +19,164 @@ juce::StringArray namesOf (const juce::OwnedArray<Gesture>& gestures)
 
     return names;
 }
+/** A node as text, its properties in name order (the order in which they
+    were set is no part of what it holds) and its children in theirs. */
+juce::String describeNode (const juce::ValueTree& node, const juce::String& indent = {})
+{
+    juce::StringArray properties;
+
+    for (int i = 0; i < node.getNumProperties(); ++i)
+        properties.add (node.getPropertyName (i).toString() + "=" + node[node.getPropertyName (i)].toString());
+
+    properties.sort (false);
+    auto text = indent + node.getType().toString() + " " + properties.joinIntoString (" ") + "\n";
+
+    for (const auto& child : node)
+        text << describeNode (child, indent + "  ");
+
+    return text;
+}
+
+/** All that undo and redo must give back of the gestures, in list order, as
+    text: each one's node, curves, frame, track and sound. */
+juce::String describeGestures (AudioMediator& mediator)
+{
+    juce::String text;
+    const auto number = [] (double v) { return juce::String (v, 12) + " "; };
+
+    for (auto* g : mediator.getGestures())
+    {
+        text << describeNode (g->getState()) << "pitch ";
+
+        for (auto& p : g->getPitchEnvelope().getPoints())
+            text << number (p.x) << number (p.y);
+
+        text << "\namplitude ";
+
+        for (auto& p : g->getAmplitudeEnvelope().getPoints())
+            text << number (p.x) << number (p.y);
+
+        text << "\nframe " << number (g->getCueTime()) << number (g->getCueLength()) << number (g->getMinMidics())
+             << number (g->getMaxMidics()) << "track " << g->getAssignedTrack() << " method " << g->getSynthMethod()
+             << " sample " << (g->getAudioMosaic() != nullptr ? g->getAudioMosaic()->getPath() : juce::String ("none"))
+             << " voice " << (g->getVoice() != nullptr ? (int) g->getVoice()->getMethod() : -1) << "\nheard ";
+
+        for (double t = 0.0; t <= 1.0; t += 1.0 / 16.0)
+            text << number (g->getPitchAt (t)) << number (g->getAmplitudeAt (t));
+
+        text << "\n";
+    }
+
+    return text;
+}
 } // namespace
 
 using ProjectModel = ModelFixture;
+
+/** Gestures of one recorded sound that glides an octave: the automata's kind
+    (flat strokes, one group, one undo step) and one placed from the whole
+    sound, whose curve comes from the analysis. */
+class RecordedSoundGestures : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        attachPlayer();
+        ASSERT_TRUE (TestSounds::writeGlide (takeFile(), 220.0, 440.0, 2.0));
+        sample = mediator->getAudioMosaic (QltAssetManager::makeAssetPath (take));
+        ASSERT_TRUE (waitForAnalysis (sample));
+    }
+
+    void TearDown() override
+    {
+        sample = nullptr;
+        ModelFixture::TearDown();
+        takeFile().deleteFile();
+    }
+
+    juce::File takeFile() const { return QltAssetManager::getRecordedSoundsDirectory().getChildFile (take.path); }
+
+    void launch (int numEvents)
+    {
+        nextTransaction();
+
+        {
+            const AudioMediator::BulkChange operation (*mediator);
+
+            for (int i = 0; i < numEvents; ++i)
+            {
+                const float start = 0.5f * (float) i, pitch = 55.0f + (float) i;
+                auto* gesture = mediator->createGestureFromDrawing (take, stroke ({ { start, pitch }, { start + 0.45f, pitch } }));
+                ASSERT_NE (gesture, nullptr);
+                gesture->setGroup (1);
+            }
+
+            ASSERT_NE (mediator->createGestureFromSound (take, 20.0f), nullptr);
+        }
+
+        nextTransaction();
+    }
+
+    const AssetReference take { "Snd-glide.wav", QltAssetManager::RecordedSounds };
+    AudioMediator::AudioMosaicPtr sample;
+};
+
+TEST_F (RecordedSoundGestures, ComeBackWholeThroughUndoAndRedoOfTheirLaunchAndOfTheirDeletion)
+{
+    auto& undo = mediator->getUndoManager();
+    launch (6);
+    ASSERT_EQ (mediator->getGestures().size(), 7);
+    const auto launched = describeGestures (*mediator);
+
+    // The curve of the one placed from the sound is the glide's.
+    const auto* placed = mediator->getGestures().getLast();
+    EXPECT_GT (placed->getPitchAt (0.9) - placed->getPitchAt (0.1), 8.0);
+
+    undo.undo();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    EXPECT_EQ (mediator->getProjectTree().getChildWithName (AudioMediator::gesturesType).getNumChildren(), 0);
+
+    undo.redo();
+    EXPECT_EQ (describeGestures (*mediator), launched);
+
+    // Undone and redone again, from the nodes the first round left.
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ (describeGestures (*mediator), launched);
+
+    mediator->clearGestures();
+    nextTransaction();
+    undo.undo();
+    EXPECT_EQ (describeGestures (*mediator), launched);
+    undo.redo();
+    EXPECT_EQ (mediator->getGestures().size(), 0);
+    undo.undo();
+    EXPECT_EQ (describeGestures (*mediator), launched);
+}
+
+TEST_F (RecordedSoundGestures, LeavingThroughUndoTakesNoCurveFromTheSample)
+{
+    auto& undo = mediator->getUndoManager();
+    launch (40);
+    const int taken = sample->getNumPitchCurvesTaken();
+    EXPECT_EQ (taken, 1) << "only the gesture placed from the whole sound needs the sample's curve";
+
+    // Whatever leaves or comes back, each gesture's curve is in its node.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "launch undone", [&] { undo.undo(); } },
+        { "launch redone", [&] { undo.redo(); } },
+        { "all deleted", [&] { mediator->clearGestures(); nextTransaction(); } },
+        { "deletion undone", [&] { undo.undo(); } },
+        { "deletion redone", [&] { undo.redo(); } },
+    };
+
+    for (auto& [what, step] : steps)
+    {
+        step();
+        EXPECT_EQ (sample->getNumPitchCurvesTaken(), taken) << what;
+    }
+}
 
 TEST_F (ProjectModel, StartsWithAnEmptyTreeAndCreatesSettingsWithoutUndo)
 {

@@ -275,6 +275,60 @@ juce::String AudioMosaic::getReadProblem() const
     return {};
 }
 
+std::unique_ptr<AudioMosaic::PitchCurve> AudioMosaic::makePitchCurve (const Envelope<int, double>& detected,
+                                                                      juce::Range<double> midiRange)
+{
+    auto made = std::make_unique<PitchCurve>();
+
+    if (detected.size() <= 1)
+        return made;
+
+    // The sample's own MIDI range, never narrower than the minimum: a sound
+    // held on one pitch would otherwise normalise over an empty range.
+    double low = midiRange.getStart(), high = midiRange.getEnd();
+
+    if (! std::isfinite (low) || ! std::isfinite (high))
+        low = high = 69.0;
+
+    if (std::abs (high - low) < narrowestPitchCurveRange)
+    {
+        const double centre = (high + low) / 2.0;
+        low = centre - narrowestPitchCurveRange / 2.0;
+        high = centre + narrowestPitchCurveRange / 2.0;
+    }
+
+    const double lastX = (double) detected.getLastX();
+    Envelope<double, double> curve (detected.getInterpolation());
+
+    for (auto& p : detected.getPoints())
+    {
+        if (! (p.y > 0.0) || ! std::isfinite (p.y))
+            continue; // no pitch to speak of
+
+        const double x = lastX > 0.0 ? (double) p.x / lastX : 0.0;
+        curve.addPoint (x, (69.0 + 12.0 * std::log2 (p.y / 440.0) - low) / (high - low));
+    }
+
+    made->points = Envelope<double, double> (curve, 0.1);
+    made->range = { low, high };
+    made->fromAnalysis = true;
+    return made;
+}
+
+const AudioMosaic::PitchCurve& AudioMosaic::takePitchCurve()
+{
+    ++pitchCurvesTaken;
+
+    // The analysis is final once analysed: the curve made of it is too.
+    if (! isAnalysed())
+        return noPitchCurve;
+
+    if (pitchCurve == nullptr)
+        pitchCurve = makePitchCurve (pitchEnvelope, midiRange);
+
+    return *pitchCurve;
+}
+
 int AudioMosaic::getAnalysedIndexAt (double position) const noexcept
 {
     const auto length = analysedBuffer.getNumSamples();

@@ -181,6 +181,36 @@ public:
 
     const juce::OwnedArray<Segment>& getSegments() const noexcept   { return segments; }
 
+    //==============================================================================
+    /** The sound's pitch as a gesture's pitch curve takes it: x the position
+        in the sound (0..1), y the pitch in midics normalised over range (the
+        sound's MIDI range, never narrower than narrowestPitchCurveRange),
+        simplified to within a tenth of that range. fromAnalysis is false when
+        the analysis found too little pitch (fewer than two points) to make
+        one: the curve is then empty. */
+    struct PitchCurve
+    {
+        Envelope<double, double> points { 1 };
+        juce::Range<double> range;
+        bool fromAnalysis = false;
+    };
+
+    /** The narrowest pitch range of a curve, in midics, as for drawn gestures. */
+    static constexpr double narrowestPitchCurveRange = 3.0;
+
+    /** Makes a pitch curve from a pitch envelope (sample index -> Hz; points
+        at 0 Hz or below, or not finite, carry no pitch and are left out) and
+        the sound's MIDI range (one that is not finite stands for 69). */
+    static std::unique_ptr<PitchCurve> makePitchCurve (const Envelope<int, double>& detected, juce::Range<double> midiRange);
+
+    /** The sound's pitch curve, the same for every gesture that takes its
+        curve from the sound: made once, on the first call after the analysis
+        has ended, not once per gesture; an empty one before that. Message
+        thread. Every call is counted, so that tests can tell how
+        often gestures took their curves from the sample. */
+    const PitchCurve& takePitchCurve();
+    int getNumPitchCurvesTaken() const noexcept                     { return pitchCurvesTaken; }
+
     /** The whole sound at the analysis rate (numChannels x length). */
     const juce::AudioBuffer<float>& getAnalysedBuffer() const noexcept  { return analysedBuffer; }
 
@@ -242,6 +272,9 @@ private:
     juce::Range<double> midiRange;
     Envelope<int, double> pitchEnvelope { 1 };
     juce::OwnedArray<Segment> segments;
+    std::unique_ptr<PitchCurve> pitchCurve;
+    const PitchCurve noPitchCurve;
+    int pitchCurvesTaken = 0;
     std::atomic<int> state { idle };
     juce::ThreadPool& pool;
 
