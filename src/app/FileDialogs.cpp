@@ -62,7 +62,15 @@ juce::File FileDialogs::withAudioExtension (const juce::File& chosen)
 
 juce::File FileDialogs::withExtension (const juce::File& chosen, const juce::String& extension)
 {
-    return chosen.withFileExtension (extension);
+    // Added, never put in place of what follows the last dot: "Sonata 1.5"
+    // is a name, not "Sonata 1" of type "5".
+    const auto ending = extension.startsWithChar ('.') ? extension : "." + extension;
+    const auto name = chosen.getFileName();
+
+    if (name.endsWithIgnoreCase (ending))
+        return chosen;
+
+    return chosen.getSiblingFile (name + ending);
 }
 
 juce::File FileDialogs::fixName (Kind kind, const juce::File& chosen)
@@ -263,6 +271,11 @@ std::optional<juce::File> FileDialogs::Windows::chooseFile (const Spec& spec, co
 }
 
 bool FileDialogs::Windows::confirmReplace (const juce::File& file)
+{
+    return askToReplace (file);
+}
+
+bool FileDialogs::askToReplace (const juce::File& file)
 {
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
                                                TRANS ("There's already a file called: FLNM").replace ("FLNM", file.getFullPathName())

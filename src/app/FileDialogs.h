@@ -56,12 +56,17 @@ public:
         other name gets ".wav" added. */
     static juce::File withAudioExtension (const juce::File& chosen);
 
-    /** The file a save writes: the extension replaced by the given one (a name
-        without an extension gets it). */
+    /** The file a save writes: the name as typed, with the extension (given
+        with or without its dot) added unless the name already ends in it, in
+        any case. Nothing typed is taken away: "v2.0 final" and ".hidden"
+        keep every character. */
     static juce::File withExtension (const juce::File& chosen, const juce::String& extension);
 
     /** The file a dialog's action will write or read for the file chosen. */
     static juce::File fixName (Kind kind, const juce::File& chosen);
+
+    /** Asks, in a modal window, whether to replace the file; true for Overwrite. */
+    static bool askToReplace (const juce::File& file);
 
     //==============================================================================
     /** What the dialogs ask of the user. */

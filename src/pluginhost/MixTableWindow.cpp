@@ -1,6 +1,7 @@
 #include "pluginhost/MixTableWindow.h"
 
 #include "app/AppServices.h"
+#include "app/FileDialogs.h"
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "pluginhost/DroppedPluginScan.h"
@@ -14,6 +15,7 @@ const char* const windowStateKey = "mainWindowPos";
 const char* const pluginListKey = "pluginList";
 const char* const sortMethodKey = "pluginSortMethod";
 const char* const deviceStateKey = "audioDeviceState";
+const char* const chainExtension = ".filtergraph";
 
 juce::KnownPluginList& knownPluginsOr (juce::KnownPluginList& fallback)
 {
@@ -65,6 +67,28 @@ MixTableWindow::MixTableWindow (juce::AudioPluginFormatManager& formats, juce::A
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
+
+    // The framework's own wording for a document's changes, so that its
+    // translations serve.
+    chainQuestions.saveChanges = [] (const juce::String& chainName)
+    {
+        const int answer = juce::AlertWindow::showYesNoCancelBox (
+            juce::MessageBoxIconType::QuestionIcon, TRANS ("Closing document..."),
+            TRANS ("Do you want to save the changes to \"DCNM\"?").replace ("DCNM", chainName),
+            TRANS ("Save"), TRANS ("Discard changes"), TRANS ("Cancel"), nullptr, nullptr);
+        return answer == 1 ? ChainQuestions::Answer::save
+                           : answer == 2 ? ChainQuestions::Answer::discard : ChainQuestions::Answer::cancel;
+    };
+
+    // The box's own replace question would be about the name as typed; the
+    // one that counts comes once the name is fixed.
+    chainQuestions.chooseFile = [] (const juce::File& suggested)
+    {
+        juce::FileChooser chooser (TRANS ("Save a graph"), suggested, "*.filtergraph");
+        return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+    };
+
+    chainQuestions.confirmReplace = [] (const juce::File& file) { return FileDialogs::askToReplace (file); };
 
     // The device the main content chose is kept: the stored state only opens
     // one when none is open yet.
@@ -289,6 +313,53 @@ void MixTableWindow::refreshTitle()
     setName (title);
 }
 
+bool MixTableWindow::settleChainChanges (AudioTrackGraph& graph)
+{
+    if (! graph.hasChangedSinceSaved())
+        return true;
+
+    switch (chainQuestions.saveChanges (graph.getDocumentTitle()))
+    {
+        case ChainQuestions::Answer::discard: return true;
+        case ChainQuestions::Answer::cancel:  return false;
+        case ChainQuestions::Answer::save:
+        default:                              break;
+    }
+
+    if (graph.getFile().existsAsFile())
+        return graph.save (false, true) == juce::FileBasedDocument::savedOk;
+
+    // Not through the framework's save-as: it keeps a name such as "Sonata 1.5"
+    // without the chain's extension and asks about the name as typed.
+    const auto lastFolder = graph.getLastDocumentOpened().getParentDirectory();
+    const auto folder = lastFolder.isDirectory() ? lastFolder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto suggested = FileDialogs::withExtension (folder.getChildFile (juce::File::createLegalFileName (graph.getDocumentTitle())),
+                                                 chainExtension)
+                         .getNonexistentSibling (true);
+
+    for (;;)
+    {
+        const auto chosen = chainQuestions.chooseFile (suggested);
+
+        if (chosen == juce::File())
+            return false;
+
+        const auto file = FileDialogs::withExtension (chosen, chainExtension);
+
+        if (! file.exists() || chainQuestions.confirmReplace (file))
+        {
+            if (graph.saveAs (file, false, false, true) != juce::FileBasedDocument::savedOk)
+                return false;
+
+            graph.setLastDocumentOpened (file);
+            return true;
+        }
+
+        // Not to be replaced: back to the box, on the name to change.
+        suggested = file;
+    }
+}
+
 void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
 {
     if (! hasSelectedEditor())
@@ -297,9 +368,9 @@ void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
     auto* editor = trackEditors.getUnchecked (selectedTrack);
     auto* graph = editor->getGraph();
 
-    if (files.size() == 1 && juce::File (files[0]).hasFileExtension (".filtergraph"))
+    if (files.size() == 1 && juce::File (files[0]).hasFileExtension (chainExtension))
     {
-        if (graph->saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk)
+        if (settleChainChanges (*graph))
             graph->loadFrom (juce::File (files[0]), true, true);
 
         return;

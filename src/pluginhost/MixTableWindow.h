@@ -85,6 +85,31 @@ public:
     /** Shows a warning to the user (an asynchronous alert; tests replace it). */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    /** What keeping a chain's changes asks the user: modal windows, which
+        tests replace. */
+    struct ChainQuestions
+    {
+        enum class Answer { save, discard, cancel };
+
+        /** Save the changes of the chain of that name, throw them away, or keep the chain? */
+        std::function<Answer (const juce::String& chainName)> saveChanges;
+
+        /** The save box, starting on the file suggested; an empty File when cancelled. */
+        std::function<juce::File (const juce::File& suggested)> chooseFile;
+
+        /** Replace that existing file? */
+        std::function<bool (const juce::File& file)> confirmReplace;
+    };
+
+    ChainQuestions chainQuestions;
+
+    /** Before a chain is replaced: when it has unsaved changes, asks whether
+        to save them (to its file, or to one chosen in the save box), throw
+        them away or keep the chain; false to keep it. A name typed in the
+        box keeps every character and gets ".filtergraph" unless it already
+        ends in it; the replace question is about that final name. */
+    bool settleChainChanges (AudioTrackGraph& graph);
+
 private:
     /** The window's content: the editors in a column, sharing the height. */
     class FlexBoxContainer : public juce::Component

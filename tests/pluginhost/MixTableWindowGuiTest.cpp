@@ -368,6 +368,105 @@ TEST_F (MixTableWindowTest, TitleAndDropsFollowTheSelectedTrack)
     EXPECT_GT (player->getKnownPluginList().getNumTypes(), 10);
 }
 
+TEST_F (MixTableWindowTest, UnsavedChainChangesAreSavedUnderTheWholeNameTypedBeforeADropReplacesThem)
+{
+    using Answer = MixTableWindow::ChainQuestions::Answer;
+
+    // What each question gets and what it answers.
+    struct Case
+    {
+        const char* what;
+        Answer answer;
+        const char* typed;            // in the save box (nothing: cancelled)
+        const char* existing;         // a file already there
+        bool replace;                 // the answer to the replace question
+        const char* written;          // the chain's file afterwards (nothing: none written)
+        const char* askedAbout;       // what the replace question named (nothing: not asked)
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "a name with a dot", Answer::save, "Sonata 1.5", nullptr, false, "Sonata 1.5.filtergraph", nullptr, true },
+        { "a name sharing what comes before a dot", Answer::save, "Sonata 1.2", "Sonata 1.filtergraph", false,
+          "Sonata 1.2.filtergraph", nullptr, true },
+        { "a name with the extension in capitals", Answer::save, "Lead.FILTERGRAPH", nullptr, false, "Lead.FILTERGRAPH", nullptr, true },
+        { "an existing name, replaced", Answer::save, "Lead", "Lead.filtergraph", true, "Lead.filtergraph", "Lead.filtergraph", true },
+        { "an existing name, kept, then the box cancelled", Answer::save, "Lead", "Lead.filtergraph", false, nullptr,
+          "Lead.filtergraph", false },
+        { "changes thrown away", Answer::discard, nullptr, nullptr, false, nullptr, nullptr, true },
+        { "the chain kept", Answer::cancel, nullptr, nullptr, false, nullptr, nullptr, false },
+    };
+
+    int run = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = scratch.getFolder ("chains" + juce::String (++run));
+        const auto dropped = folder.getChildFile ("dropped.filtergraph");
+        ASSERT_TRUE (dropped.replaceWithText ("<FILTERGRAPH0><FILTER uid=\"1\"><PLUGIN format=\"Internal\" name=\"Audio Input\"/></FILTER>"
+                                              "<FILTER uid=\"2\"><PLUGIN format=\"Internal\" name=\"Audio Output\"/></FILTER>"
+                                              "<CONNECTION srcFilter=\"1\" srcChannel=\"0\" dstFilter=\"2\" dstChannel=\"0\"/>"
+                                              "</FILTERGRAPH0>"));
+
+        if (c.existing != nullptr)
+        {
+            ASSERT_TRUE (folder.getChildFile (c.existing).replaceWithText ("keep me"));
+        }
+
+        // A chain never saved, with changes.
+        window->setSelectedTrack (0);
+        graph (0).setFile ({});
+        graph (0).setChangedFlag (true);
+
+        juce::StringArray chainNames;
+        juce::Array<juce::File> asked;
+        std::vector<const char*> typed { c.typed, nullptr };   // then Cancel, should the box come again
+        size_t boxes = 0;
+        window->chainQuestions.saveChanges = [&] (const juce::String& name) { chainNames.add (name); return c.answer; };
+        window->chainQuestions.chooseFile = [&] (const juce::File&) {
+            const auto* name = boxes < typed.size() ? typed[boxes] : nullptr;
+            ++boxes;
+            return name != nullptr ? folder.getChildFile (name) : juce::File();
+        };
+        window->chainQuestions.confirmReplace = [&] (const juce::File& file) { asked.add (file); return c.replace; };
+
+        window->filesDropped ({ dropped.getFullPathName() }, 300, 300);
+        MessagePump::deliverPosted();
+
+        EXPECT_EQ (chainNames, juce::StringArray ("Unnamed"));
+        EXPECT_EQ (boxes, (size_t) (c.typed == nullptr ? 0 : c.askedAbout != nullptr && ! c.replace ? 2 : 1));
+        EXPECT_EQ (asked, c.askedAbout != nullptr ? juce::Array<juce::File> (folder.getChildFile (c.askedAbout)) : juce::Array<juce::File>());
+        EXPECT_EQ (graph (0).getFile() == dropped, c.loads);
+
+        // The chain went to the file of the whole name, and nowhere else.
+        juce::StringArray files;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            if (f != dropped)
+                files.add (f.getFileName() + (f.loadFileAsString() == "keep me" ? " (kept)" : ""));
+
+        juce::StringArray expected;
+
+        if (c.existing != nullptr && (c.written == nullptr || juce::String (c.existing) != c.written))
+            expected.add (juce::String (c.existing) + " (kept)");
+
+        if (c.written != nullptr)
+            expected.add (c.written);
+
+        files.sort (true);
+        expected.sort (true);
+        EXPECT_EQ (files, expected);
+
+        if (c.written != nullptr)
+        {
+            const auto xml = juce::XmlDocument::parse (folder.getChildFile (c.written));
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getTagName(), "FILTERGRAPH0");
+        }
+    }
+}
+
 TEST_F (MixTableWindowTest, AChainFileDroppedOnATrackTakesAwayTheCurvesOfTheChainItReplaces)
 {
     // A curve on the first parameter of a plug-in of track 0; track 1 has a
