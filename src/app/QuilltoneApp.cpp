@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/KeyboardFocusReturn.h"
 #include "app/MainContentComponent.h"
+#include "app/QuitWaker.h"
 #include "app/TranslatedTexts.h"
 #include "app/XEventQueueWaker.h"
 #include "engine/SoundsPlayer.h"
@@ -34,6 +35,7 @@ void QuilltoneApp::initialise (const juce::String&)
     // Before any window: what closing a menu or a drag image tells the windows
     // beneath must reach them at once (see XEventQueueWaker).
     xEventQueueWaker = std::make_unique<XEventQueueWaker>();
+    quitWaker = std::make_unique<QuitWaker>();
 
     {
         juce::SharedResourcePointer<QltAssetManager> assets;
@@ -57,12 +59,12 @@ void QuilltoneApp::initialise (const juce::String&)
     mediator = std::make_unique<AudioMediator>();
     player = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
 
-    {
-        const InternalPluginFormat internalFormat;
     // Playback and renderings divide the voices' gain by the gestures'
     // overlap as it stands when they start, however fresh the last edit.
     player->onAboutToRender = [projectModel = mediator.get()] { projectModel->updateMaxOverlappingGestures(); };
 
+    {
+        const InternalPluginFormat internalFormat;
         const auto& types = internalFormat.getAllTypes();
         player->getInternalPluginDescriptions().assign (types.begin(), types.end());
     }
@@ -97,6 +99,7 @@ void QuilltoneApp::shutdown()
     assets->deleteTemporaryFolder();
 
     xEventQueueWaker = nullptr;
+    quitWaker = nullptr;
 }
 
 void QuilltoneApp::systemRequestedQuit()
@@ -113,7 +116,12 @@ void QuilltoneApp::closePagesAndQuit()
         if (auto* content = mainWindow->getMainContent())
             content->deletePageView();
 
-    quit();
+    // A quit asked for after a modal loop (the save chooser of the quit
+    // question) must not wait for the next pointer move: see QuitWaker.
+    if (quitWaker != nullptr)
+        quitWaker->quit();
+    else
+        quit();
 }
 
 void QuilltoneApp::askBeforeQuitting()

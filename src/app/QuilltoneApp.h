@@ -15,6 +15,7 @@ class AudioMediator;
 class SoundsPlayer;
 class MainContentComponent;
 class XEventQueueWaker;
+class QuitWaker;
 class KeyboardFocusReturn;
 
 /**
@@ -98,6 +99,7 @@ private:
 
     juce::String language;
     std::unique_ptr<XEventQueueWaker> xEventQueueWaker;
+    std::unique_ptr<QuitWaker> quitWaker;
     std::unique_ptr<juce::ApplicationProperties> properties;
     juce::ApplicationCommandManager commandManager;
     juce::AudioDeviceManager deviceManager;

@@ -17,8 +17,7 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
     // Its JACK outputs are silent while nothing plays.
     JackCapture capture;
     ASSERT_TRUE (program.connectOutputsTo (capture));
-    const int target = (int) (0.3 * capture.getSampleRate());
-    ASSERT_TRUE ([&] { for (int i = 0; i < 200 && capture.getNumRecorded() < target; ++i) program.settle (20); return capture.getNumRecorded() >= target; }());
+    ASSERT_TRUE (capture.recordFor (0.3));
     EXPECT_LT (SignalMeasures::level (capture.copyFrom (0), 0), 1.0e-5);
 
     // The menu bar with its eight menus, and the first menu opened with the pointer.
@@ -63,11 +62,7 @@ TEST (Program, ADrawnGesturePlaysAtOnePitchAndQuittingAsksAboutIt)
     const int from = capture.getNumRecorded();
     program.pressKeys ("space");
     const double rate = capture.getSampleRate();
-
-    for (int i = 0; i < 300 && capture.getNumRecorded() < from + (int) (3.0 * rate); ++i)
-        program.settle (20);
-
-    const auto recorded = capture.copyFrom (from);
+    const auto recorded = capture.recordUntilQuietAfterSound (from, 0.02f, 0.5);
     const auto sounding = SignalMeasures::soundingStretch (recorded, 0, 0.02f);
     ASSERT_GE (sounding.getStart(), 0) << "the drawn gesture reached the program's JACK outputs";
     ASSERT_GT (sounding.getLength(), (int) (0.5 * rate));
@@ -120,4 +115,64 @@ TEST (Program, StartsOnAlsaWhenNoJackServerRuns)
     // Ctrl+C in the terminal ends it cleanly too.
     program.sendSignal (SIGINT);
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (Program, SavingFromTheQuitQuestionQuitsAtOnceWithNoMoreInput)
+{
+    const juce::String saveTitle = "Save Quilltone Project...";
+
+    // A project never saved (Save goes through the chooser), and one with a
+    // file (Save writes it without asking).
+    for (const bool hasFile : { false, true })
+    {
+        SCOPED_TRACE (hasFile ? "a project with a file" : "a project never saved");
+        ProgramUnderTest program;
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+        program.waitForFullSize();
+
+        program.drawWithTheSine ({ { 340, 200 }, { 380, 205 }, { 420, 210 }, { 460, 215 }, { 500, 220 } });
+        const auto projects = [&] { return program.getHome().findChildFiles (juce::File::findFiles, true, "tune.qltxml"); };
+
+        if (hasFile)
+        {
+            program.pressKeys ("ctrl+s");
+            ASSERT_TRUE (program.typeIntoTheChooser (saveTitle, "tune"));
+            program.pressKeys ("Return");
+            ASSERT_TRUE (program.waitForNoWindowTitled (saveTitle, 30000));
+            ASSERT_TRUE (DesktopInput::waitUntil ([&] { return projects().size() == 1; }));
+
+            // More work on top, which only Save from the question keeps.
+            const auto before = program.takeScreenshot();
+            program.drag ({ { 340, 300 }, { 400, 300 }, { 460, 300 } });
+            ASSERT_TRUE (program.waitForChangeIn ({ 336, 296, 128, 8 }, before)) << "the second stroke shows";
+        }
+
+        program.pressKeys ("ctrl+q");
+        const auto question = program.waitForWindowTitled ("Quit Quilltone");
+        ASSERT_NE (question, 0u) << "quitting with unsaved work asks first";
+
+        // Save, Discard and Cancel stand side by side along the box's bottom: Save on the left.
+        const auto box = DesktopInput::getWindowBounds (question);
+        const juce::Point<int> save { box.getCentreX() - 103, box.getBottom() - 38 };
+        DesktopInput::pointAt (save, juce::Rectangle<int> (40, 12).withCentre (save));
+        DesktopInput::click (save);
+
+        if (! hasFile)
+        {
+            ASSERT_TRUE (program.typeIntoTheChooser (saveTitle, "tune")) << "Save asks where to save the project";
+
+            // Return tapped, its release sent with its press: no later key
+            // event reaches the program.
+            DesktopInput::run ({ "xdotool", "key", "Return" });
+        }
+
+        // From here on nobody touches anything: the program goes by itself.
+        EXPECT_EQ (program.waitForExit (8000), 0) << "still running without input after the save; " << program.getErrors();
+        ASSERT_EQ (projects().size(), 1);
+        const auto saved = juce::XmlDocument::parse (projects()[0]);
+        ASSERT_NE (saved, nullptr);
+        ASSERT_NE (saved->getChildByName ("Gestures"), nullptr);
+        EXPECT_EQ (saved->getChildByName ("Gestures")->getNumChildElements(), hasFile ? 2 : 1) << "the save kept all the work";
+    }
 }
