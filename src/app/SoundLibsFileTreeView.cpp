@@ -95,8 +95,11 @@ void SoundLibsFileTreeView::timerCallback()
 
 void SoundLibsFileTreeView::selectionChanged()
 {
-    const auto entry = fileTree.getSelectedFile();
+    chooseEntry (fileTree.getSelectedFile());
+}
 
+void SoundLibsFileTreeView::chooseEntry (const juce::File& entry)
+{
     if (entry == juce::File() || ! entry.exists())
         return;
 

@@ -9,9 +9,10 @@ struct DisplaySettings;
 
 /**
     One sound library of the side bar: the folder of an asset location shown as
-    a tree of folders and files. Selecting an entry makes it the project's
-    selected sound (the pen draws with it, the preview plays it), and an entry
-    dragged out of the tree carries its full path, for the canvases to drop.
+    a tree of folders and files. Selecting or clicking an entry makes it the
+    project's selected sound (the pen draws with it, the preview plays it),
+    and an entry dragged out of the tree carries its full path, for the
+    canvases to drop.
 
     Threads: the folder is scanned on the tree's own "audio file preview"
     thread; everything else, selection included, runs on the message thread.
@@ -49,13 +50,20 @@ public:
         it); false when the tree does not list it (yet). */
     bool selectEntry (const juce::File& entry);
 
+    /** What a click on an entry does, also on the one already highlighted: it
+        becomes the project's selected sound (the pen's and the automata's)
+        and what a drag out of the tree carries. Each library keeps its own
+        highlight, so a click on the highlighted entry of one tab must take
+        the pen back from the sound chosen meanwhile in another. */
+    void chooseEntry (const juce::File& entry);
+
     /** Opens the folder on the tree's first row as soon as the scan has listed
         it (the folder is scanned on another thread); gives up after 10 s. */
     void openFirstRowWhenListed();
 
     //==============================================================================
     void selectionChanged() override;
-    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+    void fileClicked (const juce::File& entry, const juce::MouseEvent&) override { chooseEntry (entry); }
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override {}
 

@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -128,23 +134,21 @@ void pressButton (ProgramUnderTest& program, juce::Point<int> position)
     program.click (position);
 }
 
-/** Waits until the capture holds at least the given number of seconds. */
-bool recordFor (ProgramUnderTest& program, JackCapture& capture, double seconds)
+/** What a wait for sound found, unless the program ended meanwhile. */
+::testing::AssertionResult whileRunning (ProgramUnderTest& program, ::testing::AssertionResult heard)
 {
-    const int target = capture.getNumRecorded() + (int) (seconds * capture.getSampleRate());
+    if (heard && ! program.isRunning())
+        return ::testing::AssertionFailure() << "the program ended";
 
-    for (int i = 0; i < 1000 && capture.getNumRecorded() < target; ++i)
-        program.settle (20);
-
-    return capture.getNumRecorded() >= target;
+    return heard;
 }
 
-/** Waits until the capture, from a sample on, holds a stretch louder than the level (false when none came). */
-bool waitForSound (ProgramUnderTest& program, JackCapture& capture, int from, double minimumLevel)
+/** Waits until the capture, from a sample on, holds a stretch louder than the level. */
+::testing::AssertionResult waitForSound (ProgramUnderTest& program, JackCapture& capture, int from, double minimumLevel)
 {
     const int stretch = (int) (0.1 * capture.getSampleRate());
 
-    return DesktopInput::waitUntil ([&] {
+    return whileRunning (program, capture.waitUntil ([&] {
         const auto take = capture.copyFrom (from);
 
         for (int start = 0; start + stretch <= take.getNumSamples(); start += stretch / 2)
@@ -152,18 +156,19 @@ bool waitForSound (ProgramUnderTest& program, JackCapture& capture, int from, do
                 return true;
 
         return false;
-    }, 300, 20) && program.isRunning();
+    }, 1000, 20));
 }
 
-/** Waits until the last fifth of a second of the capture is silent (false when it stays loud). */
-bool waitForSilence (ProgramUnderTest& program, JackCapture& capture)
+/** Waits until the capture has recorded a silent fifth of a second since the call. */
+::testing::AssertionResult waitForSilence (ProgramUnderTest& program, JackCapture& capture)
 {
     const int stretch = (int) (0.2 * capture.getSampleRate());
+    const int from = capture.getNumRecorded();
 
-    return DesktopInput::waitUntil ([&] {
+    return whileRunning (program, capture.waitUntil ([&] {
         const int recorded = capture.getNumRecorded();
-        return recorded > stretch && SignalMeasures::level (capture.copyFrom (recorded - stretch), 0) < 1.0e-4;
-    }, 300, 20) && program.isRunning();
+        return recorded - stretch >= from && SignalMeasures::level (capture.copyFrom (recorded - stretch), 0) < 1.0e-4;
+    }, 1000, 20));
 }
 
 /** Whether two pictures of the same place show the same pixels. */
@@ -263,7 +268,7 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
 
     program.click (map.soundRow (4));
     program.waitForRowChosen (map.soundRow (4));
-    ASSERT_TRUE (recordFor (program, capture, 0.3));
+    ASSERT_TRUE (capture.recordFor (0.3));
     const int pressed = capture.getNumRecorded();
     const auto beforePlay = program.takeScreenshot();
     pressButton (program, map.playButton());
@@ -271,8 +276,7 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
     program.takeScreenshot (DesktopInput::screenshotFile ("sidebar-preview-playing"));
 
     // It sounds at its note for its three seconds, then stops by itself.
-    ASSERT_TRUE (recordFor (program, capture, 4.0));
-    const auto take = capture.copyFrom (pressed);
+    const auto take = capture.recordUntilQuietAfterSound (pressed, 0.01f, 0.7, 600);
     const double rate = capture.getSampleRate();
     const auto sounding = take.getNumSamples() > 0 ? SignalMeasures::soundingStretch (take, 0, 0.01f) : juce::Range<int>();
     ASSERT_GE (sounding.getStart(), 0) << "the preview sounded";
@@ -284,8 +288,9 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
     // The button came back to "Play" by itself: one more click plays again.
     const int again = capture.getNumRecorded();
     pressButton (program, map.playButton());
-    ASSERT_TRUE (recordFor (program, capture, 1.0));
-    EXPECT_GT (SignalMeasures::level (capture.copyFrom (again), 0), 0.05);
+    const auto replay = capture.recordSound (again, 0.01f, 1.0, 600);
+    ASSERT_GT (replay.getNumSamples(), 0) << "the preview sounded again";
+    EXPECT_GT (SignalMeasures::level (replay, 0), 0.05);
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
@@ -321,7 +326,7 @@ TEST (SideBarProgram, APreviewStoppedByUndoShowsPlayAndOneClickPlaysAgain)
     auto playWithOneClick = [&] {
         const int from = capture.getNumRecorded();
         pressButton (program, map.playButton());
-        const bool sounded = waitForSound (program, capture, from, 0.05);
+        auto sounded = waitForSound (program, capture, from, 0.05);
         program.moveMouse (away);
         return sounded;
     };
@@ -462,5 +467,159 @@ TEST (SideBarProgram, HelpShowsTheInstalledManualInTheWindow)
 
     // The page holds the keyboard focus (for scrolling), so the terminal's Ctrl+C ends the program.
     program.sendSignal (SIGINT);
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+namespace
+{
+/** What a file of /proc holds (they tell no size, so they are read to their end). */
+std::string readProcFile (const juce::String& path)
+{
+    std::ifstream file (path.toStdString(), std::ios::binary);
+    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+}
+
+/** A line of a process's status ("PPid", "State", "ShdPnd"...); empty once it is gone. */
+juce::String processStatus (pid_t process, const juce::String& field)
+{
+    const juce::String status (readProcFile ("/proc/" + juce::String (process) + "/status"));
+    return status.fromFirstOccurrenceOf ("\n" + field + ":", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+/** The process the pages' view runs in, started by the program: 0 while there is none. */
+pid_t findPageViewProcess (pid_t program)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto process = (pid_t) entry.getFile().getFileName().getIntValue();
+
+        if (process > 0 && processStatus (process, "PPid").getIntValue() == program
+            && readProcFile (entry.getFile().getChildFile ("cmdline").getFullPathName()).find ("--juce-gtkwebkitfork-child") != std::string::npos)
+            return process;
+    }
+
+    return 0;
+}
+
+/** Gone, or ended and waiting to be reaped. */
+bool hasEnded (pid_t process)
+{
+    const auto state = processStatus (process, "State");
+    return state.isEmpty() || state.startsWithChar ('Z') || state.startsWithChar ('X');
+}
+} // namespace
+
+TEST (SideBarProgram, ThePagesProcessEndsWithTheProgramHoweverSlowlyItQuitsOrHoweverTheProgramEnds)
+{
+    // Slow to end: the program asks the page's process to quit, sends it
+    // SIGTERM 1.5 s later, and must then end. Killed: the page's process ends too.
+    for (const bool killed : { false, true })
+    {
+        SCOPED_TRACE (killed ? "the program killed" : "the page's process slow to end");
+        ProgramUnderTest program;
+        ASSERT_TRUE (startAndWait (program));
+        pickMenuItem (program, 4, 1);
+
+        pid_t page = 0;
+        ASSERT_TRUE (DesktopInput::waitUntil ([&] { return (page = findPageViewProcess (program.getPid())) > 0; }));
+
+        if (killed)
+        {
+            // Held while the program dies, however far it got in starting.
+            ::kill (page, SIGSTOP);
+            program.kill();
+            ::kill (page, SIGCONT);
+        }
+        else
+        {
+            // Stopped, it cannot end before the program's SIGTERM comes (bit 15 of its pending signals).
+            ::kill (page, SIGSTOP);
+            program.sendSignal (SIGINT);
+            const bool terminated = DesktopInput::waitUntil ([&] {
+                return (processStatus (page, "ShdPnd").getHexValue64() & (1 << (SIGTERM - 1))) != 0;
+            });
+            ::kill (page, SIGCONT);
+            ASSERT_TRUE (terminated) << "the program sent the page's process SIGTERM";
+            EXPECT_EQ (program.waitForExit (15000), 0) << "the program ended";
+        }
+
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return hasEnded (page); })) << "the page's process ended";
+
+        if (! hasEnded (page))
+            ::kill (page, SIGKILL);
+    }
+}
+
+TEST (SideBarProgram, EveryClickOnASoundMakesItThePensAlsoWhenItIsStillHighlighted)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAndWait (program)) << program.getErrors();
+    const SideBarMap map (program.getWindowBounds());
+    ASSERT_EQ (map.soundRowName (4), "Flute A4.wav");
+
+    // The rows lie at the same places in each library: the synthesis
+    // library's third row is the sine, the sound library's fourth the flute.
+    const auto sineRow = map.soundRow (3), fluteRow = map.soundRow (4);
+    const juce::Point<int> pen { 237, 58 };
+
+    const auto showTab = [&] (int tab, juce::Point<int> row) {
+        const auto before = program.takeScreenshot();
+        program.click (map.tab (tab));
+        return program.waitForRowListed (row, before);
+    };
+
+    const auto drawAt = [&] (int x, int y) {
+        const auto before = program.takeScreenshot();
+        program.drag ({ { x, y }, { x + 40, y }, { x + 80, y }, { x + 120, y } });
+        return program.waitForChangeIn ({ x - 4, y - 4, 128, 8 }, before);
+    };
+
+    // Synthesis: the sine, then the pen; a first stroke.
+    program.chooseTheSineAndThePen ([&] { program.click (map.tab (1)); }, sineRow, pen);
+    ASSERT_TRUE (drawAt (340, 200));
+
+    // Sounds: the flute; a second stroke.
+    ASSERT_TRUE (showTab (0, fluteRow));
+    program.click (fluteRow);
+    ASSERT_TRUE (program.waitForRowChosen (fluteRow));
+    ASSERT_TRUE (drawAt (500, 250));
+
+    // Synthesis again: the sine still shows highlighted there, and a click on
+    // it takes the pen back; a third stroke.
+    ASSERT_TRUE (showTab (1, sineRow));
+    ASSERT_TRUE (program.waitForRowChosen (sineRow)) << "the tab kept its highlight";
+    program.click (sineRow);
+    ASSERT_TRUE (drawAt (660, 300));
+
+    // The saved project tells each gesture's sound, in the order drawn.
+    const juce::String saveTitle = "Save Quilltone Project...";
+    program.pressKeys ("ctrl+s");
+    ASSERT_TRUE (program.typeIntoTheChooser (saveTitle, "pens"));
+    program.pressKeys ("Return");
+    juce::Array<juce::File> saved;
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] {
+        saved = program.getHome().findChildFiles (juce::File::findFiles, true, "pens.qltxml");
+        return saved.size() == 1;
+    }));
+
+    const auto xml = juce::XmlDocument::parse (saved[0]);
+    ASSERT_NE (xml, nullptr);
+    const auto* gestures = xml->getChildByName ("Gestures");
+    ASSERT_NE (gestures, nullptr);
+
+    std::vector<std::pair<double, juce::String>> sounds;
+
+    for (auto* gesture : gestures->getChildIterator())
+        sounds.emplace_back (gesture->getDoubleAttribute ("CueTime"), gesture->getStringAttribute ("OriginalFile"));
+
+    std::sort (sounds.begin(), sounds.end());
+    juce::StringArray drawnWith;
+
+    for (auto& sound : sounds)
+        drawnWith.add (sound.second);
+
+    EXPECT_EQ (drawnWith.joinIntoString (", "), "Basic/Sine.txt, Instruments/Flute A4.wav, Basic/Sine.txt");
+
+    program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
 }

@@ -207,6 +207,42 @@ TEST_F (SideBarTest, SelectingAnEntrySetsThePenSoundAndTheDragDescription)
     }
 }
 
+TEST_F (SideBarTest, AClickOnTheEntryStillHighlightedInItsLibraryTakesThePenBack)
+{
+    const auto sine = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
+    const auto tone = factory ("Tones/Tone A4.wav");
+    const auto recording = QltAssetManager::getRecordedSoundsDirectory().getChildFile ("Snd.wav");
+
+    // A click as the tree reports it to its listeners.
+    const auto clickOn = [&] (SideBar::Tab tab, const juce::File& entry) {
+        auto& tree = sideBar->getTree (tab).getFileTree();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                                      1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &tree, &tree, now, {}, now, 1, false);
+        tree.sendMouseClickMessage (entry, click);
+    };
+
+    // Each library highlights its own entry; the last chosen is the pen's.
+    const struct { SideBar::Tab highlightedTab; juce::File highlighted; SideBar::Tab otherTab; juce::File other; AssetReference sound; } cases[] = {
+        { SideBar::synthesisTab, sine, SideBar::soundsTab, tone, { "Basic/Sine.txt", QltAssetManager::SynthesisLib } },
+        { SideBar::soundsTab, tone, SideBar::recordingsTab, recording, { "Tones/Tone A4.wav", QltAssetManager::FactorySounds } },
+        { SideBar::synthesisTab, sine, SideBar::recordingsTab, recording, { "Basic/Sine.txt", QltAssetManager::SynthesisLib } },
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (select (c.highlightedTab, c.highlighted));
+        ASSERT_TRUE (select (c.otherTab, c.other));
+        ASSERT_NE (mediator->getSelectedSound(), c.sound);
+
+        clickOn (c.highlightedTab, c.highlighted);
+        EXPECT_EQ (mediator->getSelectedSound().path, c.sound.path);
+        EXPECT_EQ (mediator->getSelectedSound().location, c.sound.location) << c.sound.path;
+        EXPECT_EQ (sideBar->getTree (c.highlightedTab).getFileTree().getSelectedFile(), c.highlighted);
+        EXPECT_EQ (sideBar->getTree (c.otherTab).getFileTree().getSelectedFile(), c.other) << "the other library keeps its highlight";
+    }
+}
+
 TEST_F (SideBarTest, ThePenLibrariesOpenTheirFirstFolder)
 {
     for (auto tab : { SideBar::soundsTab, SideBar::synthesisTab })
