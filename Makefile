@@ -52,8 +52,10 @@ $(RELEASE_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what runs under the sanitizers: the unit tests and the application's
+# in-process windowed tests.
 asan-build: deps $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests $(ASAN_WINDOWED_TARGETS)
 
 tsan-build: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
@@ -69,14 +71,16 @@ run: build
 TSAN_SUBSYSTEMS := test_engine test_trackgraph
 # The whole program's start-up and shut-down (windows, audio device) also run
 # under AddressSanitizer: the application's in-process windowed tests.
-ASAN_WINDOWED_TESTS := ^test_app_(gui|jack)\.
+ASAN_WINDOWED_TARGETS := test_app_gui test_app_jack
+# The unit tests (test_<subsystem>) and those, in one run: the windowed ones
+# hold the display one at a time while the unit tests use the other cores.
+ASAN_TESTS := ^test_[a-z]+\.|^test_app_(gui|jack)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp"
 
 test: build release-unit-build asan-build tsan-engine-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -L unit
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_WINDOWED_TESTS)'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack' \
 	    -R '^($(subst $() ,|,$(TSAN_SUBSYSTEMS)))\.'
 
@@ -91,8 +95,7 @@ unit-test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 asan-test: asan-build
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_WINDOWED_TESTS)'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
 release-test: build release-unit-build
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -L unit
