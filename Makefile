@@ -1,11 +1,10 @@
 # Quilltone: make run | make test | make bench
 #   BUILD=<folder>  build folder (default: build); the sanitizer builds go to <folder>-asan and
-#                   <folder>-tsan, the Release build of the unit tests to <folder>-release
+#                   <folder>-tsan
 
 BUILD      ?= build
 ASAN_BUILD ?= $(BUILD)-asan
 TSAN_BUILD ?= $(BUILD)-tsan
-RELEASE_BUILD ?= $(BUILD)-release
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  ?= -G Ninja
 
@@ -15,16 +14,18 @@ export CCACHE_SLOPPINESS := time_macros,pch_defines,include_file_mtime,include_f
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := 1
 
-.PHONY: all deps build asan-build tsan-build tsan-engine-build release-unit-build run test unit-test asan-test tsan-test \
-        release-test bench clean
+.PHONY: all deps build asan-build tsan-build tsan-engine-build run test unit-test asan-test tsan-test \
+        bench clean
 
 all: build
 
 deps:
 	@./scripts/install-deps.sh
 
+# The program as a packager builds it (Release, -O3): what runs and what is
+# tested are the same code, and the tests see what optimisation can expose.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
 # The sanitizer builds keep line tables only (-g1): their reports still name
 # files and lines, and they compile a good deal faster.
@@ -42,13 +43,6 @@ $(TSAN_BUILD)/build.ninja:
 	    -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
 	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
 
-# The unit tests as a packager builds the program (Release, -O3): only the
-# unit-test binaries, with the normal build's plug-ins.
-$(RELEASE_BUILD)/build.ninja:
-	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	    -DQUILLTONE_BUILD_PLUGINS=OFF -DQUILLTONE_BUILD_BENCHMARKS=OFF -DQUILLTONE_BUILD_APP=OFF \
-	    -DQUILLTONE_TEST_PLUGIN_DIR=$(abspath $(BUILD))/share/quilltone/CompiledPlugins
-
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -64,10 +58,10 @@ run: build
 	@./scripts/run.sh $(BUILD)/bin/quilltone
 
 # Every test of the normal build (windows under Xvfb, live audio on a JACK dummy
-# server, both started by the tests' fixtures), then the unit tests again in a
-# Release build (what optimisation can expose), under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the audio engine's and track graphs' tests
-# (where the audio thread meets the message thread) under ThreadSanitizer.
+# server, both started by the tests' fixtures), then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the audio engine's and
+# track graphs' tests (where the audio thread meets the message thread) under
+# ThreadSanitizer.
 TSAN_SUBSYSTEMS := test_engine test_trackgraph
 # The whole program's start-up and shut-down (windows, audio device) also run
 # under AddressSanitizer: the application's in-process windowed tests.
@@ -77,15 +71,11 @@ ASAN_WINDOWED_TARGETS := test_app_gui test_app_jack
 ASAN_TESTS := ^test_[a-z]+\.|^test_app_(gui|jack)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp"
 
-test: build release-unit-build asan-build tsan-engine-build
+test: build asan-build tsan-engine-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -L unit
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack' \
 	    -R '^($(subst $() ,|,$(TSAN_SUBSYSTEMS)))\.'
-
-release-unit-build: deps $(RELEASE_BUILD)/build.ninja
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target unit_tests
 
 tsan-engine-build: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_SUBSYSTEMS)
@@ -97,9 +87,6 @@ unit-test: build
 asan-test: asan-build
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
-release-test: build release-unit-build
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -L unit
-
 # The unit tests under ThreadSanitizer (the concurrency stress tests are the point).
 tsan-test: tsan-build
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'gui|jack'
@@ -109,4 +96,4 @@ bench: deps $(BUILD)/build.ninja
 	@./scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
