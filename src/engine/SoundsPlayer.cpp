@@ -177,17 +177,22 @@ void SoundsPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& region
 {
     const RenderFence::ScopedRead deviceBlock (deviceFence);
 
-    // While the piece is rendered to a file, the file renderer alone runs the graphs.
-    if (state.load() == exporting)
+    // While the piece is rendered to a file, the file renderer alone runs the
+    // graphs. The block keeps the state it began in: a rendering that starts
+    // meanwhile waits for it (deviceFence) and must not find the voices moved
+    // by a device block that took itself for the rendering.
+    const int current = state.load();
+
+    if (current == exporting)
     {
         region.clearActiveBufferRegion();
         return;
     }
 
-    renderRegion (region);
+    renderRegion (region, current);
 }
 
-void SoundsPlayer::renderRegion (const juce::AudioSourceChannelInfo& region)
+void SoundsPlayer::renderRegion (const juce::AudioSourceChannelInfo& region, int current)
 {
     auto& output = *region.buffer;
     const int numChannels = output.getNumChannels();
@@ -203,7 +208,7 @@ void SoundsPlayer::renderRegion (const juce::AudioSourceChannelInfo& region)
     {
         const int length = juce::jmin (stepLength, region.numSamples - done);
         const int start = region.startSample + done;
-        renderStep (length);
+        renderStep (length, current);
 
         if (numChannels == 1)
         {
@@ -225,10 +230,9 @@ void SoundsPlayer::renderRegion (const juce::AudioSourceChannelInfo& region)
     }
 }
 
-void SoundsPlayer::renderStep (int numSamples)
+void SoundsPlayer::renderStep (int numSamples, int current)
 {
     renderBuffer.clear (0, numSamples);
-    const int current = state.load();
 
     if (current == tone)
     {
@@ -768,7 +772,7 @@ juce::Result SoundsPlayer::renderToFile (const juce::File& file, float startSeco
 
     while (endSample > (double) playhead.load())
     {
-        renderRegion (juce::AudioSourceChannelInfo (&buffer, 0, block));
+        renderRegion (juce::AudioSourceChannelInfo (&buffer, 0, block), exporting);
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, block))
             return fail (TRANS ("writing the file failed (is the disk full?)."));

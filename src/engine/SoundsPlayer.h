@@ -287,11 +287,12 @@ public:
     bool perform (const InvocationInfo& info) override;
 
 private:
-    /** Renders the region in steps of at most the prepared block size. */
-    void renderRegion (const juce::AudioSourceChannelInfo& region);
+    /** Renders the region in steps of at most the prepared block size, in the
+        state the caller read once for the whole region. */
+    void renderRegion (const juce::AudioSourceChannelInfo& region, int current);
 
-    /** One step of the transport into the first numSamples of renderBuffer. */
-    void renderStep (int numSamples);
+    /** One step of the transport, in that state, into the first numSamples of renderBuffer. */
+    void renderStep (int numSamples, int current);
 
     using VoiceList = RealtimeList<GestureAudioSource, VoiceTimeIndex>;
     using TrackList = RealtimeList<AudioTrackGraph>;
