@@ -6,6 +6,7 @@
 #include "DesktopInput.h"
 #include "JackCapture.h"
 #include "MessagePump.h"
+#include "ProcessFiles.h"
 #include "ProgramUnderTest.h"
 #include "SignalMeasures.h"
 #include "TestApplication.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -472,40 +471,10 @@ TEST (SideBarProgram, HelpShowsTheInstalledManualInTheWindow)
 
 namespace
 {
-/** What a file of /proc holds (they tell no size, so they are read to their end). */
-std::string readProcFile (const juce::String& path)
-{
-    std::ifstream file (path.toStdString(), std::ios::binary);
-    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
-}
-
-/** A line of a process's status ("PPid", "State", "ShdPnd"...); empty once it is gone. */
-juce::String processStatus (pid_t process, const juce::String& field)
-{
-    const juce::String status (readProcFile ("/proc/" + juce::String (process) + "/status"));
-    return status.fromFirstOccurrenceOf ("\n" + field + ":", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
-}
-
 /** The process the pages' view runs in, started by the program: 0 while there is none. */
 pid_t findPageViewProcess (pid_t program)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto process = (pid_t) entry.getFile().getFileName().getIntValue();
-
-        if (process > 0 && processStatus (process, "PPid").getIntValue() == program
-            && readProcFile (entry.getFile().getChildFile ("cmdline").getFullPathName()).find ("--juce-gtkwebkitfork-child") != std::string::npos)
-            return process;
-    }
-
-    return 0;
-}
-
-/** Gone, or ended and waiting to be reaped. */
-bool hasEnded (pid_t process)
-{
-    const auto state = processStatus (process, "State");
-    return state.isEmpty() || state.startsWithChar ('Z') || state.startsWithChar ('X');
+    return ProcessFiles::findChild (program, "--juce-gtkwebkitfork-child");
 }
 } // namespace
 
@@ -536,16 +505,16 @@ TEST (SideBarProgram, ThePagesProcessEndsWithTheProgramHoweverSlowlyItQuitsOrHow
             ::kill (page, SIGSTOP);
             program.sendSignal (SIGINT);
             const bool terminated = DesktopInput::waitUntil ([&] {
-                return (processStatus (page, "ShdPnd").getHexValue64() & (1 << (SIGTERM - 1))) != 0;
+                return (ProcessFiles::status (page, "ShdPnd").getHexValue64() & (1 << (SIGTERM - 1))) != 0;
             });
             ::kill (page, SIGCONT);
             ASSERT_TRUE (terminated) << "the program sent the page's process SIGTERM";
             EXPECT_EQ (program.waitForExit (15000), 0) << "the program ended";
         }
 
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return hasEnded (page); })) << "the page's process ended";
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return ProcessFiles::hasEnded (page); })) << "the page's process ended";
 
-        if (! hasEnded (page))
+        if (! ProcessFiles::hasEnded (page))
             ::kill (page, SIGKILL);
     }
 }

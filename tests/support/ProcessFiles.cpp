@@ -1,0 +1,88 @@
+#include "ProcessFiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ProcessFiles
+{
+std::string readToEnd (int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor, buffer, sizeof (buffer));
+
+        if (got > 0)
+            text.append (buffer, (size_t) got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            return text;
+    }
+}
+
+std::string read (const juce::String& path)
+{
+    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return {};
+
+    auto text = readToEnd (descriptor);
+    ::close (descriptor);
+    return text;
+}
+
+juce::String status (pid_t process, const juce::String& field)
+{
+    const juce::String text (read ("/proc/" + juce::String (process) + "/status"));
+    return text.fromFirstOccurrenceOf ("\n" + field + ":", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+bool hasEnded (pid_t process)
+{
+    const auto state = status (process, "State");
+    return state.isEmpty() || state.startsWithChar ('Z') || state.startsWithChar ('X');
+}
+
+pid_t findChild (pid_t parent, const juce::String& argument)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto process = (pid_t) entry.getFile().getFileName().getIntValue();
+
+        if (process > 0 && status (process, "PPid").getIntValue() == parent
+            && read (entry.getFile().getChildFile ("cmdline").getFullPathName()).find (argument.toStdString()) != std::string::npos)
+            return process;
+    }
+
+    return 0;
+}
+
+juce::String threadStates (pid_t process, const juce::String& threadName)
+{
+    juce::String states;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (process) + "/task"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        const auto task = entry.getFile();
+
+        if (juce::String (read (task.getChildFile ("comm").getFullPathName())).trim() != threadName)
+            continue;
+
+        // The state follows the name, which is in brackets and may hold any character.
+        const juce::String stat (read (task.getChildFile ("stat").getFullPathName()));
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+
+        if (state.isNotEmpty())
+            states << state.substring (0, 1);
+    }
+
+    return states;
+}
+} // namespace ProcessFiles
