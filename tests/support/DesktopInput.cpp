@@ -69,13 +69,14 @@ void doubleClick (juce::Point<int> at, int button)
     moveMouse (at);
     pause (30);
 
-    for (int i = 0; i < 2; ++i)
-    {
-        run ({ "xdotool", "mousedown", number (button) });
-        pause (30);
-        run ({ "xdotool", "mouseup", number (button) });
-        pause (30);
-    }
+    // The second press counts only within the double-click time (400 ms) of
+    // the first, by the display's clock: all four events come from one
+    // command, whose own pauses keep them apart, since starting a command
+    // each may take longer than that on a loaded machine.
+    const auto b = number (button);
+    run ({ "xdotool", "mousedown", b, "sleep", "0.03", "mouseup", b, "sleep", "0.06",
+           "mousedown", b, "sleep", "0.03", "mouseup", b });
+    pause (30);
 }
 
 void drag (const std::vector<juce::Point<int>>& path, int button, const std::function<bool()>& holdUntil)
@@ -118,9 +119,10 @@ void pressKeys (const juce::String& keys)
 
     for (auto& stroke : strokes)
     {
-        run ({ "xdotool", "keydown", "--clearmodifiers", stroke });
-        pause (30);
-        run ({ "xdotool", "keyup", stroke });
+        // Down and up from one command, a short while apart: a key held down
+        // for longer than the display's repeat delay (660 ms) repeats, and
+        // starting a command each may take that long on a loaded machine.
+        run ({ "xdotool", "keydown", "--clearmodifiers", stroke, "sleep", "0.03", "keyup", stroke });
         pause (30);
     }
 }
