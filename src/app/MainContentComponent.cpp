@@ -717,33 +717,28 @@ void MainContentComponent::showPage (const juce::String& address)
 
 void MainContentComponent::closeWebBrowser()
 {
-    // The page goes, the view stays: the framework's embedding of the view
-    // posts itself callbacks that may still be on their way after a
-    // deletion, and would then reach a deleted view. The next page shows
-    // it again; it is deleted before quitting (deletePageView).
     if (webBrowser != nullptr)
-        webBrowser->setVisible (false);
+    {
+        const bool keysWereOnThePage = webBrowser->hasKeyboardFocus (true);
+
+        // Off the window at once: the page's own window goes off the screen
+        // with it, and the canvas shows. The view goes once it can (see
+        // ClosingPageViews); the next page comes in a new one.
+        removeChildComponent (webBrowser.get());
+        closingPageViews.add (std::move (webBrowser));
+
+        // The keys the page held come back to the main window's commands.
+        if (keysWereOnThePage && isShowing())
+            grabKeyboardFocus();
+    }
 
     resized();
 }
 
-void MainContentComponent::deletePageView()
+void MainContentComponent::closePageViews (std::function<void()> whenGone)
 {
-    if (webBrowser == nullptr)
-        return;
-
-    webBrowser->startClosing();
-    resized();
-
-    // A page process that never answers sends no event either: the view can
-    // go then too.
-    auto& messages = *juce::MessageManager::getInstance();
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! webBrowser->hasLastPageCome() && juce::Time::getMillisecondCounter() < deadline)
-        messages.runDispatchLoopUntil (10);
-
-    webBrowser = nullptr;
+    closeWebBrowser();
+    closingPageViews.callWhenEmpty (std::move (whenGone));
 }
 
 //==============================================================================

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AvailablePluginListWindow.h"
+#include "app/ClosingPageViews.h"
 #include "app/FileBrowserLookAndFeel.h"
 #include "app/FileDialogs.h"
 #include "app/LanguageSettingsWindow.h"
+#include "app/PageView.h"
 #include "app/QltcToolbar.h"
 #include "app/SettingsGUIWindow.h"
 #include "app/SettingsWindow.h"
@@ -17,6 +19,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <memory>
 
 class AudioMediator;
@@ -206,12 +209,15 @@ public:
     juce::DocumentWindow* getPluginListWindow() const noexcept { return pluginListWindow.get(); }
     juce::WebBrowserComponent* getWebBrowser() const noexcept { return webBrowser.get(); }
 
-    /** Deletes the help and about pages' view once no page event can come to
-        it any more, handling messages meanwhile (at most ten seconds, for a
-        page process that does not answer). Called before the application
-        quits: from then on the framework drops such events, and a deletion
-        that waits for one would wait for ever. */
-    void deletePageView();
+    /** Closes the page showing, if any, and calls back once every page view
+        has gone (at once when none is left). The application quits only
+        then: from the quit on, the framework drops the page events that a
+        view still closing may wait for, and its deletion would wait for ever.
+        Nothing waits meanwhile. */
+    void closePageViews (std::function<void()> whenGone);
+
+    /** True while a closed page's view is still on its way out. */
+    bool arePageViewsClosing() const noexcept { return ! closingPageViews.isEmpty(); }
 
     SettingsWindow& getAutomataWindow() noexcept { return automataWindow; }
     LanguageSettingsWindow& getLanguageWindow() noexcept { return languageWindow; }
@@ -261,57 +267,8 @@ private:
     std::unique_ptr<QltcToolbar> toolbar;
     juce::File recordingFile;
     std::unique_ptr<DisplayArea> displayArea;
-    /** The help and about pages' view. The framework's view hands each page
-        event from a thread of its own to the message thread and holds that
-        thread until the event is handled; deleting the view stops that thread
-        and waits for it, so an event that comes just before the deletion
-        leaves both waiting for each other for ever. The page process handles
-        requests in order and sends nothing once a page has come: so before it
-        goes, the view asks for a last page of its own, and the deletion waits
-        until that page has come. Message thread only. */
-    class PageView : public juce::WebBrowserComponent
-    {
-    public:
-        PageView() : juce::WebBrowserComponent (Options {}) {}
-
-        void showPage (const juce::String& address)
-        {
-            // A page asked for after the last one would send events after it.
-            if (! closing)
-                goToURL (address);
-        }
-
-        /** Asks for the last page. Without a page process (the web view is
-            not available, or its process did not start) nothing will come. */
-        void startClosing()
-        {
-            closing = true;
-            setVisible (false);
-
-            if (getNumChildComponents() == 0)
-                lastPageCame = true;
-            else
-                goToURL (lastPageAddress);
-        }
-
-        bool hasLastPageCome() const noexcept { return lastPageCame; }
-
-        void pageFinishedLoading (const juce::String& address) override
-        {
-            if (closing && address == lastPageAddress)
-                lastPageCame = true;
-        }
-
-        // The framework loads a page with the error's text: not after the last page.
-        bool pageLoadHadNetworkError (const juce::String&) override { return ! closing; }
-
-    private:
-        static constexpr const char* lastPageAddress = "data:text/plain,";
-        bool closing = false;
-        bool lastPageCame = false;
-    };
-
-    std::unique_ptr<PageView> webBrowser;
+    std::unique_ptr<PageView> webBrowser;      // the page showing, made on first use
+    ClosingPageViews closingPageViews;         // closed pages on their way out
     std::unique_ptr<SettingsGUI> settingsGUI;                   // a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
     std::unique_ptr<AudioRecorder> recorder;                    // only while recording

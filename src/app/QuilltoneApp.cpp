@@ -104,6 +104,11 @@ void QuilltoneApp::shutdown()
 
 void QuilltoneApp::systemRequestedQuit()
 {
+    // Asked again while quitting (the close button pressed twice, Ctrl+Q
+    // pressed again while the pages close): the program is on its way out.
+    if (quitting)
+        return;
+
     if (mediator != nullptr && mainWindow != nullptr && mediator->hasUnsavedChanges())
         askBeforeQuitting();
     else
@@ -112,16 +117,24 @@ void QuilltoneApp::systemRequestedQuit()
 
 void QuilltoneApp::closePagesAndQuit()
 {
-    if (mainWindow != nullptr)
-        if (auto* content = mainWindow->getMainContent())
-            content->deletePageView();
+    if (quitting)
+        return;
+
+    quitting = true;
 
     // A quit asked for after a modal loop (the save chooser of the quit
     // question) must not wait for the next pointer move: see QuitWaker.
-    if (quitWaker != nullptr)
-        quitWaker->quit();
+    const auto quitNow = [this] {
+        if (quitWaker != nullptr)
+            quitWaker->quit();
+        else
+            quit();
+    };
+
+    if (auto* content = getMainContent())
+        content->closePageViews (quitNow);
     else
-        quit();
+        quitNow();
 }
 
 void QuilltoneApp::askBeforeQuitting()

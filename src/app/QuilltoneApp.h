@@ -52,9 +52,13 @@ public:
         first whether to save it, discard the changes or go on working. */
     void systemRequestedQuit() override;
 
-    /** Quits once the help and about pages' view is gone (see
-        MainContentComponent::deletePageView): every way out goes through here. */
+    /** Quits once the help and about pages' views are gone (see
+        MainContentComponent::closePageViews): every way out goes through
+        here, once; what asks to quit again meanwhile changes nothing. */
     void closePagesAndQuit();
+
+    /** True from the first request to quit that is not answered by a question. */
+    bool isQuitting() const noexcept { return quitting; }
 
     /** Opens the project file the command line names. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
@@ -111,6 +115,7 @@ private:
 
     mutable std::optional<bool> touchScreen;
     bool askingBeforeQuitting = false;
+    bool quitting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuilltoneApp)
 };

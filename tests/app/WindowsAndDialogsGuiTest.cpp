@@ -5,6 +5,8 @@
 #include "canvas/SettingsGUI.h"
 #include "trackgraph/PluginCrashRecord.h"
 
+#include "ProcessFiles.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -279,54 +281,71 @@ TEST_F (RunningApp, EveryCommandStopsThePreviewFirst)
     }
 }
 
-TEST_F (RunningApp, AClosedPageGoesAndTheNextOneComesBackInTheSameView)
+namespace
+{
+/** The scheduling states of the framework's page threads ("Webview"), one
+    letter a thread: empty once no page view is left. */
+juce::String pageThreadStates()
+{
+    return ProcessFiles::threadStates (getpid(), "Webview");
+}
+} // namespace
+
+TEST_F (RunningApp, AClosedPageGoesWithItsThreadAndTheKeysComeBackToTheWindow)
 {
     setenv ("XDG_SESSION_TYPE", "x11", 1);
-    invoke (AppCommands::showHelp);
-    auto* view = content.getWebBrowser();
-    ASSERT_NE (view, nullptr);
 
-    // Another toolbar button closes the page at once (the framework may still
-    // be sending the view its own callbacks); the next page comes back in it,
-    // and a side-bar command brings the side bar back.
-    content.closeWebBrowser();
-    EXPECT_FALSE (view->isVisible());
-    invoke (AppCommands::showAbout);
-    EXPECT_EQ (content.getWebBrowser(), view);
-    EXPECT_TRUE (view->isVisible());
+    for (auto show : { &MainContentComponent::showHelp, &MainContentComponent::showAbout })
+    {
+        (content.*show)();
+        juce::Component::SafePointer<juce::Component> view (content.getWebBrowser());
+        ASSERT_NE (view, nullptr);
+        EXPECT_TRUE (view->isShowing());
+        EXPECT_TRUE (view->hasKeyboardFocus (true)) << "the page takes the keys, for scrolling";
+        ASSERT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates().isNotEmpty(); }));
+
+        // Another toolbar button closes the page: the view is off the window
+        // at once, the keys are the window's again, and the view goes, with
+        // its page thread, without anything waiting for it.
+        content.closeWebBrowser();
+        EXPECT_EQ (content.getWebBrowser(), nullptr);
+        EXPECT_TRUE (view == nullptr || ! view->isShowing());
+        EXPECT_TRUE (content.hasKeyboardFocus (true));
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return view == nullptr && ! content.arePageViewsClosing(); }))
+            << "the closed view has gone";
+        EXPECT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates().isEmpty(); })) << pageThreadStates();
+    }
+
+    // The next page comes in a view of its own; a side-bar command brings the side bar back.
+    invoke (AppCommands::showHelp);
+    ASSERT_NE (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (content.getWebBrowser()->isShowing());
     invoke (AppCommands::showSoundsLibrary);
     EXPECT_TRUE (content.isSideBarVisible());
 
-    // Quitting right after a page was asked for: the view goes once the page
-    // has come, instead of waiting for ever for an event the quit would drop.
-    invoke (AppCommands::showHelp);
-    content.deletePageView();
-    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    // Quitting right after a page was asked for: the views go once their
+    // last page has come, and only then is the quit called for, instead of
+    // waiting for ever for an event the quit would drop.
     invoke (AppCommands::showAbout);
-    ASSERT_NE (content.getWebBrowser(), nullptr);
-    EXPECT_TRUE (content.getWebBrowser()->isVisible());
+    bool gone = false;
+    content.closePageViews ([&gone] { gone = true; });
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return gone; }));
+    EXPECT_FALSE (content.arePageViewsClosing());
+
+    // With no view left, at once.
+    bool again = false;
+    content.closePageViews ([&again] { again = true; });
+    EXPECT_TRUE (again);
 }
 
 namespace
 {
-/** The state of the framework's page thread (named "Webview"), or 0 when no
-    page view runs one. That thread only sleeps ('S') while a page event it
-    handed over waits for the message thread: otherwise it polls its pipe
-    without pause. */
-char pageThreadState()
-{
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == "Webview")
-            return task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim()[0];
-
-    return 0;
-}
-
 /** A message thread as slow as on a loaded machine, where the page process's
     events come while it is busy elsewhere. A step of its own runs in every
     round of the message loop, after the round's messages: while a page view
-    lives, it waits for the page's next event and stays busy a while longer,
-    so that the event is still waiting when the round ends. */
+    lives, it stays busy a while, so that an event the page sends meanwhile
+    is still waiting when the round ends. */
 class SlowMessageThread
 {
 public:
@@ -347,13 +366,7 @@ public:
 private:
     static void busyStep()
     {
-        if (pageThreadState() == 0)
-            return;
-
-        for (int i = 0; i < 100 && pageThreadState() != 'S'; ++i)
-            juce::Thread::sleep (10);
-
-        if (pageThreadState() == 'S')
+        if (pageThreadStates().isNotEmpty())
             juce::Thread::sleep (100);
     }
 
@@ -415,8 +428,10 @@ TEST_F (RunningApp, APageViewGoesWhileItsPageStillSendsEventsToASlowMessageThrea
         ASSERT_NE (content.getWebBrowser(), nullptr);
 
         FailIfStuck deadline ("deleting the page view", 60);
-        content.deletePageView();
+        bool gone = false;
+        content.closePageViews ([&gone] { gone = true; });
         EXPECT_EQ (content.getWebBrowser(), nullptr);
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return gone; }, 600));
     }
 }
 
