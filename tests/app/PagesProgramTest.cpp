@@ -99,6 +99,10 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
         const auto pageProcess = pageProcessOf (program);
         EXPECT_GT (pageProcess, 0);
 
+        // With the page up and nothing to do, its thread in the program sleeps.
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program) == "S"; }))
+            << "the page thread's states: " << pageThreadsOf (program);
+
         program.click (map.button (c.close));
         const auto closed = program.waitForScreenshot ([&] (const juce::Image& shot) { return showsCanvas (shot, map); },
                                                        DesktopInput::screenshotFile (juce::String ("page-closed-") + c.page));

@@ -2,6 +2,7 @@
 
 #include "app/AvailablePluginListWindow.h"
 #include "app/KeyboardFocusReturn.h"
+#include "app/PageViewThread.h"
 #include "canvas/SettingsGUI.h"
 #include "trackgraph/PluginCrashRecord.h"
 
@@ -287,7 +288,7 @@ namespace
     letter a thread: empty once no page view is left. */
 juce::String pageThreadStates()
 {
-    return ProcessFiles::threadStates (getpid(), "Webview");
+    return ProcessFiles::threadStates (getpid(), PageViewThread::name);
 }
 } // namespace
 
@@ -303,6 +304,11 @@ TEST_F (RunningApp, AClosedPageGoesWithItsThreadAndTheKeysComeBackToTheWindow)
         EXPECT_TRUE (view->isShowing());
         EXPECT_TRUE (view->hasKeyboardFocus (true)) << "the page takes the keys, for scrolling";
         ASSERT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates().isNotEmpty(); }));
+
+        // While the page shows, its thread sleeps until the page process
+        // sends something: the program idles.
+        EXPECT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates() == "S"; }))
+            << "the page thread's states: " << pageThreadStates();
 
         // Another toolbar button closes the page: the view is off the window
         // at once, the keys are the window's again, and the view goes, with
