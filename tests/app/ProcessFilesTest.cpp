@@ -51,7 +51,7 @@ TEST (ProcessFiles, TellsOfALiveProcessItsStateItsChildrenAndItsThreads)
 
     if (child == 0)
     {
-        execl ("/bin/sleep", "sleep", "30", "quilltone-process-files-test", (char*) nullptr);
+        execl ("/bin/sleep", "quilltone-process-files-test", "30", (char*) nullptr);
         _exit (1);
     }
 
