@@ -437,7 +437,7 @@ juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescri
     for (auto* name : { compiledGainPluginFile, compiledPanPluginFile })
         scanCompiledPlugin (name);
 
-    return InstalledPluginFinder::find (stored, getKnownPlugins()).value_or (stored);
+    return InstalledPluginFinder (getKnownPlugins()).find (stored).value_or (stored);
 }
 
 //==============================================================================

@@ -1,41 +1,49 @@
 #include "trackgraph/InstalledPluginFinder.h"
 #include "trackgraph/LadspaPluginIndex.h"
 
-bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& known,
-                                          bool mayOpenLibrary)
+InstalledPluginFinder::InstalledPluginFinder (const juce::KnownPluginList& k)
+    : known (k)
 {
-    if (known.pluginFormatName != stored.pluginFormatName)
-        return false;
-
-    // An instance of a LADSPA plug-in calls itself by its label, a scan lists
-    // it by its full name: the library says whether both are the same plug-in.
-    if (stored.pluginFormatName == "LADSPA")
-        return mayOpenLibrary
-            && LadspaPluginIndex::findPosition (juce::File (known.fileOrIdentifier), (unsigned long) (juce::uint32) stored.uniqueId,
-                                                stored.name) == known.uniqueId;
-
-    return known.name == stored.name && known.uniqueId == stored.uniqueId;
 }
 
-std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::PluginDescription& stored,
-                                                                     const juce::KnownPluginList& known)
+std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::PluginDescription& stored)
 {
     for (const auto& candidate : known.getTypes())
     {
         if (! juce::File::isAbsolutePath (candidate.fileOrIdentifier) || ! juce::File (candidate.fileOrIdentifier).exists())
             continue;
 
-        // A library that crashed the program is not opened to ask it; the
-        // plug-in found there is left out by the caller, as crashed before.
-        if (! isSamePlugin (stored, candidate, ! known.getBlacklistedFiles().contains (candidate.fileOrIdentifier)))
+        if (! isSamePlugin (stored, candidate))
             continue;
 
         // The stored description keeps its own id (a LADSPA plug-in's is
-        // turned into its place in the library when it is made).
+        // turned into its place in the library when it is made). A
+        // blacklisted one is left out by the caller, as crashed before.
         auto found = stored;
         found.fileOrIdentifier = candidate.fileOrIdentifier;
         return found;
     }
 
     return std::nullopt;
+}
+
+bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate)
+{
+    if (candidate.pluginFormatName != stored.pluginFormatName)
+        return false;
+
+    // An instance of a LADSPA plug-in calls itself by its label, a scan lists
+    // it by its full name: the library says whether both are the same plug-in.
+    // A library that crashed the program is not opened to ask it.
+    if (stored.pluginFormatName == "LADSPA")
+        return ! isBlacklisted (candidate.fileOrIdentifier)
+            && LadspaPluginIndex::findPosition (LadspaPluginIndex::readListing (juce::File (candidate.fileOrIdentifier)),
+                                                (unsigned long) (juce::uint32) stored.uniqueId, stored.name) == candidate.uniqueId;
+
+    return candidate.name == stored.name && candidate.uniqueId == stored.uniqueId;
+}
+
+bool InstalledPluginFinder::isBlacklisted (const juce::String& file) const
+{
+    return known.getBlacklistedFiles().contains (file);
 }

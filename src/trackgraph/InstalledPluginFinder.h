@@ -12,19 +12,26 @@
     looked up by its format, name and id among the plug-ins the program
     knows: the result's path always comes from the known-plug-in list (a
     scan, or the program's own shipped plug-ins), never from the file.
+
+    One finder serves one lookup. Message thread.
 */
 class InstalledPluginFinder
 {
 public:
+    explicit InstalledPluginFinder (const juce::KnownPluginList& known);
+
     /** The stored description with the path of the known plug-in of the same
         format, name and id whose file is present; nothing when none is. */
-    static std::optional<juce::PluginDescription> find (const juce::PluginDescription& stored,
-                                                        const juce::KnownPluginList& known);
+    std::optional<juce::PluginDescription> find (const juce::PluginDescription& stored);
 
+private:
     /** Whether the known description is the plug-in the stored one names. A
         stored LADSPA description carries the plug-in's own id and label, a
         scanned one its place in its library and its full name: the library
-        is asked (unless it may not be opened) where that plug-in stands. */
-    static bool isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& known,
-                              bool mayOpenLibrary);
+        is asked where that plug-in stands (unless it is blacklisted). */
+    bool isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate);
+
+    bool isBlacklisted (const juce::String& file) const;
+
+    const juce::KnownPluginList& known;
 };
