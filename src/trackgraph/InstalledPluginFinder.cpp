@@ -1,5 +1,4 @@
 #include "trackgraph/InstalledPluginFinder.h"
-#include "trackgraph/LadspaPluginIndex.h"
 
 InstalledPluginFinder::InstalledPluginFinder (const juce::KnownPluginList& k)
     : known (k)
@@ -37,10 +36,18 @@ bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored,
     // A library that crashed the program is not opened to ask it.
     if (stored.pluginFormatName == "LADSPA")
         return ! isBlacklisted (candidate.fileOrIdentifier)
-            && LadspaPluginIndex::findPosition (LadspaPluginIndex::readListing (juce::File (candidate.fileOrIdentifier)),
-                                                (unsigned long) (juce::uint32) stored.uniqueId, stored.name) == candidate.uniqueId;
+            && LadspaPluginIndex::findPosition (listingOf (candidate.fileOrIdentifier), (unsigned long) (juce::uint32) stored.uniqueId,
+                                                stored.name) == candidate.uniqueId;
 
     return candidate.name == stored.name && candidate.uniqueId == stored.uniqueId;
+}
+
+const std::vector<LadspaPluginIndex::Entry>& InstalledPluginFinder::listingOf (const juce::String& library)
+{
+    if (auto cached = listings.find (library); cached != listings.end())
+        return cached->second;
+
+    return listings.emplace (library, LadspaPluginIndex::readListing (juce::File (library))).first->second;
 }
 
 bool InstalledPluginFinder::isBlacklisted (const juce::String& file) const

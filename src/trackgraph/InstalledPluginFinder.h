@@ -1,8 +1,12 @@
 #pragma once
 
+#include "trackgraph/LadspaPluginIndex.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <optional>
+#include <vector>
 
 /**
     Finds where a plug-in that a chain file names is installed on this
@@ -13,7 +17,9 @@
     knows: the result's path always comes from the known-plug-in list (a
     scan, or the program's own shipped plug-ins), never from the file.
 
-    One finder serves one lookup. Message thread.
+    One finder serves one lookup and opens each plug-in file at most once: a
+    LADSPA library lists all its plug-ins at one opening, however many of
+    them the list knows. Message thread.
 */
 class InstalledPluginFinder
 {
@@ -31,7 +37,9 @@ private:
         is asked where that plug-in stands (unless it is blacklisted). */
     bool isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate);
 
+    const std::vector<LadspaPluginIndex::Entry>& listingOf (const juce::String& library);
     bool isBlacklisted (const juce::String& file) const;
 
     const juce::KnownPluginList& known;
+    std::map<juce::String, std::vector<LadspaPluginIndex::Entry>> listings;
 };
