@@ -437,7 +437,8 @@ juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescri
     for (auto* name : { compiledGainPluginFile, compiledPanPluginFile })
         scanCompiledPlugin (name);
 
-    return InstalledPluginFinder (getKnownPlugins()).find (stored).value_or (stored);
+    InstalledPluginFinder finder (getKnownPlugins(), QltAssetManager::getCompiledPluginsDirectory());
+    return finder.find (stored).value_or (stored);
 }
 
 //==============================================================================

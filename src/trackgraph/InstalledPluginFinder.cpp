@@ -1,29 +1,43 @@
 #include "trackgraph/InstalledPluginFinder.h"
+#include "trackgraph/PluginSourcePolicy.h"
 
-InstalledPluginFinder::InstalledPluginFinder (const juce::KnownPluginList& k)
-    : known (k)
+#include <tuple>
+
+InstalledPluginFinder::InstalledPluginFinder (const juce::KnownPluginList& k, const juce::File& ownFolder)
+    : known (k), ownPluginFolder (ownFolder)
 {
 }
 
 std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::PluginDescription& stored)
 {
-    for (const auto& candidate : known.getTypes())
+    // The first by: outside the program's own folder, blacklisted, path.
+    const auto rank = [this] (const juce::PluginDescription& d)
+    {
+        return std::make_tuple (! PluginSourcePolicy::liesInside (d.fileOrIdentifier, ownPluginFolder),
+                                isBlacklisted (d.fileOrIdentifier), d.fileOrIdentifier, d.uniqueId);
+    };
+
+    const auto types = known.getTypes();
+    const juce::PluginDescription* chosen = nullptr;
+
+    for (const auto& candidate : types)
     {
         if (! juce::File::isAbsolutePath (candidate.fileOrIdentifier) || ! juce::File (candidate.fileOrIdentifier).exists())
             continue;
 
-        if (! isSamePlugin (stored, candidate))
-            continue;
-
-        // The stored description keeps its own id (a LADSPA plug-in's is
-        // turned into its place in the library when it is made). A
-        // blacklisted one is left out by the caller, as crashed before.
-        auto found = stored;
-        found.fileOrIdentifier = candidate.fileOrIdentifier;
-        return found;
+        if (isSamePlugin (stored, candidate) && (chosen == nullptr || rank (candidate) < rank (*chosen)))
+            chosen = &candidate;
     }
 
-    return std::nullopt;
+    if (chosen == nullptr)
+        return std::nullopt;
+
+    // The stored description keeps its own id (a LADSPA plug-in's is
+    // turned into its place in the library when it is made). A
+    // blacklisted one is left out by the caller, as crashed before.
+    auto found = stored;
+    found.fileOrIdentifier = chosen->fileOrIdentifier;
+    return found;
 }
 
 bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate)

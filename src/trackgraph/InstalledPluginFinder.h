@@ -17,6 +17,12 @@
     knows: the result's path always comes from the known-plug-in list (a
     scan, or the program's own shipped plug-ins), never from the file.
 
+    When several known plug-ins are the one (two installs of the shipped
+    gain stage), the choice does not depend on the order of the list, which
+    changes from one session to the next: a copy in the program's own plug-in
+    folder first, then one that is not on the list's blacklist (it crashed
+    the program), then the first path in the order of its characters.
+
     One finder serves one lookup and opens each plug-in file at most once: a
     LADSPA library lists all its plug-ins at one opening, however many of
     them the list knows. Message thread.
@@ -24,7 +30,8 @@
 class InstalledPluginFinder
 {
 public:
-    explicit InstalledPluginFinder (const juce::KnownPluginList& known);
+    /** The own folder is where the program's shipped plug-ins are. */
+    InstalledPluginFinder (const juce::KnownPluginList& known, const juce::File& ownPluginFolder);
 
     /** The stored description with the path of the known plug-in of the same
         format, name and id whose file is present; nothing when none is. */
@@ -41,5 +48,6 @@ private:
     bool isBlacklisted (const juce::String& file) const;
 
     const juce::KnownPluginList& known;
+    const juce::File ownPluginFolder;
     std::map<juce::String, std::vector<LadspaPluginIndex::Entry>> listings;
 };

@@ -325,6 +325,9 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
 
     const auto here = QltAssetManager::getCompiledPluginsDirectory().getFullPathName();
     const juce::String elsewhere = "/elsewhere/quilltone/share/quilltone/CompiledPlugins";
+    const auto otherGain = folder.getChildFile ("another-install").getChildFile (AudioTrackGraph::compiledGainPluginFile);
+    otherGain.getParentDirectory().createDirectory();
+    ASSERT_TRUE (juce::File (here).getChildFile (AudioTrackGraph::compiledGainPluginFile).createSymbolicLink (otherGain, true));
 
     // The chain as another install (another folder, another machine) saved
     // it, with two plug-ins no one here knows: one of a name nobody has, one
@@ -390,6 +393,16 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
         juce::LADSPAPluginFormat ladspa;
         known.scanAndAddFile ("/usr/lib/ladspa/amp.so", true, found, ladspa);
 
+        // It also knows another install's copy of the shipped gain stage,
+        // listed before its own (the list's order changes from one session
+        // to the next): its own is the one loaded.
+        juce::VST3PluginFormat vst3;
+        known.scanAndAddFile (here + "/" + AudioTrackGraph::compiledGainPluginFile, true, found, vst3);
+        ASSERT_FALSE (found.isEmpty());
+        auto otherCopy = *found.getLast();
+        otherCopy.fileOrIdentifier = otherGain.getFullPathName();
+        known.addType (otherCopy);
+
         open();
         MessagePump::deliverPosted();
 
@@ -414,6 +427,7 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
         // Saved again, the chain names where its plug-ins are now.
         const auto saved = track->createXml (0)->toString();
         EXPECT_FALSE (saved.contains ("/elsewhere")) << saved;
+        EXPECT_FALSE (saved.contains (otherGain.getFullPathName())) << saved;
         EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledGainPluginFile));
         EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledPanPluginFile));
         EXPECT_TRUE (saved.contains ("/usr/lib/ladspa/amp.so"));

@@ -1,10 +1,15 @@
 // Finding the plug-ins a chain file names where this install has them: each
 // library is opened once per lookup, however many of its plug-ins the list
-// knows.
+// knows; of several copies, the same one in every session.
 
 #include "trackgraph/InstalledPluginFinder.h"
 
+#include "ScratchFolders.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -57,11 +62,90 @@ TEST (InstalledPluginFinder, ALookupOpensEachLibraryOnceHoweverManyOfItsPluginsT
         SCOPED_TRACE (c.label);
         countingLibraryLoads.deleteFile();
 
-        const auto found = InstalledPluginFinder (known).find (storedLadspa (c.label, c.uniqueId, "counts_its_loads.so"));
+        const auto found = InstalledPluginFinder (known, {}).find (storedLadspa (c.label, c.uniqueId, "counts_its_loads.so"));
 
         ASSERT_EQ (found.has_value(), c.found);
         EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.found ? countingLibrary.getFullPathName() : "");
 
         EXPECT_EQ (countingLibraryLoads.loadFileAsString().length(), 1) << "times the library was opened";
+    }
+}
+
+TEST (InstalledPluginFinder, OfSeveralKnownCopiesTheSameOneIsChosenWhateverTheOrderOfTheList)
+{
+    // The list's order changes from one session to the next (and when its
+    // window sorts it): the choice may not follow it.
+    ScratchFolders scratch;
+    const auto own = scratch.getFolder ("install").getChildFile ("share/quilltone/CompiledPlugins");
+
+    // A bundle is a folder: an empty one stands for a copy, as the choice
+    // opens none of them.
+    const auto copyIn = [] (const juce::File& folder, const juce::String& name, bool isLibrary)
+    {
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (isLibrary ? countingLibrary.createSymbolicLink (file, true) : file.createDirectory().wasOk());
+        return file.getFullPathName();
+    };
+
+    // Paths in the order of their characters: a-..., b-..., then the program's own.
+    const auto ownGain = copyIn (own, "QuilltoneGain.vst3", false);
+    const auto gainA = copyIn (scratch.getFolder ("a-install"), "QuilltoneGain.vst3", false);
+    const auto gainB = copyIn (scratch.getFolder ("b-install"), "QuilltoneGain.vst3", false);
+    const auto countedA = copyIn (scratch.getFolder ("a-ladspa"), "counts_its_loads.so", true);
+    const auto countedB = copyIn (scratch.getFolder ("b-ladspa"), "counts_its_loads.so", true);
+
+    juce::PluginDescription gain;
+    gain.pluginFormatName = "VST3";
+    gain.name = "Quilltone Gain";
+    gain.uniqueId = gain.deprecatedUid = 0x5167a1;
+    gain.fileOrIdentifier = "/elsewhere/share/quilltone/CompiledPlugins/QuilltoneGain.vst3";
+
+    // As a scan lists it: its place in the library, its full name.
+    juce::PluginDescription counted;
+    counted.pluginFormatName = "LADSPA";
+    counted.name = "Counted 5";
+    counted.uniqueId = counted.deprecatedUid = 5;
+
+    const struct
+    {
+        const char* what;
+        juce::PluginDescription stored, listed;
+        std::vector<juce::String> copies, blacklisted;
+        juce::String chosen;
+    } cases[] = {
+        { "the program's own copy first", gain, gain, { ownGain, gainA }, {}, ownGain },
+        { "the program's own copy first, even on the blacklist", gain, gain, { ownGain, gainA }, { ownGain }, ownGain },
+        { "a copy off the blacklist before one on it", gain, gain, { gainA, gainB }, { gainA }, gainB },
+        { "then the first path", gain, gain, { gainA, gainB }, {}, gainA },
+        { "LADSPA: the first path", storedLadspa ("counted_5", 4305, "counts_its_loads.so"), counted, { countedA, countedB }, {}, countedA },
+        { "LADSPA: a blacklisted library is not opened", storedLadspa ("counted_5", 4305, "counts_its_loads.so"), counted,
+          { countedA, countedB }, { countedA }, countedB },
+    };
+
+    for (auto& c : cases)
+    {
+        for (const bool reversed : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (reversed ? ", list reversed" : ""));
+            juce::KnownPluginList known;
+            auto copies = c.copies;
+
+            if (reversed)
+                std::reverse (copies.begin(), copies.end());
+
+            for (auto& path : copies)
+            {
+                auto listed = c.listed;
+                listed.fileOrIdentifier = path;
+                known.addType (listed);
+            }
+
+            for (auto& path : c.blacklisted)
+                known.addToBlacklist (path);
+
+            const auto found = InstalledPluginFinder (known, own).find (c.stored);
+            EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.chosen);
+        }
     }
 }
