@@ -1,15 +1,27 @@
 #include "trackgraph/InstalledPluginFinder.h"
+#include "trackgraph/PluginCrashRecord.h"
 #include "trackgraph/PluginSourcePolicy.h"
 
 #include <tuple>
 
-InstalledPluginFinder::InstalledPluginFinder (const juce::KnownPluginList& k, const juce::File& ownFolder)
-    : known (k), ownPluginFolder (ownFolder)
+InstalledPluginFinder::InstalledPluginFinder (juce::AudioPluginFormatManager& f, const juce::KnownPluginList& k,
+                                              const juce::File& ownFolder, const juce::File& record)
+    : formats (f), known (k), ownPluginFolder (ownFolder), crashRecord (record)
 {
 }
 
 std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::PluginDescription& stored)
 {
+    if (auto found = findKnown (stored))
+        return found;
+
+    return findInUsualFolders (stored);
+}
+
+std::optional<juce::PluginDescription> InstalledPluginFinder::findKnown (const juce::PluginDescription& stored)
+{
+    const juce::PluginDescription* chosen = nullptr;
+
     // The first by: outside the program's own folder, blacklisted, path.
     const auto rank = [this] (const juce::PluginDescription& d)
     {
@@ -18,7 +30,6 @@ std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::
     };
 
     const auto types = known.getTypes();
-    const juce::PluginDescription* chosen = nullptr;
 
     for (const auto& candidate : types)
     {
@@ -33,11 +44,44 @@ std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::
         return std::nullopt;
 
     // The stored description keeps its own id (a LADSPA plug-in's is
-    // turned into its place in the library when it is made). A
-    // blacklisted one is left out by the caller, as crashed before.
+    // turned into its place in the library when it is made). A blacklisted
+    // choice is left out by the caller, as crashed before.
     auto found = stored;
     found.fileOrIdentifier = chosen->fileOrIdentifier;
     return found;
+}
+
+std::optional<juce::PluginDescription> InstalledPluginFinder::findInUsualFolders (const juce::PluginDescription& stored)
+{
+    // Only the last part of the stored path: a name, not a way elsewhere.
+    const auto name = juce::File::createFileWithoutCheckingPath (stored.fileOrIdentifier).getFileName();
+
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::nullopt;
+
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != stored.pluginFormatName)
+            continue;
+
+        const auto folders = format->getDefaultLocationsToSearch();
+
+        for (int i = 0; i < folders.getNumPaths(); ++i)
+        {
+            // Built by hand: a name such as "~x" would make getChildFile() leave the folder.
+            const juce::File file (folders[i].getFullPathName() + "/" + name);
+
+            if (! PluginSourcePolicy::liesInside (file.getFullPathName(), folders[i]) || ! file.exists()
+                || isBlacklisted (file.getFullPathName()) || ! holds (file, stored))
+                continue;
+
+            auto found = stored;
+            found.fileOrIdentifier = file.getFullPathName();
+            return found;
+        }
+    }
+
+    return std::nullopt;
 }
 
 bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate)
@@ -56,12 +100,47 @@ bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored,
     return candidate.name == stored.name && candidate.uniqueId == stored.uniqueId;
 }
 
+bool InstalledPluginFinder::holds (const juce::File& file, const juce::PluginDescription& stored)
+{
+    const auto path = file.getFullPathName();
+
+    if (stored.pluginFormatName == "LADSPA")
+        return LadspaPluginIndex::findPosition (listingOf (path), (unsigned long) (juce::uint32) stored.uniqueId, stored.name) >= 0;
+
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != stored.pluginFormatName || ! PluginCrashRecord::canName (path))
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        {
+            const PluginCrashRecord::ScopedEntry beingRead (crashRecord, path);
+            format->findAllTypesForFile (types, path);
+        }
+
+        for (auto* type : types)
+            if (type->name == stored.name && type->uniqueId == stored.uniqueId)
+                return true;
+    }
+
+    return false;
+}
+
 const std::vector<LadspaPluginIndex::Entry>& InstalledPluginFinder::listingOf (const juce::String& library)
 {
     if (auto cached = listings.find (library); cached != listings.end())
         return cached->second;
 
-    return listings.emplace (library, LadspaPluginIndex::readListing (juce::File (library))).first->second;
+    // A library whose name the record cannot hold is not opened at all.
+    std::vector<LadspaPluginIndex::Entry> listing;
+
+    if (PluginCrashRecord::canName (library))
+    {
+        const PluginCrashRecord::ScopedEntry beingRead (crashRecord, library);
+        listing = LadspaPluginIndex::readListing (juce::File (library));
+    }
+
+    return listings.emplace (library, std::move (listing)).first->second;
 }
 
 bool InstalledPluginFinder::isBlacklisted (const juce::String& file) const
