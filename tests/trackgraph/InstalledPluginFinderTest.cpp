@@ -13,12 +13,21 @@
 #include <algorithm>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 const juce::File countingLibrary (QUILLTONE_TEST_LADSPA_DIR "/counts_its_loads.so");
 
-/** One character per load of the counting library since the file was last deleted. */
-const juce::File countingLibraryLoads (QUILLTONE_TEST_LADSPA_DIR "/counts_its_loads.log");
+/** How many times this process has loaded the counting library. Tests of
+    other processes load it meanwhile: the log holds one line per load,
+    with the id of the process that loaded it. */
+int countingLibraryLoads()
+{
+    juce::StringArray lines;
+    juce::File (QUILLTONE_TEST_LADSPA_DIR "/counts_its_loads.log").readLines (lines);
+    return (int) std::count (lines.begin(), lines.end(), juce::String ((juce::int64) getpid()));
+}
 
 /** A LADSPA plug-in as an instance writes it into a chain file: its label
     and its own id, at a path that holds nothing on this machine. */
@@ -74,14 +83,14 @@ TEST (InstalledPluginFinder, ALookupOpensEachLibraryOnceHoweverManyOfItsPluginsT
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        countingLibraryLoads.deleteFile();
+        const int loadsBefore = countingLibraryLoads();
 
         const auto found = InstalledPluginFinder (formats, known, {}, {}).find (storedLadspa (c.label, c.uniqueId, "counts_its_loads.so"));
 
         ASSERT_EQ (found.has_value(), c.found);
         EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.found ? countingLibrary.getFullPathName() : "");
 
-        EXPECT_EQ (countingLibraryLoads.loadFileAsString().length(), 1) << "times the library was opened";
+        EXPECT_EQ (countingLibraryLoads() - loadsBefore, 1) << "times the library was opened";
     }
 }
 
@@ -242,13 +251,13 @@ TEST (InstalledPluginFinder, APluginTheListDoesNotKnowIsLookedForByItsFileNameIn
 
         juce::KnownPluginList known;
         known.addToBlacklist (blacklistedLadspa.getChildFile ("counts_its_loads.so").getFullPathName());
-        countingLibraryLoads.deleteFile();
+        const int loadsBefore = countingLibraryLoads();
 
         const auto found = InstalledPluginFinder (formats, known, {}, {}).find (c.stored);
         EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.found.getFullPathName());
 
         // The blacklisted copy is never opened; the other once at the most.
-        EXPECT_LE (countingLibraryLoads.loadFileAsString().length(), 1);
+        EXPECT_LE (countingLibraryLoads() - loadsBefore, 1);
     }
 
     // A plug-in the list knows is taken from the list.
@@ -261,7 +270,7 @@ TEST (InstalledPluginFinder, APluginTheListDoesNotKnowIsLookedForByItsFileNameIn
     FormatsWithFolders blacklistedOnly (blacklistedLadspa.getFullPathName());
     known.clear();
     known.addToBlacklist (blacklistedLadspa.getChildFile ("counts_its_loads.so").getFullPathName());
-    countingLibraryLoads.deleteFile();
+    const int loadsBefore = countingLibraryLoads();
     EXPECT_FALSE (InstalledPluginFinder (blacklistedOnly, known, {}, {}).find (storedLadspa ("counted_3", 4303, "counts_its_loads.so")));
-    EXPECT_EQ (countingLibraryLoads.loadFileAsString(), "") << "the blacklisted library is not opened";
+    EXPECT_EQ (countingLibraryLoads(), loadsBefore) << "the blacklisted library is not opened";
 }
