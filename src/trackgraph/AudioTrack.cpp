@@ -195,9 +195,14 @@ AudioTrack::Node::Ptr AudioTrack::addPreparedNode (std::unique_ptr<juce::AudioPr
         graphSkipsIt = rate > 0.0 && nodeID != NodeID() && idsPreparedByGraph.count (nodeID.uid) != 0;
     }
 
-    // Not yet a node: no block can be running it.
+    // Not yet a node: no block can be running it. It is prepared as the
+    // graph prepares a node: the graph's input and output processors take
+    // their channels from the graph, and are prepared only inside it.
     if (graphSkipsIt && processor != nullptr)
     {
+        if (auto* io = dynamic_cast<AudioGraphIOProcessor*> (processor.get()))
+            io->setParentGraph (this);
+
         processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing() ? getProcessingPrecision()
                                                                                           : juce::AudioProcessor::singlePrecision);
         processor->setRateAndBufferSizeDetails (rate, blockSize);

@@ -90,7 +90,9 @@ public:
         size; a node placed under the id of one the track held before (a chain
         read back from its file) would never be prepared, and a plug-in that
         is not prepared lets the sound through untouched. Such a processor is
-        prepared here, before any block can reach it. Message thread. */
+        prepared here, once, before any block can reach it, as the graph
+        prepares a node (the graph's input and output processors inside the
+        graph). Message thread. */
     Node::Ptr addPreparedNode (std::unique_ptr<juce::AudioProcessor> processor, NodeID nodeID = {});
 
     /** Connects channels 0 and 1 of inputNode to channels 0 and 1 of outputNode.

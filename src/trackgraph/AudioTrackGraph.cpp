@@ -437,7 +437,9 @@ juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescri
     for (auto* name : { compiledGainPluginFile, compiledPanPluginFile })
         scanCompiledPlugin (name);
 
-    return InstalledPluginFinder::find (stored, getKnownPlugins()).value_or (stored);
+    InstalledPluginFinder finder (formatManager, getKnownPlugins(), QltAssetManager::getCompiledPluginsDirectory(),
+                                  getCrashRecord());
+    return finder.find (stored).value_or (stored);
 }
 
 //==============================================================================
@@ -781,6 +783,9 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 
         if (! leftOut.crashed.isEmpty())
             paragraphs.add (crashedPluginsText (describeLeftOut (leftOut.crashed)));
+
+        // The file itself still holds them; a save writes only what is loaded.
+        paragraphs.add (TRANS ("If you save now, they will be left out of the file, and their settings lost."));
 
         showWarning (TRANS ("Some plug-ins were left out"), paragraphs.joinIntoString ("\n\n"));
     }

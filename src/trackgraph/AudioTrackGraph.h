@@ -20,9 +20,11 @@
     on both even where an older chain file joins it on one channel only. A
     chain file names its plug-ins by their paths in the install that saved
     it: one that is not there is looked for among the plug-ins this program
-    knows or ships (InstalledPluginFinder). A chain file that names a
-    plug-in on the known-plug-in list's blacklist (one that crashed the
-    program) loads without it (PluginCrashRecord).
+    knows or ships, then in its format's usual folders
+    (InstalledPluginFinder). A chain file that names a plug-in on the
+    known-plug-in list's blacklist (one that crashed the program) loads
+    without it (PluginCrashRecord); the user is told what was left out, and
+    that a save would leave it out of the file.
     Everything here runs on the message thread; the audio thread only runs
     audioTrack.
 

@@ -3,17 +3,18 @@
 #include <dlfcn.h>
 #include <ladspa.h>
 
-int LadspaPluginIndex::findPosition (const juce::File& library, unsigned long uniqueId, const juce::String& name)
+std::vector<LadspaPluginIndex::Entry> LadspaPluginIndex::readListing (const juce::File& library)
 {
+    std::vector<Entry> listing;
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
 
     if (handle == nullptr)
-        return -1;
-
-    int position = -1;
+        return listing;
 
     if (auto* entry = reinterpret_cast<LADSPA_Descriptor_Function> (dlsym (handle, "ladspa_descriptor")))
     {
+        const auto text = [] (const char* t) { return t != nullptr ? juce::String::fromUTF8 (t) : juce::String(); };
+
         // A library lists its plug-ins from 0 and answers null past the last.
         for (unsigned long i = 0; i < 100000; ++i)
         {
@@ -22,18 +23,21 @@ int LadspaPluginIndex::findPosition (const juce::File& library, unsigned long un
             if (descriptor == nullptr)
                 break;
 
-            const auto bears = [&name] (const char* text) { return text != nullptr && name == juce::String::fromUTF8 (text); };
-
-            if (descriptor->UniqueID == uniqueId && (name.isEmpty() || bears (descriptor->Label) || bears (descriptor->Name)))
-            {
-                position = (int) i;
-                break;
-            }
+            listing.push_back ({ descriptor->UniqueID, text (descriptor->Label), text (descriptor->Name) });
         }
     }
 
     dlclose (handle);
-    return position;
+    return listing;
+}
+
+int LadspaPluginIndex::findPosition (const std::vector<Entry>& listing, unsigned long uniqueId, const juce::String& name)
+{
+    for (size_t i = 0; i < listing.size(); ++i)
+        if (listing[i].uniqueId == uniqueId && (name.isEmpty() || name == listing[i].label || name == listing[i].name))
+            return (int) i;
+
+    return -1;
 }
 
 juce::PluginDescription LadspaPluginIndex::toCreatable (const juce::PluginDescription& description)
@@ -43,7 +47,8 @@ juce::PluginDescription LadspaPluginIndex::toCreatable (const juce::PluginDescri
     if (description.pluginFormatName != "LADSPA" || ! juce::File::isAbsolutePath (description.fileOrIdentifier))
         return result;
 
-    const auto position = findPosition (juce::File (description.fileOrIdentifier), (unsigned long) (juce::uint32) description.uniqueId);
+    const auto position = findPosition (readListing (juce::File (description.fileOrIdentifier)),
+                                        (unsigned long) (juce::uint32) description.uniqueId);
 
     if (position >= 0)
         result.uniqueId = result.deprecatedUid = position;

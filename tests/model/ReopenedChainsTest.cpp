@@ -325,6 +325,9 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
 
     const auto here = QltAssetManager::getCompiledPluginsDirectory().getFullPathName();
     const juce::String elsewhere = "/elsewhere/quilltone/share/quilltone/CompiledPlugins";
+    const auto otherGain = folder.getChildFile ("another-install").getChildFile (AudioTrackGraph::compiledGainPluginFile);
+    otherGain.getParentDirectory().createDirectory();
+    ASSERT_TRUE (juce::File (here).getChildFile (AudioTrackGraph::compiledGainPluginFile).createSymbolicLink (otherGain, true));
 
     // The chain as another install (another folder, another machine) saved
     // it, with two plug-ins no one here knows: one of a name nobody has, one
@@ -373,50 +376,86 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
         { "project", [&] { ASSERT_TRUE (mediator->loadProject (projectFile).wasOk()); } },
     };
 
-    for (auto& [what, open] : opened)
+    // A fresh install whose list was never scanned finds the LADSPA plug-in
+    // in the first usual LADSPA folder that holds its file.
+    const auto usualAmp = []
     {
-        SCOPED_TRACE (what);
-
-        track->newDocument();
-        MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 4; });
-        MessagePump::deliverPosted();
-        messages.clear();
-
-        // This install knows the LADSPA plug-in from a scan; the shipped
-        // plug-ins it knows from its own folder, whatever its list holds.
-        auto& known = player->getKnownPluginList();
-        known.clear();
-        juce::OwnedArray<juce::PluginDescription> found;
         juce::LADSPAPluginFormat ladspa;
-        known.scanAndAddFile ("/usr/lib/ladspa/amp.so", true, found, ladspa);
+        const auto usualFolders = ladspa.getDefaultLocationsToSearch();
 
-        open();
-        MessagePump::deliverPosted();
+        for (int i = 0; i < usualFolders.getNumPaths(); ++i)
+            if (usualFolders[i].getChildFile ("amp.so").existsAsFile())
+                return usualFolders[i].getChildFile ("amp.so").getFullPathName();
 
-        for (auto& [name, setting] : settings)
+        return juce::String();
+    }();
+
+    ASSERT_TRUE (usualAmp.isNotEmpty()) << "ladspa-sdk's amp.so is in a usual LADSPA folder";
+
+    for (const bool scanned : { true, false })
+    {
+        for (auto& [what, open] : opened)
         {
-            AudioTrackGraph::Node* node = nullptr;
+            SCOPED_TRACE (juce::String (what) + (scanned ? ", plug-in list scanned" : ", plug-in list never scanned"));
 
-            for (auto* n : track->audioTrack.getNodes())
-                if (n->getProcessor()->getName() == name)
-                    node = n;
+            track->newDocument();
+            MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 4; });
+            MessagePump::deliverPosted();
+            messages.clear();
 
-            ASSERT_NE (node, nullptr) << name << " loads";
-            EXPECT_NEAR (InternalPlugin::parametersOf (*node->getProcessor())[0]->getValue(), setting, 1.0e-4f) << name;
+            // The shipped plug-ins this install knows from its own folder,
+            // whatever its list holds.
+            auto& known = player->getKnownPluginList();
+            known.clear();
+
+            if (scanned)
+            {
+                // The LADSPA plug-in from a scan.
+                juce::OwnedArray<juce::PluginDescription> found;
+                juce::LADSPAPluginFormat ladspa;
+                known.scanAndAddFile ("/usr/lib/ladspa/amp.so", true, found, ladspa);
+
+                // Another install's copy of the shipped gain stage too, listed
+                // before its own (the list's order changes from one session
+                // to the next): its own is the one loaded.
+                juce::VST3PluginFormat vst3;
+                known.scanAndAddFile (here + "/" + AudioTrackGraph::compiledGainPluginFile, true, found, vst3);
+                ASSERT_FALSE (found.isEmpty());
+                auto otherCopy = *found.getLast();
+                otherCopy.fileOrIdentifier = otherGain.getFullPathName();
+                known.addType (otherCopy);
+            }
+
+            open();
+            MessagePump::deliverPosted();
+
+            for (auto& [name, setting] : settings)
+            {
+                AudioTrackGraph::Node* node = nullptr;
+
+                for (auto* n : track->audioTrack.getNodes())
+                    if (n->getProcessor()->getName() == name)
+                        node = n;
+
+                ASSERT_NE (node, nullptr) << name << " loads";
+                EXPECT_NEAR (InternalPlugin::parametersOf (*node->getProcessor())[0]->getValue(), setting, 1.0e-4f) << name;
+            }
+
+            EXPECT_EQ (track->audioTrack.getNumNodes(), 5) << "input, output and the three plug-ins found";
+            ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+            EXPECT_TRUE (messages[0].contains ("Nobody's Delay")) << messages[0];
+            EXPECT_TRUE (messages[0].contains (elsewhere + "/QuilltoneGain.vst3")) << "the impostor is named: " << messages[0];
+            EXPECT_FALSE (messages[0].contains ("amp.so")) << messages[0];
+            EXPECT_TRUE (messages[0].contains ("If you save now, they will be left out of the file")) << messages[0];
+
+            // Saved again, the chain names where its plug-ins are now.
+            const auto saved = track->createXml (0)->toString();
+            EXPECT_FALSE (saved.contains ("/elsewhere")) << saved;
+            EXPECT_FALSE (saved.contains (otherGain.getFullPathName())) << saved;
+            EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledGainPluginFile));
+            EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledPanPluginFile));
+            EXPECT_TRUE (saved.contains (scanned ? juce::String ("/usr/lib/ladspa/amp.so") : usualAmp)) << saved;
         }
-
-        EXPECT_EQ (track->audioTrack.getNumNodes(), 5) << "input, output and the three plug-ins found";
-        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
-        EXPECT_TRUE (messages[0].contains ("Nobody's Delay")) << messages[0];
-        EXPECT_TRUE (messages[0].contains (elsewhere + "/QuilltoneGain.vst3")) << "the impostor is named: " << messages[0];
-        EXPECT_FALSE (messages[0].contains ("amp.so")) << messages[0];
-
-        // Saved again, the chain names where its plug-ins are now.
-        const auto saved = track->createXml (0)->toString();
-        EXPECT_FALSE (saved.contains ("/elsewhere")) << saved;
-        EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledGainPluginFile));
-        EXPECT_TRUE (saved.contains (here + "/" + AudioTrackGraph::compiledPanPluginFile));
-        EXPECT_TRUE (saved.contains ("/usr/lib/ladspa/amp.so"));
     }
 }
 

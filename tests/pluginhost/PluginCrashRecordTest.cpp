@@ -6,6 +6,7 @@
 #include "canvas/ParamEnvelopeEditor.h"
 #include "pluginhost/DroppedPluginScan.h"
 #include "pluginhost/PluginBlockNodes.h"
+#include "trackgraph/InstalledPluginFinder.h"
 #include "trackgraph/PluginCrashRecord.h"
 
 #include "PluginHostFixture.h"
@@ -155,6 +156,31 @@ TEST_F (PluginCrashRecordTest, APluginThatCrashesALoadIsRecordedAndTheNextLoadOp
     EXPECT_TRUE (warnings[0].contains ("crashed the program before")) << warnings[0];
     EXPECT_TRUE (known().getBlacklistedFiles().contains (crashingPlugin.getFullPathName()));
     EXPECT_TRUE (bothChannelsNear (renderPeaks(), 0.8f, 0.01f));
+}
+
+TEST_F (PluginCrashRecordTest, ALibraryThatCrashesTheLookupOfAMissingPluginIsRecordedAndNotOpenedAgain)
+{
+    // A chain saved by another install names a LADSPA plug-in this install
+    // never scanned; a library of that file name in the format's usual
+    // folder crashes the program as the lookup asks it what it holds...
+    const juce::File crashingLibrary (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so");
+    ASSERT_TRUE (crashingLibrary.existsAsFile()) << "the tests' crashing LADSPA library is built";
+    juce::AudioPluginFormatManager usualFolderIsTheTests;
+    usualFolderIsTheTests.addFormat (new chaintest::FormatWithFolders<juce::LADSPAPluginFormat> (
+        juce::FileSearchPath (crashingLibrary.getParentDirectory().getFullPathName())));
+
+    auto stored = describeCrashingPlugin();
+    stored.fileOrIdentifier = "/elsewhere/lib/ladspa/crash_when_listed.so";
+    juce::KnownPluginList neverScanned;
+    const auto lookUp = [&] { return InstalledPluginFinder (usualFolderIsTheTests, neverScanned, {}, record).find (stored); };
+
+    EXPECT_DEATH (lookUp(), "");
+
+    // ...which leaves it named in the record: from then on the lookup leaves
+    // it alone (opening it would crash this test), and finds nothing.
+    EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingLibrary.getFullPathName()));
+    PluginCrashRecord::moveToBlacklist (neverScanned, record);
+    EXPECT_FALSE (lookUp().has_value());
 }
 
 TEST_F (PluginCrashRecordTest, AProjectNamingABlacklistedPluginOpensWithoutItKeepingTheRestAsSaved)

@@ -97,6 +97,20 @@ inline std::unique_ptr<juce::PluginDescription> ladspaType (const juce::String& 
     return nullptr;
 }
 
+/** A plug-in format whose usual folders (its default search path) are the
+    ones given, in place of the machine's. */
+template <typename Format>
+class FormatWithFolders : public Format
+{
+public:
+    explicit FormatWithFolders (juce::FileSearchPath usualFolders) : folders (std::move (usualFolders)) {}
+
+    juce::FileSearchPath getDefaultLocationsToSearch() override { return folders; }
+
+private:
+    juce::FileSearchPath folders;
+};
+
 /** The last left and right samples of the chain's graph fed a steady level
     on each channel for a few blocks (rendered on the message thread, where
     the graph builds its render sequence). */

@@ -210,6 +210,64 @@ TEST (AudioTrack, PreparesTheVoicesItHoldsAndTheOnesAddedLater)
     EXPECT_GT (block.getMagnitude (0, blockSize), 0.1f);
 }
 
+TEST (AudioTrack, PreparesANodePlacedUnderAnEarlierIdOnceAsTheGraphDoes)
+{
+    // A chain read back from its file places its nodes under the ids of the
+    // nodes it held before. Each is prepared once, as the graph prepares a
+    // node: its input and output processors inside the graph (prepared
+    // outside one, they fail the framework's check in a debug build).
+    using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+
+    /** Notes, for each preparation, the graph the processor was in then. */
+    struct WatchedIO : IO
+    {
+        WatchedIO (IODeviceType type, std::vector<const juce::AudioProcessorGraph*>& noted) : IO (type), preparedIn (noted) {}
+
+        void prepareToPlay (double sampleRate, int size) override
+        {
+            preparedIn.push_back (getParentGraph());
+            IO::prepareToPlay (sampleRate, size);
+        }
+
+        std::vector<const juce::AudioProcessorGraph*>& preparedIn;
+    };
+
+    const std::pair<const char*, IO::IODeviceType> cases[] = {
+        { "Audio Input", IO::audioInputNode },
+        { "Audio Output", IO::audioOutputNode },
+    };
+
+    for (auto [name, type] : cases)
+    {
+        SCOPED_TRACE (name);
+        AudioTrack track;
+        track.clearAndEnableAllBuses();
+        track.prepareToPlay (rate, blockSize);
+
+        std::vector<const juce::AudioProcessorGraph*> first, second;
+        const auto id = track.addPreparedNode (std::make_unique<WatchedIO> (type, first))->nodeID;
+        EXPECT_EQ (first, std::vector<const juce::AudioProcessorGraph*> { &track }) << "prepared by the graph";
+
+        // The chain is emptied and read back: the same id again.
+        track.clearAndEnableAllBuses();
+        ASSERT_NE (track.addPreparedNode (std::make_unique<WatchedIO> (type, second), id), nullptr);
+        EXPECT_EQ (second, std::vector<const juce::AudioProcessorGraph*> { &track });
+    }
+
+    // Any other processor under an earlier id is prepared once as well.
+    AudioTrack track;
+    track.clearAndEnableAllBuses();
+    track.prepareToPlay (rate, blockSize);
+    const auto id = track.addPreparedNode (std::make_unique<ScriptedProcessor> (ScriptedProcessor::constant (0.0f)))->nodeID;
+    track.clearAndEnableAllBuses();
+    auto again = std::make_unique<ScriptedProcessor> (ScriptedProcessor::constant (0.0f));
+    auto* placed = again.get();
+    ASSERT_NE (track.addPreparedNode (std::move (again), id), nullptr);
+    EXPECT_EQ (placed->prepares.load(), 1);
+    EXPECT_EQ (placed->preparedRate, rate);
+    EXPECT_EQ (placed->preparedBlock, blockSize);
+}
+
 TEST (AudioTrack, ConnectsInputToOutputOnlyWhenBothNodesAreSet)
 {
     using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
