@@ -30,7 +30,6 @@ public:
         come, and the view may go at once. */
     void startClosing();
 
-    bool isClosing() const noexcept { return closing; }
     bool hasLastPageCome() const noexcept { return lastPageCame; }
 
     void pageFinishedLoading (const juce::String& address) override;

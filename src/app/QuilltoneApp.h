@@ -57,9 +57,6 @@ public:
         here, once; what asks to quit again meanwhile changes nothing. */
     void closePagesAndQuit();
 
-    /** True from the first request to quit that is not answered by a question. */
-    bool isQuitting() const noexcept { return quitting; }
-
     /** Opens the project file the command line names. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
