@@ -296,6 +296,9 @@ TEST_F (RunningApp, AClosedPageGoesWithItsThreadAndTheKeysComeBackToTheWindow)
 {
     setenv ("XDG_SESSION_TYPE", "x11", 1);
 
+    // The window holds the display's keys, as for a user who works in it.
+    ASSERT_TRUE (focusMainWindow());
+
     for (auto show : { &MainContentComponent::showHelp, &MainContentComponent::showAbout })
     {
         (content.*show)();
