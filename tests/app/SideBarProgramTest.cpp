@@ -331,19 +331,20 @@ TEST (SideBarProgram, APreviewStoppedByUndoShowsPlayAndOneClickPlaysAgain)
     };
 
     // The flute, played to its end: the button then reads "Play" by itself,
-    // as it looks when nothing plays.
+    // as it looks when nothing plays, and one click plays again.
     ASSERT_EQ (map.soundRowName (4), "Flute A4.wav");
     program.click (map.soundRow (4));
     ASSERT_TRUE (playWithOneClick()) << "the preview sounded";
-    const auto playing = steadyButton();
     ASSERT_TRUE (waitForSilence (program, capture)) << "the preview ended";
     const auto idle = steadyButton();
-    ASSERT_FALSE (samePixels (idle, playing)) << "the button changed when the preview ended";
 
-    // Played again, then Ctrl+Z, which stops the preview as every command does.
+    // Played again, the button shows it plays (a screenshot while the preview
+    // is heard: on a slow machine it may end before two agree), then Ctrl+Z,
+    // which stops the preview as every command does.
     auto showsPlaying = [&] (const juce::Image& shot) { return ! samePixels (buttonOf (shot), idle); };
     ASSERT_TRUE (playWithOneClick()) << "the preview sounded again";
-    program.waitForScreenshot (showsPlaying, DesktopInput::screenshotFile ("sidebar-undo-before"));
+    ASSERT_TRUE (showsPlaying (program.waitForScreenshot (showsPlaying, DesktopInput::screenshotFile ("sidebar-undo-before"))))
+        << "the button changed while the preview played";
 
     program.pressKeys ("ctrl+z");
     EXPECT_TRUE (waitForSilence (program, capture)) << "the undo stopped the preview";
