@@ -561,8 +561,11 @@ juce::Image ProgramUnderTest::waitForScreenshot (const std::function<bool (const
     if (! isRunning())
         return failure << "the program ended: " << getErrors();
 
+    // Every client's outputs too (the name is a pattern): whether the program
+    // came under another name, or has no client on the server at all.
     failure << "the program's JACK outputs could not be connected; they are: \""
-            << capture.outputPortsOf ("JUCEJack").joinIntoString (", ") << "\"";
+            << capture.outputPortsOf ("JUCEJack").joinIntoString (", ") << "\"; the server's outputs are: \""
+            << capture.outputPortsOf (".*").joinIntoString (", ") << "\"";
     const auto trouble = capture.getTrouble();
     return trouble.isNotEmpty() ? failure << "; " << trouble : failure;
 }
