@@ -338,10 +338,16 @@ TEST (SideBarProgram, APreviewStoppedByUndoShowsPlayAndOneClickPlaysAgain)
     ASSERT_TRUE (waitForSilence (program, capture)) << "the preview ended";
     const auto idle = steadyButton();
 
+    // Under the pointer the idle button lights up: that look is no sign of playing either.
+    program.moveMouse (map.playButton());
+    const auto lit = buttonOf (program.waitForScreenshot ([&] (const juce::Image& shot) { return ! samePixels (buttonOf (shot), idle); }));
+    ASSERT_FALSE (samePixels (lit, idle)) << "the idle button lights up under the pointer";
+    program.moveMouse (away);
+
     // Played again, the button shows it plays (a screenshot while the preview
     // is heard: on a slow machine it may end before two agree), then Ctrl+Z,
     // which stops the preview as every command does.
-    auto showsPlaying = [&] (const juce::Image& shot) { return ! samePixels (buttonOf (shot), idle); };
+    auto showsPlaying = [&] (const juce::Image& shot) { return ! samePixels (buttonOf (shot), idle) && ! samePixels (buttonOf (shot), lit); };
     ASSERT_TRUE (playWithOneClick()) << "the preview sounded again";
     ASSERT_TRUE (showsPlaying (program.waitForScreenshot (showsPlaying, DesktopInput::screenshotFile ("sidebar-undo-before"))))
         << "the button changed while the preview played";
