@@ -68,6 +68,20 @@ juce::String pageThreadsOf (ProgramUnderTest& program)
 {
     return ProcessFiles::threadStates (program.getPid(), "Webview");
 }
+
+/** Where the program and its page stand, for a failure's message. */
+juce::String describePage (ProgramUnderTest& program)
+{
+    const auto pageProcess = pageProcessOf (program);
+    const auto running = program.isRunning();
+
+    return "the program " + (running ? "runs, in state " + ProcessFiles::status (program.getPid(), "State") : juce::String ("has ended"))
+         + "; its page process "
+         + (pageProcess > 0 ? juce::String (pageProcess) + " is in state " + ProcessFiles::status (pageProcess, "State")
+                            : juce::String ("does not run"))
+         + "; its page threads' states: \"" + (running ? pageThreadsOf (program) : juce::String())
+         + "\"; its errors: \"" + program.getErrors() + "\"";
+}
 } // namespace
 
 TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
@@ -95,7 +109,7 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
 
         const auto page = program.waitForScreenshot ([&] (const juce::Image& shot) { return showsPage (shot, map); },
                                                      DesktopInput::screenshotFile (juce::String ("page-open-") + c.page));
-        ASSERT_TRUE (showsPage (page, map)) << "the page shows";
+        ASSERT_TRUE (showsPage (page, map)) << "the page shows (the last screenshot is saved); " << describePage (program);
         const auto pageProcess = pageProcessOf (program);
         EXPECT_GT (pageProcess, 0);
 
@@ -154,7 +168,7 @@ TEST (PagesProgram, AQuitAskedTwiceWhileAPageOpensEndsTheProgramOnceAndCleanly)
             program.pressKeys ("ctrl+q");
         }
 
-        EXPECT_EQ (program.waitForExit (15000), 0) << program.getErrors();
+        EXPECT_EQ (program.waitForExit (15000), 0) << describePage (program);
 
         const auto settings = program.getHome().findChildFiles (juce::File::findFiles, true, "*.settings");
         ASSERT_EQ (settings.size(), 1);

@@ -565,7 +565,8 @@ juce::Image ProgramUnderTest::waitForScreenshot (const std::function<bool (const
     // came under another name, or has no client on the server at all.
     failure << "the program's JACK outputs could not be connected; they are: \""
             << capture.outputPortsOf ("JUCEJack").joinIntoString (", ") << "\"; the server's outputs are: \""
-            << capture.outputPortsOf (".*").joinIntoString (", ") << "\"";
+            << capture.outputPortsOf (".*").joinIntoString (", ") << "\"; the program's errors (the JACK library's among them): \""
+            << getErrors() << "\"";
     const auto trouble = capture.getTrouble();
     return trouble.isNotEmpty() ? failure << "; " << trouble : failure;
 }
