@@ -1,12 +1,16 @@
 #include "app/PageViewThread.h"
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
-#include <poll.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 extern "C" int __real_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
 extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
+extern "C" ssize_t __real_read (int descriptor, void* buffer, size_t size);
+extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size);
 
 namespace
 {
@@ -21,6 +25,11 @@ bool isPageViewThread()
 
     return answer;
 }
+
+bool hasOnlyHungUp (const pollfd& descriptor)
+{
+    return (descriptor.revents & (POLLHUP | POLLERR)) != 0 && (descriptor.revents & POLLIN) == 0;
+}
 } // namespace
 
 int PageViewThread::timeoutFor (int requestedMs)
@@ -28,7 +37,68 @@ int PageViewThread::timeoutFor (int requestedMs)
     return requestedMs == 0 && isPageViewThread() ? idleWaitMs : requestedMs;
 }
 
+int PageViewThread::poll (struct pollfd* descriptors, nfds_t count, int timeoutMs,
+                          int (*poller) (struct pollfd*, nfds_t, int))
+{
+    const auto ready = poller (descriptors, count, timeoutMs);
+
+    if (ready <= 0)
+        return ready;
+
+    // A pipe whose writer has gone and that holds nothing more is "ready"
+    // for ever: it is not reported, and when nothing else is ready the poll
+    // waits for the others alone (or just waits, when none is left).
+    int others = 0;
+    std::vector<pollfd> waiting;
+    std::vector<nfds_t> positions;
+
+    for (nfds_t i = 0; i < count; ++i)
+    {
+        if (hasOnlyHungUp (descriptors[i]))
+        {
+            descriptors[i].revents = 0;
+        }
+        else if (descriptors[i].revents != 0)
+        {
+            ++others;
+        }
+        else
+        {
+            waiting.push_back (descriptors[i]);
+            positions.push_back (i);
+        }
+    }
+
+    if (others > 0)
+        return others;
+
+    const auto stillReady = poller (waiting.data(), (nfds_t) waiting.size(), timeoutMs);
+
+    for (size_t i = 0; i < waiting.size(); ++i)
+        descriptors[positions[i]].revents = waiting[i].revents;
+
+    return stillReady;
+}
+
 extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs)
 {
-    return __real_poll (descriptors, count, PageViewThread::timeoutFor (timeoutMs));
+    if (! isPageViewThread())
+        return __real_poll (descriptors, count, timeoutMs);
+
+    return PageViewThread::poll (descriptors, count, PageViewThread::timeoutFor (timeoutMs), __real_poll);
+}
+
+extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
+{
+    const auto result = __real_read (descriptor, buffer, size);
+
+    // The page process's pipe at its end: "nothing yet", so that the reader
+    // goes back to the thread's loop (see the header).
+    if (result == 0 && size > 0 && isPageViewThread())
+    {
+        errno = EAGAIN;
+        return -1;
+    }
+
+    return result;
 }

@@ -91,9 +91,11 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
         const char* page;
         std::vector<int> open;   // the toolbar cells clicked to show it
         int close;               // the toolbar cell clicked to close it
+        bool processKilled;      // the page's process ends before the close (a crash)
     } cases[] = {
-        { "help, closed by the pen", { WindowMap::helpCell }, WindowMap::drawCell },
-        { "about, closed by the switch", { WindowMap::switchCell, WindowMap::aboutCell }, WindowMap::switchCell },
+        { "help, closed by the pen", { WindowMap::helpCell }, WindowMap::drawCell, false },
+        { "about, closed by the switch", { WindowMap::switchCell, WindowMap::aboutCell }, WindowMap::switchCell, false },
+        { "help, its process killed, closed by the pen", { WindowMap::helpCell }, WindowMap::drawCell, true },
     };
 
     for (const auto& c : cases)
@@ -111,7 +113,13 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
                                                      DesktopInput::screenshotFile (juce::String ("page-open-") + c.page));
         ASSERT_TRUE (showsPage (page, map)) << "the page shows (the last screenshot is saved); " << describePage (program);
         const auto pageProcess = pageProcessOf (program);
-        EXPECT_GT (pageProcess, 0);
+        ASSERT_GT (pageProcess, 0);
+
+        if (c.processKilled)
+        {
+            ::kill (pageProcess, SIGKILL);
+            ASSERT_TRUE (DesktopInput::waitUntil ([&] { return ProcessFiles::hasEnded (pageProcess); }));
+        }
 
         // With the page up and nothing to do, its thread in the program sleeps.
         EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program) == "S"; }))
@@ -125,7 +133,9 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
 
         // The page's process and thread end; the program is left as before the page.
         EXPECT_TRUE (DesktopInput::waitUntil ([&] { return ProcessFiles::hasEnded (pageProcess); })) << "the page's process ended";
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program).isEmpty(); }))
+        // A view whose process has gone waits out its limit for a last page
+        // that will not come (ten seconds): the polls reach well past it.
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program).isEmpty(); }, c.processKilled ? 400 : 100))
             << "the page thread's states: " << pageThreadsOf (program);
 
         // The keys are the main window's again, with no click.
