@@ -1,10 +1,21 @@
 #include "DesktopInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace DesktopInput
 {
@@ -33,16 +44,83 @@ void setWaitFunction (std::function<void (int milliseconds)> wait)
 
 juce::String run (const juce::StringArray& command, int timeoutMs)
 {
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    // Not the framework's child process: once it has read a helper's output
+    // it closes the pipe twice, and the second close takes whatever file
+    // another thread (JACK's, the framework's) opened under that number
+    // meanwhile, such as the display's connection, which the framework then
+    // finds broken when it shuts down and ends the process with a failure.
+    if (command.isEmpty())
         return {};
 
-    // The helpers print little, so the pipe never fills while they run.
-    if (! process.waitForProcessToFinish (timeoutMs))
-        process.kill();
+    int pipeEnds[2];
 
-    return process.readAllProcessOutput();
+    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return {};
+
+    std::vector<char*> argv;
+
+    for (auto& argument : command)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeEnds[1]);
+
+    if (spawned != 0)
+    {
+        ::close (pipeEnds[0]);
+        return {};
+    }
+
+    // Read while it runs, to the pipe's end: a helper's output never fills
+    // the pipe. One that outlives its time is killed.
+    juce::MemoryOutputStream output;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= deadline)
+        {
+            ::kill (child, SIGKILL);
+            break;
+        }
+
+        pollfd descriptor { pipeEnds[0], POLLIN, 0 };
+        const int ready = ::poll (&descriptor, 1, (int) (deadline - now));
+
+        if (ready < 0 && errno != EINTR)
+            break;
+
+        if (ready <= 0)
+            continue;
+
+        char buffer[4096];
+        const auto count = ::read (pipeEnds[0], buffer, sizeof (buffer));
+
+        if (count > 0)
+            output.write (buffer, (size_t) count);
+        else if (count == 0 || errno != EINTR)
+            break;
+    }
+
+    ::close (pipeEnds[0]);
+
+    while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    return output.toString();
 }
 
 void moveMouse (juce::Point<int> at)
