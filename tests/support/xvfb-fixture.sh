@@ -24,25 +24,27 @@ case "$action" in
   start)
     stop
     command -v Xvfb >/dev/null || { echo "Xvfb is not installed (run scripts/install-deps.sh)" >&2; exit 1; }
-    for n in $(seq 90 140); do
-      [ -e "/tmp/.X$n-lock" ] && continue
-      [ -e "/tmp/.X11-unix/X$n" ] && continue
-      Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
-      pid=$!
-      for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-        echo "$pid" >"$state/xvfb.pid"
-        echo ":$n" >"$state/display"
-        echo "virtual display :$n started"
-        exit 0
-      fi
-      kill "$pid" 2>/dev/null
+    # The server picks a free display itself and writes its number once it
+    # takes connections: two test runs starting at once (two clones of the
+    # project) never end up on one display.
+    : >"$state/display.new"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display.new" >"$state/xvfb.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 300); do
+      [ -s "$state/display.new" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
     done
-    echo "could not start Xvfb on any display from :90 to :140" >&2
+    n=$(tr -dc '0-9' <"$state/display.new")
+    rm -f "$state/display.new"
+    if [ -n "$n" ] && kill -0 "$pid" 2>/dev/null; then
+      echo "$pid" >"$state/xvfb.pid"
+      echo ":$n" >"$state/display"
+      echo "virtual display :$n started"
+      exit 0
+    fi
+    kill "$pid" 2>/dev/null
+    echo "could not start Xvfb" >&2
     cat "$state/xvfb.log" >&2
     exit 1
     ;;
