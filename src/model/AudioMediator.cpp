@@ -20,11 +20,51 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <unordered_set>
+#include <vector>
 
 
 namespace
 {
+/** Stops the pool's threads and waits for them, however long a busy machine
+    keeps them from a processor. The pool's own destructor gives each thread
+    half a second and then kills it, and a thread killed so ends the whole
+    program. Jobs still running are asked to stop and waited for, as the
+    destructor does. */
+void stopPoolThreads (juce::ThreadPool& pool)
+{
+    pool.removeAllJobs (true, -1);
+
+    // A thread that has run one of these leaves its loop, so each takes one.
+    const int count = pool.getNumThreads();
+    std::mutex lock;
+    std::vector<juce::Thread*> stopping;
+
+    for (int i = 0; i < count; ++i)
+        pool.addJob ([&lock, &stopping] {
+            auto* thread = juce::Thread::getCurrentThread();
+            thread->signalThreadShouldExit();
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping.push_back (thread);
+        });
+
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if ((int) stopping.size() == count)
+                break;
+        }
+
+        juce::Thread::sleep (1);
+    }
+
+    for (auto* thread : stopping)
+        thread->waitForThreadToExit (-1);
+}
+
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -217,6 +257,8 @@ AudioMediator::~AudioMediator()
     // A sample kept by someone else must not report to a mediator that is gone.
     for (juce::HashMap<juce::String, AudioMosaicPtr>::Iterator i (sampleCache); i.next();)
         i.getValue()->removeChangeListener (&sampleProblems);
+
+    stopPoolThreads (threadPool);
 }
 
 //==============================================================================

@@ -4,9 +4,18 @@
 #include "engine/GestureAudioSource.h"
 #include "engine/SoundsPlayer.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -862,6 +871,80 @@ TEST_F (ProjectModel, AProjectsGesturesGoAsOneOperationWhenAnotherIsOpenedOrTheM
     }
 
     EXPECT_EQ (player.getNumVoices(), 0);
+}
+
+namespace
+{
+std::atomic<int> threadsHeld { 0 };
+
+/** Keeps the thread it lands on from running for a second and a half, as a
+    busy machine may leave a woken thread waiting for a processor. */
+void holdThread (int)
+{
+    threadsHeld.fetch_add (1);
+    timespec left { 1, 500000000L };
+
+    while (nanosleep (&left, &left) != 0 && errno == EINTR)
+    {
+    }
+}
+} // namespace
+
+TEST_F (ProjectModel, EndsWhileItsWorkThreadsWaitLongForAProcessor)
+{
+    // Every one of the model's work threads notes its id: each runs one of
+    // these until all have started, so no thread runs two.
+    auto& pool = mediator->getThreadPool();
+    const int count = pool.getNumThreads();
+    std::mutex lock;
+    std::vector<pid_t> threads;
+
+    for (int i = 0; i < count; ++i)
+        pool.addJob ([&] {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                threads.push_back ((pid_t) syscall (SYS_gettid));
+            }
+
+            for (int wait = 0; wait < 10000; ++wait)
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+
+                    if ((int) threads.size() == count)
+                        return;
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    for (int wait = 0; wait < 10000 && pool.getNumJobs() > 0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_EQ (pool.getNumJobs(), 0);
+    ASSERT_EQ ((int) threads.size(), count);
+
+    // Each thread held as the model ends: the framework's pool kills a
+    // thread that has not stopped within half a second, and a thread killed
+    // so ends the whole program.
+    struct sigaction hold {}, previous {};
+    hold.sa_handler = holdThread;
+    sigemptyset (&hold.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &hold, &previous), 0);
+    threadsHeld = 0;
+
+    for (auto thread : threads)
+        syscall (SYS_tgkill, getpid(), thread, SIGUSR2);
+
+    for (int wait = 0; wait < 10000 && threadsHeld.load() < count; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_EQ (threadsHeld.load(), count);
+
+    mediator.reset();
+    TestApplication::get().mediator = nullptr;
+    sigaction (SIGUSR2, &previous, nullptr);
 }
 
 TEST_F (ProjectModel, ANodeRepeatingAUuidTakesNoGestureWithItWhenItGoes)
