@@ -9,7 +9,10 @@ AudioRecorder::AudioRecorder (juce::AudioThumbnail& thumbnailToFeed)
 AudioRecorder::~AudioRecorder()
 {
     stop();
-    writerThread.stopThread (4000);
+    // Waited for however long it takes: the framework kills a thread that
+    // outlives a time limit, which a busy machine can make happen, and a
+    // killed writer may leave a file half-written or end the program.
+    writerThread.stopThread (-1);
 }
 
 juce::Result AudioRecorder::startRecording (const juce::File& file)

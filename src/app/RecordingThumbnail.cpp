@@ -9,6 +9,10 @@ RecordingThumbnail::RecordingThumbnail()
 RecordingThumbnail::~RecordingThumbnail()
 {
     waveform.removeChangeListener (this);
+
+    // The cache's thread would be given two seconds to stop and then killed,
+    // which ends the program: on a busy machine it is waited for instead.
+    cache.getTimeSliceThread().stopThread (-1);
 }
 
 void RecordingThumbnail::paint (juce::Graphics& g)

@@ -39,7 +39,10 @@ SoundLibsFileTreeView::~SoundLibsFileTreeView()
     stopTimer();
     directoryList.removeChangeListener (this);
     fileTree.removeListener (this);
-    previewThread.stopThread (2000);
+    // Waited for however long a busy machine keeps it from a processor: the
+    // framework kills a thread that outlives a time limit, and a thread
+    // killed so ends the program.
+    previewThread.stopThread (-1);
 }
 
 juce::File SoundLibsFileTreeView::getRootFolder (QltAssetManager::Location location)

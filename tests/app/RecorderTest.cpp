@@ -1,8 +1,10 @@
 #include "app/AudioRecorder.h"
 #include "app/RecordedTake.h"
+#include "app/RecordingThumbnail.h"
 
 #include "MessagePump.h"
 #include "ScratchFolders.h"
+#include "ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -406,4 +408,30 @@ TEST (AudioRecorder, ASlowDiskNeverHoldsUpTheAudioThreadAndEveryLostSampleIsCoun
     reader->read (&audio, 0, (int) recorded, 0, true, false);
     for (int i = 0; i < (int) recorded; ++i)
         ASSERT_FLOAT_EQ (audio.getSample (0, i), InputThread::valueOf (i)) << "at sample " << i;
+}
+
+TEST (AudioRecorder, TheRecorderAndItsWaveformEndWhileTheirThreadsWaitLongForAProcessor)
+{
+    // Each one's thread held longer than the framework's stop would wait for
+    // it (two seconds for the waveform's cache, four for the writer) before
+    // it kills the thread: a thread killed so may leave the take half-written,
+    // or end the whole program as it unwinds.
+    const auto endsWhileHeld = [] (const char* what, std::function<std::shared_ptr<void>()> make, int milliseconds)
+    {
+        SCOPED_TRACE (what);
+        std::shared_ptr<void> owner;
+        const auto threads = ThreadHold::threadsStartedBy ([&] { owner = make(); });
+        ASSERT_EQ (threads.size(), 1u);
+
+        ThreadHold held (milliseconds);
+        ASSERT_TRUE (held.hold (threads));
+        owner.reset();
+        EXPECT_EQ (held.getThreadsKilled(), 0);
+        EXPECT_TRUE (ThreadHold::waitUntilEnded (threads));
+    };
+
+    endsWhileHeld ("the waveform", [] { return std::make_shared<RecordingThumbnail>(); }, 2500);
+
+    RecordingThumbnail waveform;
+    endsWhileHeld ("the recorder", [&] { return std::make_shared<AudioRecorder> (waveform.getAudioThumbnail()); }, 4500);
 }

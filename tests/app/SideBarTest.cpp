@@ -8,6 +8,7 @@
 #include "ScratchFolders.h"
 #include "TestApplication.h"
 #include "TestSounds.h"
+#include "ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,23 @@ TEST_F (SideBarTest, EachLibraryShowsItsFolder)
     auto& recordings = sideBar->getTree (SideBar::recordingsTab);
     EXPECT_TRUE (MessagePump::until ([&] { return recordings.getDirectoryList().getNumFiles() == 1; }));
     EXPECT_EQ (recordings.getEmptyText(), "");
+}
+
+TEST_F (SideBarTest, ALibraryTreeEndsWhileItsScanningThreadWaitsLongForAProcessor)
+{
+    // Held longer than the framework's stop would wait for it (two seconds)
+    // before it kills the thread, which ends the whole program.
+    std::unique_ptr<SoundLibsFileTreeView> tree;
+    const auto threads = ThreadHold::threadsStartedBy ([&] {
+        tree = std::make_unique<SoundLibsFileTreeView> (QltAssetManager::UserSounds, *mediator, settings);
+    });
+    ASSERT_EQ (threads.size(), 1u);
+
+    ThreadHold held (2500);
+    ASSERT_TRUE (held.hold (threads));
+    tree.reset();
+    EXPECT_EQ (held.getThreadsKilled(), 0);
+    EXPECT_TRUE (ThreadHold::waitUntilEnded (threads));
 }
 
 TEST_F (SideBarTest, SelectingAnEntrySetsThePenSoundAndTheDragDescription)

@@ -1,13 +1,11 @@
 #include "ChangeCounter.h"
 #include "ModelFixture.h"
+#include "ThreadHold.h"
 
 #include "engine/GestureAudioSource.h"
 #include "engine/SoundsPlayer.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -873,23 +871,6 @@ TEST_F (ProjectModel, AProjectsGesturesGoAsOneOperationWhenAnotherIsOpenedOrTheM
     EXPECT_EQ (player.getNumVoices(), 0);
 }
 
-namespace
-{
-std::atomic<int> threadsHeld { 0 };
-
-/** Keeps the thread it lands on from running for a second and a half, as a
-    busy machine may leave a woken thread waiting for a processor. */
-void holdThread (int)
-{
-    threadsHeld.fetch_add (1);
-    timespec left { 1, 500000000L };
-
-    while (nanosleep (&left, &left) != 0 && errno == EINTR)
-    {
-    }
-}
-} // namespace
-
 TEST_F (ProjectModel, EndsWhileItsWorkThreadsWaitLongForAProcessor)
 {
     // Every one of the model's work threads notes its id: each runs one of
@@ -925,26 +906,16 @@ TEST_F (ProjectModel, EndsWhileItsWorkThreadsWaitLongForAProcessor)
     ASSERT_EQ (pool.getNumJobs(), 0);
     ASSERT_EQ ((int) threads.size(), count);
 
-    // Each thread held as the model ends: the framework's pool kills a
-    // thread that has not stopped within half a second, and a thread killed
-    // so ends the whole program.
-    struct sigaction hold {}, previous {};
-    hold.sa_handler = holdThread;
-    sigemptyset (&hold.sa_mask);
-    ASSERT_EQ (sigaction (SIGUSR2, &hold, &previous), 0);
-    threadsHeld = 0;
-
-    for (auto thread : threads)
-        syscall (SYS_tgkill, getpid(), thread, SIGUSR2);
-
-    for (int wait = 0; wait < 10000 && threadsHeld.load() < count; ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    EXPECT_EQ (threadsHeld.load(), count);
+    // Each thread held for a second and a half as the model ends: the
+    // framework's pool kills a thread that has not stopped within half a
+    // second, and a thread killed so ends the whole program.
+    ThreadHold held (1500);
+    EXPECT_TRUE (held.hold (threads));
 
     mediator.reset();
     TestApplication::get().mediator = nullptr;
-    sigaction (SIGUSR2, &previous, nullptr);
+    EXPECT_EQ (held.getThreadsKilled(), 0);
+    EXPECT_TRUE (ThreadHold::waitUntilEnded (threads));
 }
 
 TEST_F (ProjectModel, ANodeRepeatingAUuidTakesNoGestureWithItWhenItGoes)
