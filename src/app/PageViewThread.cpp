@@ -1,5 +1,7 @@
 #include "app/PageViewThread.h"
 
+#include "app/PageViewPipes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -56,6 +58,7 @@ int PageViewThread::poll (struct pollfd* descriptors, nfds_t count, int timeoutM
     {
         if (hasOnlyHungUp (descriptors[i]))
         {
+            PageViewPipes::notePipeEnded (descriptors[i].fd);
             descriptors[i].revents = 0;
         }
         else if (descriptors[i].revents != 0)
@@ -90,12 +93,23 @@ extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeou
 
 extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 {
+    if (! isPageViewThread())
+        return __real_read (descriptor, buffer, size);
+
+    // A view that is closing: its page events are left unread (see PageViewPipes).
+    if (PageViewPipes::onPageThreadRead (descriptor) == PageViewPipes::ReadAnswer::nothingYet)
+    {
+        errno = EAGAIN;
+        return -1;
+    }
+
     const auto result = __real_read (descriptor, buffer, size);
 
     // The page process's pipe at its end: "nothing yet", so that the reader
     // goes back to the thread's loop (see the header).
-    if (result == 0 && size > 0 && isPageViewThread())
+    if (result == 0 && size > 0)
     {
+        PageViewPipes::notePipeEnded (descriptor);
         errno = EAGAIN;
         return -1;
     }

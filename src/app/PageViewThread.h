@@ -21,6 +21,8 @@
       looking at the request to stop, so that the view could never be
       deleted (and the program never quit); now the thread sleeps, and stops
       when asked.
+    - the page events of a view that is closing are not read: see
+      PageViewPipes.
     Every other call passes through unchanged.
 */
 namespace PageViewThread

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,18 +64,28 @@ pid_t findChild (pid_t parent, const juce::String& argument)
     return 0;
 }
 
+namespace
+{
+/** The folders of the process's threads of that name. */
+juce::Array<juce::File> threadsNamed (pid_t process, const juce::String& threadName)
+{
+    juce::Array<juce::File> threads;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (process) + "/task"), false, "*",
+                                                            juce::File::findDirectories))
+        if (juce::String (read (entry.getFile().getChildFile ("comm").getFullPathName())).trim() == threadName)
+            threads.add (entry.getFile());
+
+    return threads;
+}
+} // namespace
+
 juce::String threadStates (pid_t process, const juce::String& threadName)
 {
     juce::String states;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (process) + "/task"), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& task : threadsNamed (process, threadName))
     {
-        const auto task = entry.getFile();
-
-        if (juce::String (read (task.getChildFile ("comm").getFullPathName())).trim() != threadName)
-            continue;
-
         // The state follows the name, which is in brackets and may hold any character.
         const juce::String stat (read (task.getChildFile ("stat").getFullPathName()));
         const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
@@ -84,5 +95,40 @@ juce::String threadStates (pid_t process, const juce::String& threadName)
     }
 
     return states;
+}
+
+juce::StringArray openFiles (pid_t process)
+{
+    juce::StringArray files;
+    const auto folder = "/proc/" + std::to_string (process) + "/fd";
+    auto* descriptors = ::opendir (folder.c_str());
+
+    if (descriptors == nullptr)
+        return files;
+
+    while (auto* entry = ::readdir (descriptors))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+
+        char target[4096];
+        const auto length = ::readlinkat (::dirfd (descriptors), entry->d_name, target, sizeof (target) - 1);
+
+        if (length >= 0)
+            files.add (juce::String::fromUTF8 (target, (int) length));
+    }
+
+    ::closedir (descriptors);
+    return files;
+}
+
+juce::StringArray threadWaits (pid_t process, const juce::String& threadName)
+{
+    juce::StringArray waits;
+
+    for (const auto& task : threadsNamed (process, threadName))
+        waits.add (juce::String (read (task.getChildFile ("wchan").getFullPathName())).trim());
+
+    return waits;
 }
 } // namespace ProcessFiles

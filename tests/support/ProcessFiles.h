@@ -33,4 +33,12 @@ pid_t findChild (pid_t parent, const juce::String& argument);
 /** The scheduling states ('R' running, 'S' sleeping...) of the process's
     threads of that name, one letter a thread; empty when it has none. */
 juce::String threadStates (pid_t process, const juce::String& threadName);
+
+/** Where the process's open descriptors lead ("pipe:[1234]", a file's path,
+    "/dev/null"...), one entry a descriptor; empty once it is gone. */
+juce::StringArray openFiles (pid_t process);
+
+/** Where the process's threads of that name wait in the kernel (their
+    "wchan": "do_sys_poll", "futex_wait_queue"...), one entry a thread. */
+juce::StringArray threadWaits (pid_t process, const juce::String& threadName);
 } // namespace ProcessFiles
