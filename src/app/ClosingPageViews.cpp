@@ -3,7 +3,21 @@
 ClosingPageViews::~ClosingPageViews()
 {
     stopTimer();
-    views.clear();
+
+    for (auto& view : going)
+        letGo (std::move (view));
+
+    for (auto& closing : views)
+        letGo (std::move (closing.view));
+}
+
+void ClosingPageViews::letGo (std::unique_ptr<PageView> view)
+{
+    for (int waited = 0; ! view->isQuiet() && waited < longestWaitAtTheEndMs; waited += 5)
+        juce::Thread::sleep (5);
+
+    if (! view->isQuiet())
+        [[maybe_unused]] auto* leftToTheEnd = view.release();
 }
 
 void ClosingPageViews::add (std::unique_ptr<PageView> view)
@@ -12,7 +26,7 @@ void ClosingPageViews::add (std::unique_ptr<PageView> view)
         return;
 
     view->startClosing();
-    views.push_back ({ std::move (view), juce::Time::getMillisecondCounter() + longestWaitMs });
+    views.push_back ({ std::move (view), juce::Time::getMillisecondCounter() });
     startTimer (20);
 }
 
@@ -21,7 +35,7 @@ void ClosingPageViews::callWhenEmpty (std::function<void()> callback)
     if (callback == nullptr)
         return;
 
-    if (views.empty())
+    if (isEmpty())
         callback();
     else
         whenEmpty.push_back (std::move (callback));
@@ -30,11 +44,13 @@ void ClosingPageViews::callWhenEmpty (std::function<void()> callback)
 void ClosingPageViews::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounter();
-    std::vector<std::unique_ptr<PageView>> going;
+    const bool deletionPosted = ! going.empty();
 
     for (auto i = views.begin(); i != views.end();)
     {
-        if (i->view->hasLastPageCome() || (juce::int32) (now - i->deadline) >= 0)
+        const bool processGone = i->view->hasPageProcessExited() || now - i->closedAt >= longestWaitForTheProcessMs;
+
+        if (i->view->isQuiet() && processGone)
         {
             going.push_back (std::move (i->view));
             i = views.erase (i);
@@ -45,12 +61,24 @@ void ClosingPageViews::timerCallback()
         }
     }
 
+    if (views.empty())
+        stopTimer();
+
+    // Behind whatever the views posted themselves before they closed.
+    if (! going.empty() && ! deletionPosted)
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<ClosingPageViews> (this)] {
+            if (auto* closingViews = weakThis.get())
+                closingViews->deleteTheViewsGoing();
+        });
+}
+
+void ClosingPageViews::deleteTheViewsGoing()
+{
     going.clear();
 
-    if (! views.empty())
+    if (! isEmpty())
         return;
 
-    stopTimer();
     auto callbacks = std::move (whenEmpty);
     whenEmpty.clear();
 

@@ -3,7 +3,6 @@
 #include "app/AppCommands.h"
 #include "app/AudioRecorder.h"
 #include "app/HelpPages.h"
-#include "app/PageViewProcess.h"
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
 #include "app/SideBar.h"
@@ -101,7 +100,10 @@ MainContentComponent::~MainContentComponent()
 
     pluginListWindow = nullptr;
     shutdownAudio();
-    webBrowser = nullptr;
+
+    // The page's view goes with the views still closing (see ClosingPageViews).
+    if (webBrowser != nullptr)
+        closingPageViews.add (std::move (webBrowser));
 }
 
 void MainContentComponent::askForAudioDeviceIfNone()
@@ -338,6 +340,11 @@ void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::Appl
     }
     else if (auto* application = juce::JUCEApplication::getInstance())
         application->getCommandInfo (commandID, result);
+
+    // Once the program is on its way out, what is done is what gets saved
+    // or not: nothing more can be done.
+    if (quitting)
+        result.setActive (false);
 }
 
 bool MainContentComponent::perform (const InvocationInfo& info)
@@ -691,6 +698,10 @@ void MainContentComponent::showAbout()
 
 void MainContentComponent::showPage (const juce::String& address)
 {
+    // Once the program is on its way out, no page opens: nothing would close it.
+    if (quitting)
+        return;
+
     // The embedded view cannot show under Wayland: the desktop's opener does.
     if (HelpPages::isWaylandSession())
     {
@@ -698,16 +709,30 @@ void MainContentComponent::showPage (const juce::String& address)
         return;
     }
 
-    sideBar->setVisible (false);
-    resized();
-    showSettingsWindow (false);
+    // A view whose page process has ended shows nothing more: a new one does.
+    if (webBrowser != nullptr && ! webBrowser->hasPageProcess())
+        closeWebBrowser();
 
     if (webBrowser == nullptr)
     {
-        // The view starts its page process; see PageViewProcess.
-        PageViewProcess::startHoldingBackTermination ([this] { webBrowser = std::make_unique<PageView>(); });
+        auto view = PageView::make();
+
+        if (view == nullptr || ! view->hasPageProcess())
+        {
+            closingPageViews.add (std::move (view));
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Oops!"),
+                                                    TRANS ("The page could not be shown: the program could not start its page viewer. Closing other windows or programs may help."));
+            return;
+        }
+
+        webBrowser = std::move (view);
+        webBrowser->onPageProcessEnded = [this] { closeWebBrowser(); };
         addChildComponent (*webBrowser);
     }
+
+    sideBar->setVisible (false);
+    resized();
+    showSettingsWindow (false);
 
     resized();
     webBrowser->setVisible (true);
@@ -737,6 +762,7 @@ void MainContentComponent::closeWebBrowser()
 
 void MainContentComponent::closePageViews (std::function<void()> whenGone)
 {
+    quitting = true;
     closeWebBrowser();
     closingPageViews.callWhenEmpty (std::move (whenGone));
 }

@@ -213,7 +213,8 @@ public:
         has gone (at once when none is left). The application quits only
         then: from the quit on, the framework drops the page events that a
         view still closing may wait for, and its deletion would wait for ever.
-        Nothing waits meanwhile. */
+        Nothing waits meanwhile; from then on no page opens and every command
+        is greyed. */
     void closePageViews (std::function<void()> whenGone);
 
     /** True while a closed page's view is still on its way out. */
@@ -269,6 +270,7 @@ private:
     std::unique_ptr<DisplayArea> displayArea;
     std::unique_ptr<PageView> webBrowser;      // the page showing, made on first use
     ClosingPageViews closingPageViews;         // closed pages on their way out
+    bool quitting = false;                     // the pages are closing for a quit
     std::unique_ptr<SettingsGUI> settingsGUI;                   // a hidden child the settings window shows
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;     // only around a recording
     std::unique_ptr<AudioRecorder> recorder;                    // only while recording

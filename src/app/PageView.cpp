@@ -1,18 +1,50 @@
 #include "app/PageView.h"
 
-namespace
+#include "app/PageViewProcess.h"
+
+std::unique_ptr<PageView> PageView::make()
 {
-const juce::String lastPageAddress ("data:text/plain,");
+    auto pipes = PageViewPipes::make();
+
+    if (pipes == nullptr)
+        return nullptr;
+
+    // The view starts its page process; see PageViewProcess.
+    std::unique_ptr<PageView> view;
+    PageViewProcess::startHoldingBackTermination ([&] { view.reset (new PageView (std::move (pipes))); });
+    return view;
 }
 
-PageView::PageView() : juce::WebBrowserComponent (Options {})
+PageView::PageView (std::unique_ptr<PageViewPipes> pipes)
+    : PageViewPipes::Owner (std::move (pipes)),
+      juce::WebBrowserComponent (Options {})
 {
+    endHandout();
+
+    // The framework shows the page process's window as the view's one child,
+    // once its page thread runs, and takes it away when that thread stops.
+    pageThreadRuns = getNumChildComponents() > 0;
+
+    if (pageThreadRuns)
+        startTimer (100);
+}
+
+PageView::~PageView()
+{
+    stopTimer();
+
+    // The framework tells the page process to quit, which has ended already.
+    holdBackBrokenPipes();
+}
+
+bool PageView::hasPageProcess() const
+{
+    return pageThreadRuns && ! hasPageProcessEnded();
 }
 
 void PageView::showPage (const juce::String& address)
 {
-    // A page asked for after the last one would send events after it.
-    if (! closing)
+    if (! closing && pageThreadRuns)
         goToURL (address);
 }
 
@@ -22,21 +54,50 @@ void PageView::startClosing()
         return;
 
     closing = true;
+    stopTimer();
     setVisible (false);
+    getPipes().cutOff();
 
-    if (getNumChildComponents() == 0)
-        lastPageCame = true;
-    else
-        goToURL (lastPageAddress);
+    // The framework's view answers the display's news of the page's window
+    // with messages to itself, which must not come once it has gone: its
+    // page window is no longer its own.
+    for (auto* child : getChildren())
+        if (auto* pageWindow = dynamic_cast<juce::XEmbedComponent*> (child))
+            pageWindow->removeClient();
 }
 
-void PageView::pageFinishedLoading (const juce::String& address)
+bool PageView::isQuiet() const
 {
-    if (closing && address == lastPageAddress)
-        lastPageCame = true;
+    return closing && (! pageThreadRuns || getPipes().isQuiet());
+}
+
+bool PageView::hasPageProcessEnded() const
+{
+    return getPipes().hasPageProcessEnded();
+}
+
+bool PageView::hasPageProcessExited() const
+{
+    return ! pageThreadRuns || getPipes().hasPageProcessExited();
+}
+
+pid_t PageView::getPageProcess() const
+{
+    return getPipes().getPageProcess();
 }
 
 bool PageView::pageLoadHadNetworkError (const juce::String&)
 {
     return ! closing;
+}
+
+void PageView::timerCallback()
+{
+    if (! hasPageProcessEnded())
+        return;
+
+    stopTimer();
+
+    if (onPageProcessEnded != nullptr)
+        onPageProcessEnded();
 }

@@ -1,45 +1,73 @@
 #pragma once
 
+#include "app/PageViewPipes.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
-/**
-    The help and about pages' view.
+#include <functional>
+#include <memory>
 
-    The framework's view runs its page in a process of its own and hands each
-    page event from a thread of its own to the message thread, holding that
-    thread until the event is handled; deleting the view stops that thread and
-    waits for it. So an event that comes just before the deletion would leave
-    both threads waiting for each other for ever. The page process handles
-    requests in order and sends nothing once a page has come: before it goes,
-    the view asks for a last page of its own (startClosing), and it may be
-    deleted once that page has come (hasLastPageCome). ClosingPageViews does
-    that without holding up the message thread.
+/**
+    The help and about pages' view: the framework's web view, whose page runs
+    in a process of its own, with its pipes kept by PageViewPipes.
+
+    A view that closes goes off the screen at once and stops handling page
+    events (startClosing); it may be deleted once its page thread has seen
+    that (isQuiet), which ClosingPageViews waits for without holding up the
+    message thread. A view whose page process ends by itself (a crash, a
+    kill) says so (onPageProcessEnded).
 
     Message thread only.
 */
-class PageView : public juce::WebBrowserComponent
+class PageView : private PageViewPipes::Owner,
+                 public juce::WebBrowserComponent,
+                 private juce::Timer
 {
 public:
-    PageView();
+    /** A view with its page process started; none when the program cannot
+        open the pipes it needs (too many files open). A view whose process
+        did not start has no page process (hasPageProcess). */
+    static std::unique_ptr<PageView> make();
+
+    ~PageView() override;
+
+    /** Whether the view runs a page process, and so can show a page. */
+    bool hasPageProcess() const;
 
     /** Shows the page at the address, unless the view is closing. */
     void showPage (const juce::String& address);
 
-    /** Hides the view and asks for the last page. Without a page process (the
-        web view is not available, or its process did not start) nothing will
-        come, and the view may go at once. */
+    /** Hides the view, stops its page events and ends its page process. */
     void startClosing();
 
-    bool hasLastPageCome() const noexcept { return lastPageCame; }
+    /** Whether the view has started closing and its page thread waits for
+        nothing any more. */
+    bool isQuiet() const;
 
-    void pageFinishedLoading (const juce::String& address) override;
+    /** Whether the page process has ended by itself. */
+    bool hasPageProcessEnded() const;
 
-    /** The framework would load a page with the error's text: not after the last page. */
+    /** Whether the page process has exited (true when none was started);
+        closing the view ends it. */
+    bool hasPageProcessExited() const;
+
+    /** The page process; 0 when none was started. */
+    pid_t getPageProcess() const;
+
+    /** Called, once, when the page process ends by itself while the view is
+        open. */
+    std::function<void()> onPageProcessEnded;
+
+    /** The framework would load a page with the error's text: not once closing. */
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
 
 private:
+    explicit PageView (std::unique_ptr<PageViewPipes> pipes);
+
+    void timerCallback() override;
+
+    bool pageThreadRuns = false;
     bool closing = false;
-    bool lastPageCame = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageView)
 };

@@ -131,6 +131,12 @@ void QuilltoneApp::closePagesAndQuit()
             quit();
     };
 
+    // The window takes nothing more from the pointer (its commands are
+    // greyed too, see MainContentComponent::closePageViews): an edit made
+    // now would be lost without a question.
+    if (mainWindow != nullptr)
+        mainWindow->setEnabled (false);
+
     if (auto* content = getMainContent())
         content->closePageViews (quitNow);
     else

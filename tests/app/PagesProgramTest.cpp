@@ -133,15 +133,71 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
 
         // The page's process and thread end; the program is left as before the page.
         EXPECT_TRUE (DesktopInput::waitUntil ([&] { return ProcessFiles::hasEnded (pageProcess); })) << "the page's process ended";
-        // A view whose process has gone waits out its limit for a last page
-        // that will not come (ten seconds): the polls reach well past it.
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program).isEmpty(); }, c.processKilled ? 400 : 100))
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program).isEmpty(); }))
             << "the page thread's states: " << pageThreadsOf (program);
 
         // The keys are the main window's again, with no click.
         program.pressKeys ("ctrl+q");
         EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
     }
+}
+
+TEST (PagesProgram, PagesOpenedAndClosedAgainAndAgainLeaveTheProgramAsItWas)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAtFullSize (program)) << program.getErrors();
+    const WindowMap map (program.getWindowBounds());
+
+    const auto openFilesOf = [] (pid_t process) { return ProcessFiles::openFiles (process).size(); };
+
+    // The view has gone once its page process has been waited for (it is
+    // no longer even a zombie).
+    const auto isGone = [] (pid_t process) { return ! juce::File ("/proc/" + juce::String (process)).exists(); };
+
+    // HELP, then the pen once the page shows; the open files of the page
+    // process.
+    const auto showAndClose = [&] {
+        program.click (map.button (WindowMap::helpCell));
+        EXPECT_TRUE (showsPage (program.waitForScreenshot ([&] (const juce::Image& shot) { return showsPage (shot, map); }), map))
+            << describePage (program);
+        const auto pageProcess = pageProcessOf (program);
+        const auto itsFiles = openFilesOf (pageProcess);
+        program.click (map.button (WindowMap::drawCell));
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return isGone (pageProcess) && pageThreadsOf (program).isEmpty(); }))
+            << describePage (program);
+        return itsFiles;
+    };
+
+    // The first page loads what stays loaded for the rest of the run.
+    showAndClose();
+    const auto before = openFilesOf (program.getPid());
+    const auto pageProcessFilesFirst = showAndClose();
+    int pageProcessFilesLast = 0;
+
+    for (int i = 0; i < 14; ++i)
+        pageProcessFilesLast = showAndClose();
+
+    EXPECT_LE (openFilesOf (program.getPid()), before + 2) << "the program's open files";
+    EXPECT_LE (pageProcessFilesLast, pageProcessFilesFirst + 2) << "the last page process's open files";
+
+    // Pages closed at every moment of their opening, HELP and the pen one
+    // after the other at random intervals: the program never freezes, and
+    // gives back all it took.
+    juce::Random random (42);
+
+    for (int i = 0; i < 30; ++i)
+    {
+        program.click (map.button (WindowMap::helpCell));
+        program.settle (random.nextInt (600));
+        program.click (map.button (WindowMap::drawCell));
+    }
+
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] {
+        return pageProcessOf (program) == 0 && pageThreadsOf (program).isEmpty() && openFilesOf (program.getPid()) <= before + 2;
+    })) << describePage (program) << "; open files: " << openFilesOf (program.getPid()) << ", were " << before;
+
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << describePage (program);
 }
 
 TEST (PagesProgram, AQuitAskedTwiceWhileAPageOpensEndsTheProgramOnceAndCleanly)

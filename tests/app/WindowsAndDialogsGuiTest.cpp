@@ -2,11 +2,14 @@
 
 #include "app/AvailablePluginListWindow.h"
 #include "app/KeyboardFocusReturn.h"
+#include "app/ClosingPageViews.h"
+#include "app/HelpPages.h"
 #include "app/PageViewThread.h"
 #include "canvas/SettingsGUI.h"
 #include "trackgraph/PluginCrashRecord.h"
 
 #include "ProcessFiles.h"
+#include "ScratchFolders.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST_F (RunningApp, TheSettingsWindowKeepsShowingItsPanelBesideTheOtherWindows)
@@ -333,8 +341,9 @@ TEST_F (RunningApp, AClosedPageGoesWithItsThreadAndTheKeysComeBackToTheWindow)
     EXPECT_TRUE (content.isSideBarVisible());
 
     // Quitting right after a page was asked for: the views go once their
-    // last page has come, and only then is the quit called for, instead of
-    // waiting for ever for an event the quit would drop.
+    // page threads have stopped handling page events, and only then is the
+    // quit called for, instead of waiting for ever for an event the quit
+    // would drop.
     invoke (AppCommands::showAbout);
     bool gone = false;
     content.closePageViews ([&gone] { gone = true; });
@@ -346,6 +355,14 @@ TEST_F (RunningApp, AClosedPageGoesWithItsThreadAndTheKeysComeBackToTheWindow)
     bool again = false;
     content.closePageViews ([&again] { again = true; });
     EXPECT_TRUE (again);
+
+    // From the quit on, no page opens (nothing would close it), and no
+    // command is to be had.
+    content.showHelp();
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    juce::ApplicationCommandInfo undo (AppCommands::undo);
+    content.getCommandInfo (AppCommands::undo, undo);
+    EXPECT_NE (undo.flags & juce::ApplicationCommandInfo::isDisabled, 0);
 }
 
 namespace
@@ -437,11 +454,188 @@ TEST_F (RunningApp, APageViewGoesWhileItsPageStillSendsEventsToASlowMessageThrea
         ASSERT_NE (content.getWebBrowser(), nullptr);
 
         FailIfStuck deadline ("deleting the page view", 60);
-        bool gone = false;
-        content.closePageViews ([&gone] { gone = true; });
+        content.closeWebBrowser();
         EXPECT_EQ (content.getWebBrowser(), nullptr);
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return gone; }, 600));
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return ! content.arePageViewsClosing(); }, 600));
     }
+
+    // And the quit, which waits for them as well.
+    content.showHelp();
+    FailIfStuck deadline ("deleting the page view for a quit", 60);
+    bool gone = false;
+    content.closePageViews ([&gone] { gone = true; });
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return gone; }, 600));
+}
+
+namespace
+{
+pid_t pageProcessOfThisProgram()
+{
+    return ProcessFiles::findChild (getpid(), "--juce-gtkwebkitfork-child");
+}
+
+/** Keeps the message thread from handling anything (it sleeps, as a busy one
+    would) until the page thread waits for it to handle a page event: the
+    page is loading, and sends its events. */
+bool holdTheMessageThreadUntilThePageThreadWaitsForIt()
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (ProcessFiles::threadWaits (getpid(), PageViewThread::name).joinIntoString (" ").contains ("futex"))
+            return true;
+
+        juce::Thread::sleep (10);
+    }
+
+    return false;
+}
+} // namespace
+
+TEST_F (RunningApp, PagesOpenedAndClosedLeaveTheOpenFilesAsTheyWereAndTheirProcessGetsNoneOfThem)
+{
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+
+    // A file the program holds open, as it holds sounds, projects and devices.
+    ScratchFolders scratch;
+    const auto held = scratch.getFolder ("held").getChildFile ("held-open.txt");
+    ASSERT_TRUE (held.replaceWithText ("x"));
+    const int heldDescriptor = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (heldDescriptor, 0);
+
+    const auto openAndClose = [&] {
+        content.showHelp();
+        ASSERT_NE (content.getWebBrowser(), nullptr);
+        ASSERT_TRUE (DesktopInput::waitUntil ([] { return pageProcessOfThisProgram() > 0; }));
+        const auto pageProcess = pageProcessOfThisProgram();
+        const auto itsFiles = ProcessFiles::openFiles (pageProcess);
+        EXPECT_FALSE (itsFiles.contains (held.getFullPathName())) << "the page process has: " << itsFiles.joinIntoString (", ");
+
+        content.closeWebBrowser();
+        ASSERT_TRUE (DesktopInput::waitUntil ([&] {
+            return ! content.arePageViewsClosing() && pageThreadStates().isEmpty() && ProcessFiles::hasEnded (pageProcess);
+        }));
+    };
+
+    // The first page loads what stays loaded for the rest of the run.
+    openAndClose();
+    const auto before = ProcessFiles::openFiles (getpid());
+
+    for (int i = 0; i < 5; ++i)
+        openAndClose();
+
+    juce::StringArray added;
+
+    for (const auto& file : ProcessFiles::openFiles (getpid()))
+        if (! before.contains (file))
+            added.add (file);
+
+    EXPECT_LE (ProcessFiles::openFiles (getpid()).size(), before.size() + 2) << "now open besides: " << added.joinIntoString (", ");
+
+    ::close (heldDescriptor);
+}
+
+TEST_F (RunningApp, APageWhoseProcessEndsGoesByItselfAndTheNextPageComesInANewView)
+{
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+    content.showHelp();
+    ASSERT_TRUE (DesktopInput::waitUntil ([] { return pageProcessOfThisProgram() > 0; }));
+    const auto pageProcess = pageProcessOfThisProgram();
+
+    // A crash of the page process: the canvas comes back, and nothing waits for it.
+    ::kill (pageProcess, SIGKILL);
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] {
+        return content.getWebBrowser() == nullptr && ! content.arePageViewsClosing() && pageThreadStates().isEmpty();
+    }, 30)) << "the page thread's states: " << pageThreadStates();
+
+    content.showHelp();
+    ASSERT_NE (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (content.getWebBrowser()->isShowing());
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageProcessOfThisProgram() > 0 && pageProcessOfThisProgram() != pageProcess; }));
+    content.closeWebBrowser();
+    EXPECT_TRUE (DesktopInput::waitUntil ([&] { return ! content.arePageViewsClosing() && pageThreadStates().isEmpty(); }));
+}
+
+TEST_F (RunningApp, AClosingPageWhoseThreadWaitsForTheMessageThreadGoesOnceItIsAnsweredAndNeverHoldsUpTheEnd)
+{
+    // Each time the page thread is made to wait for the message thread, with
+    // a page event, just as the view closes.
+    const auto viewWaitingForTheMessageThread = [this] {
+        auto view = PageView::make();
+
+        if (view == nullptr || ! view->hasPageProcess())
+            return std::unique_ptr<PageView>();
+
+        content.addAndMakeVisible (*view);
+        view->setBounds (content.getLocalBounds().withSizeKeepingCentre (400, 300));
+        view->showPage (HelpPages::getAddress (HelpPages::Page::help));
+        const bool waits = holdTheMessageThreadUntilThePageThreadWaitsForIt();
+        content.removeChildComponent (view.get());
+        return waits ? std::move (view) : std::unique_ptr<PageView>();
+    };
+
+    {
+        // While the program runs: the view goes once the message thread has answered.
+        auto view = viewWaitingForTheMessageThread();
+        ASSERT_NE (view, nullptr) << "the page thread waits for the message thread";
+        FailIfStuck deadline ("a closing page view", 60);
+        ClosingPageViews closing;
+        closing.add (std::move (view));
+        EXPECT_TRUE (MessagePump::until ([&] { return closing.isEmpty(); }, 10000));
+        EXPECT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates().isEmpty(); })) << pageThreadStates();
+    }
+
+    {
+        // As the program ends, when the message thread answers no more: the
+        // view is left to the end of the process rather than waited for.
+        auto view = viewWaitingForTheMessageThread();
+        ASSERT_NE (view, nullptr) << "the page thread waits for the message thread";
+        const auto pageProcess = view->getPageProcess();
+
+        {
+            FailIfStuck deadline ("the end of the closing page views", 30);
+            ClosingPageViews closing;
+            closing.add (std::move (view));
+        }
+
+        // The event is answered after all, and the thread stops.
+        EXPECT_TRUE (DesktopInput::waitUntil ([] { return pageThreadStates().isEmpty(); })) << pageThreadStates();
+        ::kill (pageProcess, SIGKILL);
+        ::waitpid (pageProcess, nullptr, 0);
+    }
+}
+
+TEST_F (RunningApp, APageThatCannotGetItsPipesIsRefusedWithAMessageAndClosesNothingItDidNotOpen)
+{
+    setenv ("XDG_SESSION_TYPE", "x11", 1);
+    struct stat standardInput {};
+    ASSERT_EQ (::fstat (0, &standardInput), 0);
+    const auto before = ProcessFiles::openFiles (getpid());
+
+    // The program at its limit of open files.
+    rlimit limit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto previous = limit;
+    limit.rlim_cur = (rlim_t) before.size() + 1;
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
+    content.showHelp();
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &previous), 0);
+
+    EXPECT_EQ (content.getWebBrowser(), nullptr);
+    EXPECT_TRUE (content.isSideBarVisible()) << "the window stays as it was";
+
+    struct stat standardInputAfter {};
+    ASSERT_EQ (::fstat (0, &standardInputAfter), 0) << "standard input is still open";
+    EXPECT_EQ (standardInputAfter.st_ino, standardInput.st_ino);
+    const auto after = ProcessFiles::openFiles (getpid());
+
+    for (const auto& file : before)
+        EXPECT_TRUE (after.contains (file)) << file << " was closed";
+
+    // Said so.
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Oops!");
+    EXPECT_TRUE (answer ("OK"));
 }
 
 TEST_F (RunningApp, TheChooserSavesUnderTheNameFixedAndAsksBeforeReplacingIt)
