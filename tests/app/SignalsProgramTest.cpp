@@ -154,3 +154,19 @@ TEST (Signals, CtrlCWhileAHelpPageOpensEndsTheProgramAtEveryMoment)
         EXPECT_TRUE (settingsWrittenAtQuit (program)) << "the settings were written whole";
     }
 }
+
+TEST (Signals, EndTheProgramWhileItsQuitQuestionWaitsForAnAnswer)
+{
+    // Ctrl+Q with unsaved work asked, and nobody answers: the session's
+    // SIGTERM still ends the program, without saving.
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAtFullSize (program)) << program.getErrors();
+    program.drawWithTheSine ({ { 340, 200 }, { 380, 205 }, { 420, 210 }, { 460, 215 } });
+    program.pressKeys ("ctrl+q");
+    ASSERT_NE (program.waitForWindowTitled ("Quit Quilltone"), 0u) << "quitting with unsaved work asks first";
+
+    program.sendSignal (SIGTERM);
+    EXPECT_EQ (waitForExitAfterSignal (program, "SIGTERM while the quit question waits"), 0) << describe (program);
+    program.kill();
+    EXPECT_TRUE (settingsWrittenAtQuit (program)) << "the settings were written whole";
+}
