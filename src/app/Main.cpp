@@ -1,5 +1,6 @@
 #include "app/PageViewProcess.h"
 #include "app/QuilltoneApp.h"
+#include "app/StandardDescriptors.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +10,8 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new QuilltoneApp();
 
 int main (int argc, char* argv[])
 {
+    StandardDescriptors::openThoseClosed();
+
     const bool isWebViewChild = PageViewProcess::prepareIfPageViewProcess (argc, argv);
     const char* display = std::getenv ("DISPLAY");
 

@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/KeyboardFocusReturn.h"
 #include "app/MainContentComponent.h"
+#include "app/QuitSignals.h"
 #include "app/QuitWaker.h"
 #include "app/TranslatedTexts.h"
 #include "app/XEventQueueWaker.h"
@@ -36,6 +37,13 @@ void QuilltoneApp::initialise (const juce::String&)
     // beneath must reach them at once (see XEventQueueWaker).
     xEventQueueWaker = std::make_unique<XEventQueueWaker>();
     quitWaker = std::make_unique<QuitWaker>();
+
+    // Ctrl+C in a terminal and the SIGTERM of a session's logout end the
+    // program as its own quit does (pages closed, a take finished, settings
+    // written), without the unsaved-changes question, which nobody may be
+    // there to answer. Made here, not earlier: the framework sets its own
+    // SIGINT handler as its message manager starts.
+    quitSignals = std::make_unique<QuitSignals> ([this] { closePagesAndQuit(); });
 
     {
         juce::SharedResourcePointer<QltAssetManager> assets;

@@ -16,6 +16,7 @@ class SoundsPlayer;
 class MainContentComponent;
 class XEventQueueWaker;
 class QuitWaker;
+class QuitSignals;
 class KeyboardFocusReturn;
 
 /**
@@ -101,6 +102,8 @@ private:
     juce::String language;
     std::unique_ptr<XEventQueueWaker> xEventQueueWaker;
     std::unique_ptr<QuitWaker> quitWaker;
+    // Goes after the settings are written: a signal meanwhile changes nothing.
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::ApplicationProperties> properties;
     juce::ApplicationCommandManager commandManager;
     juce::AudioDeviceManager deviceManager;

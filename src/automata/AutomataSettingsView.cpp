@@ -5,6 +5,7 @@
 #include "automata/AutomataSettingsText.h"
 #include "automata/ComputedSequence.h"
 #include "model/AudioMediator.h"
+#include "model/FileReplacement.h"
 
 namespace
 {
@@ -382,9 +383,8 @@ juce::Result AutomataSettingsView::saveSettings (const juce::File& file)
         return juce::Result::fail (TRANS ("There are no automata settings to save."));
 
     const auto xml = settingsTree.createXml();
-    juce::TemporaryFile temporary (file);
 
-    if (xml == nullptr || ! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (xml == nullptr || FileReplacement::writeXml (file, *xml).failed())
         return juce::Result::fail (TRANS ("The file could not be written."));
 
     return juce::Result::ok();

@@ -9,6 +9,7 @@
 #include "engine/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/CurveInterpolation.h"
+#include "model/FileReplacement.h"
 #include "model/ProjectTracks.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/AudioTrackGraph.h"
@@ -53,9 +54,9 @@ juce::Result ProjectFile::save (AudioMediator& mediator, ProjectTracks& tracks, 
 
     const auto xml = createXml (mediator, tracks);
 
-    // Written to a temporary file beside the target, then renamed over it.
-    if (! xml->writeTo (file))
-        return juce::Result::fail (TRANS ("Couldn't write to the file"));
+    // Written to a temporary file beside the target, checked, then renamed over it.
+    if (const auto written = FileReplacement::writeXml (file, *xml); written.failed())
+        return written;
 
     // The window names the project's file from now on, as after an open.
     if (auto* app = getApp())

@@ -17,8 +17,9 @@ class ProjectTracks;
     plug-in graph of every track in track order; and the automata-settings file (".aqltxml"), whose document element
     carries one attribute per automata setting.
 
-    Saving writes a temporary file beside the target and renames it over the
-    target, so the old file stays whole until the new one is. Loading reads,
+    Saving writes a temporary file beside the target, checks that all of it
+    reached the disk and only then renames it over the target, so the old
+    file stays whole until the new one is (FileReplacement). Loading reads,
     parses, checks and repairs the whole file first and only then replaces the
     open project; a file that cannot be loaded leaves the project as it was.
 

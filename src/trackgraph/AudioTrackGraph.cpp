@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
 #include "model/CountedText.h"
+#include "model/FileReplacement.h"
 #include "model/QltAssetManager.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/GraphFileValues.h"
@@ -742,12 +743,8 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::writeBusLayoutXml (const juce
 
 juce::Result AudioTrackGraph::saveDocument (const juce::File& file)
 {
-    // The writer fills a temporary file beside the target and then renames it
-    // over the target, so a failed save leaves the old file whole.
-    if (createXml (getTrackNumber())->writeTo (file))
-        return juce::Result::ok();
-
-    return juce::Result::fail (TRANS ("Couldn't write to the file"));
+    // A failed save leaves the old file whole.
+    return FileReplacement::writeXml (file, *createXml (getTrackNumber()));
 }
 
 juce::Result AudioTrackGraph::loadDocument (const juce::File& file)

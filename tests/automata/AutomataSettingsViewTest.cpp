@@ -6,6 +6,7 @@
 #include "automata/Suite.h"
 
 #include "../model/ModelFixture.h"
+#include "ClosedStandardInput.h"
 
 #include <climits>
 
@@ -310,6 +311,26 @@ TEST_F (AutomataPanel, SettingsFilesKeepTheirOrderAndGainWhatTheyLack)
     EXPECT_TRUE (panel->saveSettings (scratch.getFolder ("automata")).failed());
     EXPECT_TRUE (panel->saveSettings (file ("missing-folder/settings.aqltxml")).failed());
     EXPECT_EQ (juce::parseXML (second)->getStringAttribute ("Suite"), "5 5");
+
+    // So is a save whose bytes go nowhere (its file got descriptor 0, which
+    // the framework's stream takes for no file), or it writes them all.
+    const auto saved = second.loadFileAsString();
+    panel->setSuite ("7 7");
+    juce::Result result = juce::Result::ok();
+
+    {
+        const ClosedStandardInput closed;
+        result = panel->saveSettings (second);
+    }
+
+    if (result.failed())
+    {
+        EXPECT_EQ (second.loadFileAsString(), saved) << "the earlier file is whole";
+    }
+
+    const auto now = juce::parseXML (second);
+    ASSERT_NE (now, nullptr) << second.getSize() << " bytes";
+    EXPECT_EQ (now->getStringAttribute ("Suite"), result.wasOk() ? "7 7" : "5 5");
 }
 
 TEST_F (AutomataPanel, SavesCatchAnEditStillOnItsWay)

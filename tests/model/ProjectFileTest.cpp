@@ -1,4 +1,5 @@
 #include "ChangeCounter.h"
+#include "ClosedStandardInput.h"
 #include "ModelFixture.h"
 #include "ProjectWithPlayer.h"
 
@@ -709,6 +710,54 @@ TEST_F (ProjectFiles, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile)
     // The same save into a writable place replaces the old file whole.
     ASSERT_TRUE (mediator->saveProject (file).wasOk());
     EXPECT_TRUE (file.loadFileAsString().contains ("<Quilltone>"));
+}
+
+TEST_F (ProjectFiles, ASaveWhoseBytesMissTheirFileSaysSoAndKeepsTheOldFile)
+{
+    buildProject();
+    const auto file = fileNamed ("piece.qltxml");
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+    const auto good = file.loadFileAsString();
+    ASSERT_GT (good.length(), 1000);
+
+    drawSine ({ { 4.0f, 60.0f }, { 5.0f, 62.0f } });
+    MessagePump::deliverPosted();
+    ASSERT_TRUE (mediator->hasUnsavedChanges());
+
+    // Something closed standard input: the save's temporary file gets
+    // descriptor 0, which the framework's stream takes for no file at all.
+    juce::Result result = juce::Result::ok();
+
+    {
+        const ClosedStandardInput closed;
+        ASSERT_TRUE (ClosedStandardInput::isFree());
+        result = mediator->saveProject (file);
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+
+    const auto gesturesSaved = [&file] {
+        const auto xml = juce::parseXML (file);
+        const auto* gestures = xml != nullptr ? xml->getChildByName ("Gestures") : nullptr;
+        return gestures != nullptr ? gestures->getNumChildElements() : -1;
+    };
+
+    if (result.wasOk())
+    {
+        EXPECT_EQ (gesturesSaved(), 4) << "a save said to be done wrote the whole project: " << file.getSize() << " bytes";
+        EXPECT_FALSE (mediator->hasUnsavedChanges());
+        return;
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), good) << "the earlier file is whole";
+    EXPECT_TRUE (mediator->hasUnsavedChanges()) << "the project is not taken for saved";
+    ASSERT_EQ (messages.size(), 1) << "the failure is told";
+    EXPECT_TRUE (messages[0].contains (file.getFullPathName()));
+    EXPECT_TRUE (messages[0].contains ("Not all of the file reached the disk")) << messages[0];
+
+    // With standard input back, the same save writes it all.
+    ASSERT_TRUE (mediator->saveProject (file).wasOk());
+    EXPECT_EQ (gesturesSaved(), 4);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "ChainTestSupport.h"
+#include "ClosedStandardInput.h"
 
 #include "trackgraph/GainProcessor.h"
 #include "trackgraph/GraphFileValues.h"
@@ -463,6 +464,20 @@ TEST_F (ChainTest, AFailedSaveIsReportedAndLeavesTheTargetAlone)
     EXPECT_TRUE (chain->saveDocument (target).failed());
     EXPECT_EQ (target.getChildFile ("keep.txt").loadFileAsString(), "precious");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0) << "no temporary file left over";
+
+    // A save whose bytes go nowhere (its file got descriptor 0, which the
+    // framework's stream takes for no file) says so, or writes them all.
+    const auto good = scratch.getFolder ("graphs").getChildFile ("good.filtergraph");
+    ASSERT_TRUE (chain->saveDocument (good).wasOk());
+    const auto saved = good.loadFileAsString();
+    auto again = juce::Result::ok();
+
+    {
+        const ClosedStandardInput closed;
+        again = chain->saveDocument (good);
+    }
+
+    EXPECT_EQ (good.loadFileAsString(), saved) << (again.wasOk() ? "written again, whole" : "the earlier file is whole");
 }
 
 TEST_F (ChainTest, LoadsItsElementFromAProjectFile)

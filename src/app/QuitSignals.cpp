@@ -1,0 +1,98 @@
+#include "app/QuitSignals.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <atomic>
+ #include <cerrno>
+ #include <csignal>
+ #include <iterator>
+ #include <sys/eventfd.h>
+ #include <unistd.h>
+
+namespace
+{
+// The handler's only way to the object; -1 while none catches the signals.
+std::atomic<int> signalDescriptor { -1 };
+static_assert (std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+constexpr int caughtSignals[] = { SIGINT, SIGTERM };
+
+extern "C" void relayQuitSignal (int)
+{
+    const int savedErrno = errno;
+    const int descriptor = signalDescriptor.load();
+
+    if (descriptor >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (descriptor, &one, sizeof (one));
+    }
+
+    errno = savedErrno;
+}
+} // namespace
+
+struct QuitSignals::PreviousActions
+{
+    struct sigaction actions[std::size (caughtSignals)] {};
+};
+
+QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move (callback))
+{
+    descriptor = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    if (descriptor < 0)
+        return;
+
+    juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) {
+        drain();
+
+        if (onSignal != nullptr)
+            onSignal();
+    });
+
+    signalDescriptor.store (descriptor);
+    previous = std::make_unique<PreviousActions>();
+
+    struct sigaction action {};
+    action.sa_handler = relayQuitSignal;
+    // Interrupted calls on other threads go on as if nothing came.
+    action.sa_flags = SA_RESTART;
+    sigemptyset (&action.sa_mask);
+
+    for (auto signalNumber : caughtSignals)
+        sigaddset (&action.sa_mask, signalNumber);
+
+    for (size_t i = 0; i < std::size (caughtSignals); ++i)
+        sigaction (caughtSignals[i], &action, &previous->actions[i]);
+}
+
+QuitSignals::~QuitSignals()
+{
+    if (descriptor < 0)
+        return;
+
+    for (size_t i = 0; i < std::size (caughtSignals); ++i)
+        sigaction (caughtSignals[i], &previous->actions[i], nullptr);
+
+    signalDescriptor.store (-1);
+    juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+    ::close (descriptor);
+}
+
+void QuitSignals::drain()
+{
+    // Reading an eventfd takes its count back to zero: it is readable again
+    // only when another signal comes.
+    uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read (descriptor, &count, sizeof (count));
+}
+
+#else
+
+struct QuitSignals::PreviousActions {};
+
+QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move (callback)) {}
+QuitSignals::~QuitSignals() = default;
+void QuitSignals::drain() {}
+
+#endif
