@@ -26,8 +26,8 @@
     Of several copies the same one is chosen whether the list was scanned or
     not, and whatever the order of the list, which changes from one session
     to the next: the first by
-      - a copy in the program's own plug-in folder first (two installs of
-        the shipped gain stage),
+      - a copy in the program's own plug-in folder (two installs of the
+        shipped gain stage),
       - then one that is not on the list's blacklist (it crashed the program),
       - then one whose file bears the stored file's name,
       - then by the usual folder that holds it, in the order of the format's
@@ -42,8 +42,8 @@
 
     A finder serves one lookup; the lookups of one open share what they read
     (PluginFileReadings), so that each file is opened at most once per open,
-    however many plug-ins it names (a LADSPA library lists all its plug-ins
-    at one opening). While it has a file open, the crash record names it, so
+    however many plug-ins are looked up (a LADSPA library lists all its
+    plug-ins at one opening). While it has a file open, the crash record names it, so
     that a file that crashes the program is left out from then on
     (PluginCrashRecord). Message thread.
 */

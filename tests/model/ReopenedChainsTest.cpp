@@ -1,8 +1,8 @@
 // A track's plug-in chain comes back from its project or its chain file as
 // it was saved: it sounds the same, sample for sample, rendered to a file and
 // as the audio device pulls it; the plug-ins are found where this install
-// has them; and a plug-in with a mono side in an older file sounds on both
-// channels.
+// has them, each library read once per open however many are missing; and a
+// plug-in with a mono side in an older file sounds on both channels.
 
 #include "ProjectWithPlayer.h"
 

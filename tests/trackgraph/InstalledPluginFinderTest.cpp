@@ -1,7 +1,8 @@
 // Finding the plug-ins a chain file names where this install has them: among
-// the plug-ins it knows, else in the usual folders of their formats; each
-// library opened once per lookup, however many of its plug-ins the list
-// knows; of several copies, the same one in every session.
+// the plug-ins it knows and in the usual folders of their formats, sub-folders
+// too; each library opened once per lookup, however many of its plug-ins the
+// list knows, the one of the stored file's name first; of several copies, the
+// same one in every session, whether the list was scanned or not.
 
 #include "trackgraph/InstalledPluginFinder.h"
 
