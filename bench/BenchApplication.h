@@ -31,11 +31,13 @@ public:
     SoundsPlayer* getSoundsPlayer() override { return player; }
     juce::AudioPluginFormatManager* getPluginFormatManager() override { return formats; }
     DisplayArea* getDisplayArea() override { return displayArea; }
+    juce::ApplicationProperties* getApplicationProperties() override { return properties; }
 
     AudioMediator* mediator = nullptr;
     SoundsPlayer* player = nullptr;
     juce::AudioPluginFormatManager* formats = nullptr;
     DisplayArea* displayArea = nullptr;
+    juce::ApplicationProperties* properties = nullptr;
 
     /** Makes the bench application the one the accessors find, for a bench's main(). */
     static juce::JUCEApplicationBase* create() { return new BenchApplication(); }

@@ -13,6 +13,7 @@
 #include "model/ProjectTracks.h"
 #include "model/SafeXmlReader.h"
 #include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/PluginFileReadings.h"
 
 const juce::String ProjectFile::currentVersion ("2.5");
 
@@ -153,11 +154,14 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
             restoreCurves (mediator);
 
             // The file's "Tracks" neither add nor remove tracks: each existing
-            // track loads its own graph.
+            // track loads its own graph. Plug-ins missing on several tracks
+            // are looked for with one reading of the plug-in files.
+            PluginFileReadings pluginFiles;
+
             if (contents.filterGraphs != nullptr)
                 for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
                     if (auto* graph = tracks.getTrackGraph (i))
-                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file);
+                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file, pluginFiles);
         }
 
         // Every existing track keeps a "Track" node for its chain's blocks, even

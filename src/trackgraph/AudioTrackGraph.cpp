@@ -438,9 +438,14 @@ juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescri
     for (auto* name : { compiledGainPluginFile, compiledPanPluginFile })
         scanCompiledPlugin (name);
 
-    InstalledPluginFinder finder (formatManager, getKnownPlugins(), QltAssetManager::getCompiledPluginsDirectory(),
-                                  getCrashRecord());
-    return finder.find (stored).value_or (stored);
+    const auto ownFolder = QltAssetManager::getCompiledPluginsDirectory();
+
+    if (pluginFilesOfThisOpen == nullptr)
+        return InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord()).find (stored).value_or (stored);
+
+    return InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord(), *pluginFilesOfThisOpen)
+        .find (stored)
+        .value_or (stored);
 }
 
 //==============================================================================
@@ -763,6 +768,12 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 
     audioTrack.removeChangeListener (this);
     LeftOut leftOut;
+
+    // The lookups of the file's missing plug-ins read each plug-in file once
+    // between them (with a project's other tracks, when it gives them one).
+    PluginFileReadings pluginFiles;
+    const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (
+        pluginFilesOfThisOpen, pluginFilesOfThisOpen != nullptr ? pluginFilesOfThisOpen : &pluginFiles);
     restoreGraphFromXml (*xml, leftOut);
     resumeListeningLater();
 
@@ -1111,13 +1122,15 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
     juce::String error;
     const auto project = SafeXmlReader::parse (projectFile, error);
 
+    PluginFileReadings pluginFiles;
+
     if (project != nullptr)
         if (const auto* graphs = findProjectGraphs (*project))
-            loadFromProjectGraphs (*graphs, trackIndex, projectFile);
+            loadFromProjectGraphs (*graphs, trackIndex, projectFile, pluginFiles);
 }
 
 void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
-                                             const juce::File& projectFile)
+                                             const juce::File& projectFile, PluginFileReadings& pluginFiles)
 {
     const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
 
@@ -1135,6 +1148,7 @@ void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraph
     if (element->writeTo (temporary))
     {
         const juce::ScopedValueSetter<bool> notRemembered (loadingFromProject, true);
+        const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (pluginFilesOfThisOpen, &pluginFiles);
         result = loadFrom (temporary, false, hasDisplay());
     }
 

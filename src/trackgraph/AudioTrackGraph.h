@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+struct PluginFileReadings;
+
 /**
     The plug-in chain of one track, and the document it is saved in (a
     ".filtergraph" file, also kept per track in the project file).
@@ -20,9 +22,9 @@
     on both even where an older chain file joins it on one channel only. A
     chain file names its plug-ins by their paths in the install that saved
     it: one that is not there is looked for among the plug-ins this program
-    knows or ships, then in its format's usual folders
-    (InstalledPluginFinder). A chain file that names a plug-in on the
-    known-plug-in list's blacklist (one that crashed the program) loads
+    knows or ships and in its format's usual folders, each plug-in file read
+    once per open (InstalledPluginFinder). A chain file that names a plug-in
+    on the known-plug-in list's blacklist (one that crashed the program) loads
     without it (PluginCrashRecord); the user is told what was left out, and
     that a save would leave it out of the file.
     Everything here runs on the message thread; the audio thread only runs
@@ -143,8 +145,10 @@ public:
 
     /** The same from the "FilterGraphs" element of a project file already
         read (projectFile names it in a warning): a project's tracks share one
-        reading of the file. */
-    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, const juce::File& projectFile);
+        reading of the file, and one reading of the plug-in files their
+        missing plug-ins are looked for in. */
+    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, const juce::File& projectFile,
+                                PluginFileReadings& pluginFiles);
 
     /** The "FilterGraphs" element of a project file's document element, in
         any letter case; null when it has none. */
@@ -235,6 +239,10 @@ private:
 
     // True while a chain loads from a project file (through a temporary file).
     bool loadingFromProject = false;
+
+    // While a file loads: what the lookups of its missing plug-ins read of
+    // the plug-in files, shared by all of them (and by a project's tracks).
+    PluginFileReadings* pluginFilesOfThisOpen = nullptr;
 
     // True while the nodes of a file are placed: the windows they open are
     // part of the chain read, not edits.

@@ -2,81 +2,84 @@
 #include "trackgraph/PluginCrashRecord.h"
 #include "trackgraph/PluginSourcePolicy.h"
 
+#include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 InstalledPluginFinder::InstalledPluginFinder (juce::AudioPluginFormatManager& f, const juce::KnownPluginList& k,
                                               const juce::File& ownFolder, const juce::File& record)
-    : formats (f), known (k), ownPluginFolder (ownFolder), crashRecord (record)
+    : formats (f), known (k), ownPluginFolder (ownFolder), crashRecord (record), ownReadings (std::in_place),
+      readings (*ownReadings)
+{
+}
+
+InstalledPluginFinder::InstalledPluginFinder (juce::AudioPluginFormatManager& f, const juce::KnownPluginList& k,
+                                              const juce::File& ownFolder, const juce::File& record, PluginFileReadings& r)
+    : formats (f), known (k), ownPluginFolder (ownFolder), crashRecord (record), readings (r)
 {
 }
 
 std::optional<juce::PluginDescription> InstalledPluginFinder::find (const juce::PluginDescription& stored)
 {
-    if (auto found = findKnown (stored))
-        return found;
+    auto* format = formatNamed (stored.pluginFormatName);
+    const bool isLadspa = stored.pluginFormatName == "LADSPA";
+    const auto blacklist = known.getBlacklistedFiles();
 
-    return findInUsualFolders (stored);
-}
+    // Only the last part of the stored path: a name to compare, not a way elsewhere.
+    const auto storedName = juce::File::createFileWithoutCheckingPath (stored.fileOrIdentifier).getFileName();
+    const bool hasName = storedName.isNotEmpty() && storedName != "." && storedName != "..";
 
-std::optional<juce::PluginDescription> InstalledPluginFinder::findKnown (const juce::PluginDescription& stored)
-{
-    const juce::PluginDescription* chosen = nullptr;
+    // Each copy by its path, and whether the list knows it to be the plug-in.
+    // A LADSPA plug-in calls itself by its label, a scan lists it by its full
+    // name and its place in its library: only the library can say.
+    std::unordered_map<juce::String, bool> copies;
 
-    // The first by: outside the program's own folder, blacklisted, path.
-    const auto rank = [this] (const juce::PluginDescription& d)
+    for (const auto& type : known.getTypes())
+        if (type.pluginFormatName == stored.pluginFormatName && juce::File::isAbsolutePath (type.fileOrIdentifier)
+            && (isLadspa || (type.name == stored.name && type.uniqueId == stored.uniqueId)))
+            copies[type.fileOrIdentifier] = ! isLadspa;
+
+    const auto usualFolders = format != nullptr ? format->getDefaultLocationsToSearch() : juce::FileSearchPath();
+
+    if (format != nullptr && hasName)
+        for (int i = 0; i < usualFolders.getNumPaths(); ++i)
+            for (const auto& file : pluginFilesIn (*format, usualFolders[i]))
+                if (juce::File::createFileWithoutCheckingPath (file).getFileName() == storedName)
+                    copies.emplace (file, false);
+
+    struct Copy
     {
-        return std::make_tuple (! PluginSourcePolicy::liesInside (d.fileOrIdentifier, ownPluginFolder),
-                                isBlacklisted (d.fileOrIdentifier), d.fileOrIdentifier, d.uniqueId);
+        std::tuple<bool, bool, bool, int, juce::String> rank;
+        bool knownToBeIt;
     };
 
-    const auto types = known.getTypes();
+    std::vector<Copy> order;
+    order.reserve (copies.size());
 
-    for (const auto& candidate : types)
+    for (const auto& [path, knownToBeIt] : copies)
     {
-        if (! juce::File::isAbsolutePath (candidate.fileOrIdentifier) || ! juce::File (candidate.fileOrIdentifier).exists())
-            continue;
-
-        if (isSamePlugin (stored, candidate) && (chosen == nullptr || rank (candidate) < rank (*chosen)))
-            chosen = &candidate;
+        const auto& place = placeOf (stored.pluginFormatName, path, usualFolders);
+        order.push_back ({ { ! place.inOwnFolder, blacklist.contains (path), place.fileName != storedName, place.usualFolder, path },
+                           knownToBeIt });
     }
 
-    if (chosen == nullptr)
-        return std::nullopt;
+    std::sort (order.begin(), order.end(), [] (const Copy& a, const Copy& b) { return a.rank < b.rank; });
 
-    // The stored description keeps its own id (a LADSPA plug-in's is
-    // turned into its place in the library when it is made). A blacklisted
-    // choice is left out by the caller, as crashed before.
-    auto found = stored;
-    found.fileOrIdentifier = chosen->fileOrIdentifier;
-    return found;
-}
-
-std::optional<juce::PluginDescription> InstalledPluginFinder::findInUsualFolders (const juce::PluginDescription& stored)
-{
-    // Only the last part of the stored path: a name, not a way elsewhere.
-    const auto name = juce::File::createFileWithoutCheckingPath (stored.fileOrIdentifier).getFileName();
-
-    if (name.isEmpty() || name == "." || name == "..")
-        return std::nullopt;
-
-    for (auto* format : formats.getFormats())
+    for (const auto& copy : order)
     {
-        if (format->getName() != stored.pluginFormatName)
-            continue;
+        const auto& path = std::get<juce::String> (copy.rank);
+        const bool blacklisted = std::get<1> (copy.rank);
 
-        const auto folders = format->getDefaultLocationsToSearch();
+        // A copy the list knows is taken as it is, blacklisted or not: the
+        // caller leaves a blacklisted one out, as crashed before.
+        const bool isIt = copy.knownToBeIt ? juce::File (path).exists() : ! blacklisted && holds (path, stored);
 
-        for (int i = 0; i < folders.getNumPaths(); ++i)
+        if (isIt)
         {
-            // Built by hand: a name such as "~x" would make getChildFile() leave the folder.
-            const juce::File file (folders[i].getFullPathName() + "/" + name);
-
-            if (! PluginSourcePolicy::liesInside (file.getFullPathName(), folders[i]) || ! file.exists()
-                || isBlacklisted (file.getFullPathName()) || ! holds (file, stored))
-                continue;
-
+            // The stored description keeps its own id (a LADSPA plug-in's is
+            // turned into its place in the library when it is made).
             auto found = stored;
-            found.fileOrIdentifier = file.getFullPathName();
+            found.fileOrIdentifier = path;
             return found;
         }
     }
@@ -84,66 +87,119 @@ std::optional<juce::PluginDescription> InstalledPluginFinder::findInUsualFolders
     return std::nullopt;
 }
 
-bool InstalledPluginFinder::isSamePlugin (const juce::PluginDescription& stored, const juce::PluginDescription& candidate)
+const PluginFileReadings::Place& InstalledPluginFinder::placeOf (const juce::String& formatName, const juce::String& path,
+                                                                 const juce::FileSearchPath& usualFolders)
 {
-    if (candidate.pluginFormatName != stored.pluginFormatName)
-        return false;
+    auto& places = readings.placesOfFiles[formatName];
 
-    // An instance of a LADSPA plug-in calls itself by its label, a scan lists
-    // it by its full name: the library says whether both are the same plug-in.
-    // A library that crashed the program is not opened to ask it.
-    if (stored.pluginFormatName == "LADSPA")
-        return ! isBlacklisted (candidate.fileOrIdentifier)
-            && LadspaPluginIndex::findPosition (listingOf (candidate.fileOrIdentifier), (unsigned long) (juce::uint32) stored.uniqueId,
-                                                stored.name) == candidate.uniqueId;
+    if (auto seen = places.find (path); seen != places.end())
+        return seen->second;
 
-    return candidate.name == stored.name && candidate.uniqueId == stored.uniqueId;
+    PluginFileReadings::Place place;
+    place.fileName = juce::File::createFileWithoutCheckingPath (path).getFileName();
+    place.inOwnFolder = PluginSourcePolicy::liesInside (path, ownPluginFolder);
+    place.usualFolder = usualFolders.getNumPaths();
+
+    for (int i = 0; i < usualFolders.getNumPaths(); ++i)
+    {
+        if (PluginSourcePolicy::liesInside (path, usualFolders[i]))
+        {
+            place.usualFolder = i;
+            break;
+        }
+    }
+
+    return places.emplace (path, std::move (place)).first->second;
 }
 
-bool InstalledPluginFinder::holds (const juce::File& file, const juce::PluginDescription& stored)
+bool InstalledPluginFinder::holds (const juce::String& path, const juce::PluginDescription& stored)
 {
-    const auto path = file.getFullPathName();
-
     if (stored.pluginFormatName == "LADSPA")
         return LadspaPluginIndex::findPosition (listingOf (path), (unsigned long) (juce::uint32) stored.uniqueId, stored.name) >= 0;
 
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != stored.pluginFormatName || ! PluginCrashRecord::canName (path))
-            continue;
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        {
-            const PluginCrashRecord::ScopedEntry beingRead (crashRecord, path);
-            format->findAllTypesForFile (types, path);
-        }
-
-        for (auto* type : types)
-            if (type->name == stored.name && type->uniqueId == stored.uniqueId)
+    if (auto* format = formatNamed (stored.pluginFormatName))
+        for (const auto& type : pluginsOf (*format, path))
+            if (type.name == stored.name && type.uniqueId == stored.uniqueId)
                 return true;
-    }
 
     return false;
 }
 
 const std::vector<LadspaPluginIndex::Entry>& InstalledPluginFinder::listingOf (const juce::String& library)
 {
-    if (auto cached = listings.find (library); cached != listings.end())
-        return cached->second;
+    if (auto read = readings.ladspaListings.find (library); read != readings.ladspaListings.end())
+        return read->second;
 
     // A library whose name the record cannot hold is not opened at all.
     std::vector<LadspaPluginIndex::Entry> listing;
 
-    if (PluginCrashRecord::canName (library))
+    if (PluginCrashRecord::canName (library) && juce::File (library).existsAsFile())
     {
         const PluginCrashRecord::ScopedEntry beingRead (crashRecord, library);
         listing = LadspaPluginIndex::readListing (juce::File (library));
     }
 
-    return listings.emplace (library, std::move (listing)).first->second;
+    return readings.ladspaListings.emplace (library, std::move (listing)).first->second;
 }
 
-bool InstalledPluginFinder::isBlacklisted (const juce::String& file) const
+const std::vector<juce::PluginDescription>& InstalledPluginFinder::pluginsOf (juce::AudioPluginFormat& format,
+                                                                             const juce::String& path)
 {
-    return known.getBlacklistedFiles().contains (file);
+    const auto key = std::make_pair (format.getName(), path);
+
+    if (auto read = readings.pluginsOfFiles.find (key); read != readings.pluginsOfFiles.end())
+        return read->second;
+
+    std::vector<juce::PluginDescription> plugins;
+
+    if (PluginCrashRecord::canName (path) && juce::File (path).exists())
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        {
+            const PluginCrashRecord::ScopedEntry beingRead (crashRecord, path);
+            format.findAllTypesForFile (types, path);
+        }
+
+        for (auto* type : types)
+            plugins.push_back (*type);
+    }
+
+    return readings.pluginsOfFiles.emplace (key, std::move (plugins)).first->second;
+}
+
+const juce::StringArray& InstalledPluginFinder::pluginFilesIn (juce::AudioPluginFormat& format, const juce::File& folder)
+{
+    const auto key = std::make_pair (format.getName(), folder.getFullPathName());
+
+    if (auto read = readings.pluginFilesOfFolders.find (key); read != readings.pluginFilesOfFolders.end())
+        return read->second;
+
+    juce::StringArray files;
+    collectPluginFiles (format, folder, 0, files);
+    return readings.pluginFilesOfFolders.emplace (key, std::move (files)).first->second;
+}
+
+void InstalledPluginFinder::collectPluginFiles (juce::AudioPluginFormat& format, const juce::File& folder, int depth,
+                                                juce::StringArray& files)
+{
+    // As the format's own scan: what the format takes for a plug-in file (a
+    // bundle is a folder) is one, any other folder is looked through.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+
+        if (format.fileMightContainThisPluginType (file.getFullPathName()))
+            files.add (file.getFullPathName());
+        else if (entry.isDirectory() && depth < maxSubFolderDepth)
+            collectPluginFiles (format, file, depth + 1, files);
+    }
+}
+
+juce::AudioPluginFormat* InstalledPluginFinder::formatNamed (const juce::String& name) const
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == name)
+            return format;
+
+    return nullptr;
 }

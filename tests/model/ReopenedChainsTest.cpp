@@ -1,8 +1,8 @@
 // A track's plug-in chain comes back from its project or its chain file as
 // it was saved: it sounds the same, sample for sample, rendered to a file and
 // as the audio device pulls it; the plug-ins are found where this install
-// has them; and a plug-in with a mono side in an older file sounds on both
-// channels.
+// has them, each library read once per open however many are missing; and a
+// plug-in with a mono side in an older file sounds on both channels.
 
 #include "ProjectWithPlayer.h"
 
@@ -14,7 +14,10 @@
 #include "model/Identifiers.h"
 #include "trackgraph/InternalPlugin.h"
 
+#include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -575,4 +578,99 @@ TEST_F (ReopenedChains, ARenderStartsAtTheSettingsAsTheyStandAfterAChangeWhileNo
     const float whole = rendered.getMagnitude (0, 0, rendered.getNumSamples());
     EXPECT_LT (whole, settled * 1.01f) << "first 2048 samples: peak " << firstBlocks;
     EXPECT_GT (whole, settled * 0.9f);
+}
+
+TEST_F (ReopenedChains, AnOpenReadsEachKnownLibraryOnceHoweverManyOfItsPluginsAreMissing)
+{
+    // A collection of LADSPA libraries the list knows, none holding the
+    // plug-ins the project names: each might hold any of them under another
+    // file name, so each is asked, but once for the whole open, not once per
+    // missing plug-in and track.
+    const juce::File countingLibrary (QUILLTONE_TEST_LADSPA_DIR "/counts_its_loads.so");
+    ASSERT_TRUE (countingLibrary.existsAsFile()) << "the tests' counting LADSPA library is built";
+    const auto collection = folder.getChildFile ("collection");
+    ASSERT_TRUE (collection.createDirectory());
+    constexpr int numLibraries = 3;
+
+    auto& known = player->getKnownPluginList();
+    known.clear();
+
+    for (int i = 0; i < numLibraries; ++i)
+    {
+        const auto copy = collection.getChildFile ("counted_" + juce::String (i) + ".so");
+        ASSERT_TRUE (countingLibrary.copyFileTo (copy));
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::LADSPAPluginFormat ladspa;
+        known.scanAndAddFile (copy.getFullPathName(), true, found, ladspa);
+    }
+
+    ASSERT_EQ (known.getNumTypes(), numLibraries * 8);
+
+    // Each library loaded notes it in the log, one line per load with the
+    // loading process's id (tests of other processes load it meanwhile).
+    const auto loads = []
+    {
+        juce::StringArray lines;
+        juce::File (QUILLTONE_TEST_LADSPA_DIR "/counts_its_loads.log").readLines (lines);
+        return (int) std::count (lines.begin(), lines.end(), juce::String ((juce::int64) getpid()));
+    };
+
+    // Three missing plug-ins on each of two tracks, one of them under the
+    // file name of a library that does not hold it.
+    auto* first = addDefaultTrack();
+    auto* second = addReadyTrack (1);
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() == 4; }));
+    MessagePump::deliverPosted();
+
+    const auto withMissing = [] (juce::XmlElement chain)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* filter = chain.createNewChildElement ("FILTER");
+            filter->setAttribute ("uid", 50 + i);
+            auto* plugin = filter->createNewChildElement ("PLUGIN");
+            plugin->setAttribute ("name", "absent_" + juce::String (i));
+            plugin->setAttribute ("format", "LADSPA");
+            plugin->setAttribute ("uniqueId", juce::String::toHexString (7000 + i));
+            plugin->setAttribute ("file", "/elsewhere/lib/ladspa/" + juce::String (i == 0 ? "counted_1.so" : "absent.so"));
+        }
+
+        return chain;
+    };
+
+    const auto projectFile = folder.getChildFile ("missing.qltxml");
+    ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+    auto project = juce::parseXML (projectFile);
+    ASSERT_NE (project, nullptr);
+    auto* graphs = project->getChildByName ("FilterGraphs");
+    ASSERT_NE (graphs, nullptr);
+
+    for (auto* name : { "FILTERGRAPH0", "FILTERGRAPH1" })
+    {
+        auto* graph = graphs->getChildByName (name);
+        ASSERT_NE (graph, nullptr) << name;
+        graphs->replaceChildElement (graph, new juce::XmlElement (withMissing (*graph)));
+    }
+
+    ASSERT_TRUE (project->writeTo (projectFile));
+    const auto chainFile = folder.getChildFile ("missing.filtergraph");
+    ASSERT_TRUE (withMissing (*first->createXml (0)).writeTo (chainFile));
+
+    const std::pair<const char*, std::function<void()>> opened[] = {
+        { "project", [&] { ASSERT_TRUE (mediator->loadProject (projectFile).wasOk()); } },
+        { "chain file", [&] { ASSERT_TRUE (first->loadFrom (chainFile, false, false).wasOk()); } },
+    };
+
+    for (auto& [what, open] : opened)
+    {
+        SCOPED_TRACE (what);
+        messages.clear();
+        const int loadsBefore = loads();
+
+        open();
+        MessagePump::deliverPosted();
+
+        EXPECT_EQ (loads() - loadsBefore, numLibraries) << "libraries opened";
+        EXPECT_FALSE (messages.isEmpty()) << "the missing plug-ins are named";
+    }
 }

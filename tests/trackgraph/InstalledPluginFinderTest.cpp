@@ -1,7 +1,8 @@
 // Finding the plug-ins a chain file names where this install has them: among
-// the plug-ins it knows, else in the usual folders of their formats; each
-// library opened once per lookup, however many of its plug-ins the list
-// knows; of several copies, the same one in every session.
+// the plug-ins it knows and in the usual folders of their formats, sub-folders
+// too; each library opened once per lookup, however many of its plug-ins the
+// list knows, the one of the stored file's name first; of several copies, the
+// same one in every session, whether the list was scanned or not.
 
 #include "trackgraph/InstalledPluginFinder.h"
 
@@ -58,6 +59,38 @@ void scanInto (juce::KnownPluginList& known, const juce::File& library)
     juce::LADSPAPluginFormat ladspa;
     juce::OwnedArray<juce::PluginDescription> found;
     known.scanAndAddFile (library.getFullPathName(), true, found, ladspa);
+}
+/** Reading a bundle runs it: the thread sanitizer cannot see into the one
+    of the normal build, so its build reads none. */
+#if defined(__SANITIZE_THREAD__)
+constexpr bool bundlesMayBeRead = false;
+#else
+constexpr bool bundlesMayBeRead = true;
+#endif
+
+const juce::File gainBundle = juce::File (QUILLTONE_TEST_PLUGIN_DIR).getChildFile ("QuilltoneGain.vst3");
+
+/** The shipped gain stage as a chain file names it, at that path; with its
+    id read from its bundle when bundles may be read. */
+juce::PluginDescription storedGain (const juce::String& path)
+{
+    juce::PluginDescription gain;
+    gain.pluginFormatName = "VST3";
+    gain.name = "Quilltone Gain";
+    gain.fileOrIdentifier = path;
+
+    if (bundlesMayBeRead)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, gainBundle.getFullPathName());
+        EXPECT_EQ (types.size(), 1) << "the shipped plug-ins are built";
+
+        if (! types.isEmpty())
+            gain.uniqueId = gain.deprecatedUid = types[0]->uniqueId;
+    }
+
+    return gain;
 }
 } // namespace
 
@@ -191,34 +224,13 @@ TEST (InstalledPluginFinder, APluginTheListDoesNotKnowIsLookedForByItsFileNameIn
     for (auto& f : { secondLadspa, blacklistedLadspa, listed })
         ASSERT_TRUE (countingLibrary.createSymbolicLink (f.getChildFile ("counts_its_loads.so"), true));
 
-    const auto gainBundle = juce::File (QUILLTONE_TEST_PLUGIN_DIR).getChildFile ("QuilltoneGain.vst3");
     ASSERT_TRUE (gainBundle.createSymbolicLink (vst3.getChildFile ("QuilltoneGain.vst3"), true));
 
     FormatsWithFolders formats (firstLadspa.getFullPathName() + ";" + secondLadspa.getFullPathName() + ";"
                                     + blacklistedLadspa.getFullPathName(),
                                 vst3.getFullPathName());
 
-    // The shipped gain stage as a chain file names it. Reading a bundle runs
-    // it: the thread sanitizer cannot see into the one of the normal build.
-#if defined(__SANITIZE_THREAD__)
-    const bool bundlesMayBeRead = false;
-#else
-    const bool bundlesMayBeRead = true;
-#endif
-    juce::PluginDescription gain;
-    gain.pluginFormatName = "VST3";
-    gain.name = "Quilltone Gain";
-
-    if (bundlesMayBeRead)
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, gainBundle.getFullPathName());
-        ASSERT_EQ (types.size(), 1) << "the shipped plug-ins are built";
-        gain.uniqueId = gain.deprecatedUid = types[0]->uniqueId;
-    }
-
-    gain.fileOrIdentifier = "/elsewhere/share/quilltone/CompiledPlugins/QuilltoneGain.vst3";
+    const auto gain = storedGain ("/elsewhere/share/quilltone/CompiledPlugins/QuilltoneGain.vst3");
     auto otherGain = gain;
     otherGain.uniqueId = otherGain.deprecatedUid = gain.uniqueId + 1;
     auto ladspaAsVst3 = storedLadspa ("counted_3", 4303, "counts_its_loads.so");
@@ -260,10 +272,12 @@ TEST (InstalledPluginFinder, APluginTheListDoesNotKnowIsLookedForByItsFileNameIn
         EXPECT_LE (countingLibraryLoads() - loadsBefore, 1);
     }
 
-    // A plug-in the list knows is taken from the list.
+    // A plug-in the list knows is taken from the list, wherever a scan
+    // found it, when no usual folder has a copy (one there would come first).
     juce::KnownPluginList known;
     scanInto (known, listed.getChildFile ("counts_its_loads.so"));
-    const auto found = InstalledPluginFinder (formats, known, {}, {}).find (storedLadspa ("counted_3", 4303, "counts_its_loads.so"));
+    FormatsWithFolders noCopyInUsualFolders (firstLadspa.getFullPathName());
+    const auto found = InstalledPluginFinder (noCopyInUsualFolders, known, {}, {}).find (storedLadspa ("counted_3", 4303, "counts_its_loads.so"));
     EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, listed.getChildFile ("counts_its_loads.so").getFullPathName());
 
     // With the blacklisted copy alone in the usual folders, nothing is found.
@@ -273,4 +287,112 @@ TEST (InstalledPluginFinder, APluginTheListDoesNotKnowIsLookedForByItsFileNameIn
     const int loadsBefore = countingLibraryLoads();
     EXPECT_FALSE (InstalledPluginFinder (blacklistedOnly, known, {}, {}).find (storedLadspa ("counted_3", 4303, "counts_its_loads.so")));
     EXPECT_EQ (countingLibraryLoads(), loadsBefore) << "the blacklisted library is not opened";
+}
+
+TEST (InstalledPluginFinder, OfSeveralCopiesTheSameOneIsChosenWhetherTheListWasScannedOrNot)
+{
+    // The usual LADSPA folders in their search order: "z-first", then
+    // "a-second", whose path comes first in the order of its characters. A
+    // scan may also have listed a folder outside them.
+    ScratchFolders scratch;
+    const auto first = scratch.getFolder ("z-first"), second = scratch.getFolder ("a-second"), scanned = scratch.getFolder ("0-scanned");
+    FormatsWithFolders formats (first.getFullPathName() + ";" + second.getFullPathName());
+    const auto stored = storedLadspa ("counted_5", 4305, "counts_its_loads.so");
+
+    const struct
+    {
+        const char* what;
+        std::vector<juce::File> copies;
+        juce::File chosen;
+    } cases[] = {
+        { "the first usual folder's", { second.getChildFile ("counts_its_loads.so"), first.getChildFile ("counts_its_loads.so") },
+          first.getChildFile ("counts_its_loads.so") },
+        { "one in a sub-folder of the first usual folder",
+          { second.getChildFile ("counts_its_loads.so"), first.getChildFile ("vendor/counts_its_loads.so") },
+          first.getChildFile ("vendor/counts_its_loads.so") },
+        { "one of the stored file's name before a library of another name that holds it too",
+          { second.getChildFile ("collection.so"), first.getChildFile ("counts_its_loads.so") },
+          first.getChildFile ("counts_its_loads.so") },
+        { "one in a usual folder before one elsewhere",
+          { scanned.getChildFile ("counts_its_loads.so"), second.getChildFile ("counts_its_loads.so") },
+          second.getChildFile ("counts_its_loads.so") },
+    };
+
+    for (auto& c : cases)
+    {
+        for (auto& folder : { first, second, scanned })
+            folder.deleteRecursively();
+
+        for (auto& copy : c.copies)
+        {
+            copy.getParentDirectory().createDirectory();
+            ASSERT_TRUE (countingLibrary.createSymbolicLink (copy, true));
+        }
+
+        for (const bool listScanned : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (listScanned ? ", every copy scanned" : ", list never scanned"));
+            juce::KnownPluginList known;
+
+            if (listScanned)
+                for (auto& copy : c.copies)
+                    scanInto (known, copy);
+
+            const int loadsBefore = countingLibraryLoads();
+
+            const auto found = InstalledPluginFinder (formats, known, {}, {}).find (stored);
+
+            EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.chosen.getFullPathName());
+            EXPECT_EQ (countingLibraryLoads() - loadsBefore, 1) << "libraries opened: the chosen one is tried first";
+        }
+    }
+}
+
+TEST (InstalledPluginFinder, APluginInASubFolderOfAUsualFolderIsFoundAsTheFormatsOwnScanFindsIt)
+{
+    // Many installers put a bundle in a folder of their own inside a usual
+    // folder (~/.vst3/Vendor/Plugin.vst3); the format's scan looks through
+    // sub-folders, though not into a plug-in's own bundle.
+    ScratchFolders scratch;
+    const auto vst3 = scratch.getFolder ("usual-vst3"), ladspa = scratch.getFolder ("usual-ladspa");
+    FormatsWithFolders formats (ladspa.getFullPathName(), vst3.getFullPathName());
+    const auto gain = storedGain ("/elsewhere/lib/vst3/QuilltoneGain.vst3");
+
+    const struct
+    {
+        const char* what;
+        juce::PluginDescription stored;
+        juce::File installed, target;
+        bool found;
+    } cases[] = {
+        { "a bundle in a vendor's folder", gain, vst3.getChildFile ("Vendor/QuilltoneGain.vst3"), gainBundle, true },
+        { "three folders down", gain, vst3.getChildFile ("Vendor/Suite/Effects/QuilltoneGain.vst3"), gainBundle, true },
+        { "deeper than installers go", gain, vst3.getChildFile ("a/b/c/d/QuilltoneGain.vst3"), gainBundle, false },
+        { "inside another plug-in's bundle", gain, vst3.getChildFile ("Other.vst3/Contents/QuilltoneGain.vst3"), gainBundle, false },
+        { "a folder that leads back to the usual one", gain, vst3.getChildFile ("loop"), vst3, false },
+        { "a LADSPA library in a sub-folder", storedLadspa ("counted_3", 4303, "counts_its_loads.so"),
+          ladspa.getChildFile ("collection/counts_its_loads.so"), countingLibrary, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.stored.pluginFormatName == "VST3" && ! bundlesMayBeRead)
+            continue;
+
+        for (auto& folder : { vst3, ladspa })
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+        }
+
+        c.installed.getParentDirectory().createDirectory();
+        ASSERT_TRUE (c.target.createSymbolicLink (c.installed, true));
+        juce::KnownPluginList neverScanned;
+
+        const auto found = InstalledPluginFinder (formats, neverScanned, {}, {}).find (c.stored);
+
+        EXPECT_EQ (found.value_or (juce::PluginDescription()).fileOrIdentifier, c.found ? c.installed.getFullPathName() : juce::String());
+    }
 }
