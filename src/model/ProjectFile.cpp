@@ -152,11 +152,16 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
             restoreCurves (mediator);
 
             // The file's "Tracks" neither add nor remove tracks: each existing
-            // track loads its own graph.
+            // track loads its own graph. What they all left out is told once.
+            LeftOutPlugins leftOut;
+
             if (contents.filterGraphs != nullptr)
                 for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
                     if (auto* graph = tracks.getTrackGraph (i))
-                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file);
+                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file, leftOut);
+
+            if (! leftOut.isEmpty() && mediator.showMessage != nullptr)
+                mediator.showMessage (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
         }
 
         // Every existing track keeps a "Track" node for its chain's blocks, even

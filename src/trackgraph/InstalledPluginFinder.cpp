@@ -115,7 +115,9 @@ bool InstalledPluginFinder::holds (const juce::File& file, const juce::PluginDes
         juce::OwnedArray<juce::PluginDescription> types;
         {
             const PluginCrashRecord::ScopedEntry beingRead (crashRecord, path);
-            format->findAllTypesForFile (types, path);
+
+            if (beingRead.isWritten())
+                format->findAllTypesForFile (types, path);
         }
 
         for (auto* type : types)
@@ -136,8 +138,11 @@ const std::vector<LadspaPluginIndex::Entry>& InstalledPluginFinder::listingOf (c
 
     if (PluginCrashRecord::canName (library))
     {
+        // Unrecorded, a crash here would crash every later lookup too.
         const PluginCrashRecord::ScopedEntry beingRead (crashRecord, library);
-        listing = LadspaPluginIndex::readListing (juce::File (library));
+
+        if (beingRead.isWritten())
+            listing = LadspaPluginIndex::readListing (juce::File (library));
     }
 
     return listings.emplace (library, std::move (listing)).first->second;

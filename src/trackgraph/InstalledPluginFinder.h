@@ -30,8 +30,9 @@
     One finder serves one lookup and opens each plug-in file at most once (a
     LADSPA library lists all its plug-ins at one opening). While it has a
     file open, the crash record names it, so that a file that crashes the
-    program is left out from then on (PluginCrashRecord); it opens no file on
-    the blacklist. Message thread.
+    program is left out from then on (PluginCrashRecord); a file the record
+    cannot name is not opened. It opens no file on the blacklist. Message
+    thread.
 */
 class InstalledPluginFinder
 {
