@@ -19,6 +19,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     // which another copy of the program running meanwhile leaves alone.
     const auto record = PluginCrashRecord::getFile (userSettings);
     PluginCrashRecord::moveToBlacklist (knownPlugins, record);
+    PluginCrashRecord::prepare (record);
     list = new juce::PluginListComponent (formats, knownPlugins,
                                           PluginCrashRecord::fileOfThisProcess (record, PluginCrashRecord::Writer::listScan),
                                           userSettings, true);
@@ -129,7 +130,22 @@ juce::PopupMenu AvailablePluginListWindow::createOptionsMenu()
     auto menu = list->createOptionsMenu();
 
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        it.getItem().text = translateOptionsItem (it.getItem().text);
+    {
+        auto& item = it.getItem();
+
+        // A scan names each file it opens in the crash record: without one
+        // that can be written, a plug-in that crashes would crash every scan.
+        if (item.text.startsWith ("Scan for new or updated ") && item.action != nullptr)
+            item.action = [scan = item.action, record = PluginCrashRecord::getFile (userSettings)] {
+                if (PluginCrashRecord::canWrite (record))
+                    scan();
+                else
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("No scan"),
+                                                            PluginCrashRecord::describeRefusedScan (record));
+            };
+
+        item.text = translateOptionsItem (item.text);
+    }
 
     return menu;
 }

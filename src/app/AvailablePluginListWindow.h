@@ -39,7 +39,9 @@ public:
         new or updated VST3 plug-ins"), outside the translation table. */
     static juce::String translateOptionsItem (const juce::String& frameworkText);
 
-    /** The list's options menu, as its Options button shows it. */
+    /** The list's options menu, as its Options button shows it. Its scans
+        are refused, and the user told why, while the crash record cannot be
+        written. */
     juce::PopupMenu createOptionsMenu();
 
     void updateTexts() override;

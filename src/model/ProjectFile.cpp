@@ -155,13 +155,18 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
 
             // The file's "Tracks" neither add nor remove tracks: each existing
             // track loads its own graph. Plug-ins missing on several tracks
-            // are looked for with one reading of the plug-in files.
+            // are looked for with one reading of the plug-in files, and what
+            // they all left out is told once.
             PluginFileReadings pluginFiles;
+            LeftOutPlugins leftOut;
 
             if (contents.filterGraphs != nullptr)
                 for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
                     if (auto* graph = tracks.getTrackGraph (i))
-                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file, pluginFiles);
+                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file, pluginFiles, leftOut);
+
+            if (! leftOut.isEmpty() && mediator.showMessage != nullptr)
+                mediator.showMessage (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
         }
 
         // Every existing track keeps a "Track" node for its chain's blocks, even

@@ -26,6 +26,15 @@ DroppedPluginScan::Result DroppedPluginScan::scan (juce::KnownPluginList& list, 
     PluginCrashRecord::moveToBlacklist (list, crashRecord);
 
     Result result;
+
+    // The framework's scanner writes its record without making its folder,
+    // and carries on when it cannot write it.
+    if (! PluginCrashRecord::canWrite (crashRecord))
+    {
+        result.unrecorded = true;
+        return result;
+    }
+
     scanLevel (list, formats, PluginCrashRecord::fileOfThisProcess (crashRecord, PluginCrashRecord::Writer::dropScan),
                files, 0, result);
     return result;

@@ -25,6 +25,10 @@ public:
 
         /** The dropped plug-in files on the blacklist, left out unscanned. */
         juce::StringArray skipped;
+
+        /** True when nothing was scanned because the crash record cannot be
+            written: a plug-in that crashed would crash every later scan. */
+        bool unrecorded = false;
     };
 
     static Result scan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,

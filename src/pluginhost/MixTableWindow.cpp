@@ -380,6 +380,9 @@ void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
     // program here is recorded, and skipped by every later scan.
     auto scan = DroppedPluginScan::scan (knownPlugins, formatManager, PluginCrashRecord::getFile (userSettings()), files);
 
+    if (scan.unrecorded)
+        showWarning (TRANS ("No scan"), PluginCrashRecord::describeRefusedScan (PluginCrashRecord::getFile (userSettings())));
+
     if (! scan.skipped.isEmpty())
         showWarning (TRANS ("Some plug-ins were left out"), AudioTrackGraph::crashedPluginsText (scan.skipped.joinIntoString ("\n")));
 

@@ -1,7 +1,6 @@
 #include "trackgraph/AudioTrackGraph.h"
 #include "app/AppServices.h"
 #include "engine/SoundsPlayer.h"
-#include "model/CountedText.h"
 #include "model/FileReplacement.h"
 #include "model/QltAssetManager.h"
 #include "model/SafeXmlReader.h"
@@ -10,6 +9,7 @@
 #include "trackgraph/InternalPlugin.h"
 #include "trackgraph/InternalPluginFormat.h"
 #include "trackgraph/LadspaPluginIndex.h"
+#include "trackgraph/LeftOutPlugins.h"
 #include "trackgraph/PluginCrashRecord.h"
 #include "trackgraph/PluginSourcePolicy.h"
 #include "trackgraph/StereoAdapter.h"
@@ -59,7 +59,7 @@ double sampleRateOf (const juce::AudioProcessor& p) { return p.getSampleRate() >
 int blockSizeOf (const juce::AudioProcessor& p)     { return p.getBlockSize() > 0 ? p.getBlockSize() : 512; }
 
 /** What the user is told about a plug-in of a file that was left out. */
-juce::String describeForUser (const juce::PluginDescription& description)
+LeftOutPlugins::Entry describeForUser (const juce::PluginDescription& description, int track, LeftOutPlugins::Reason reason)
 {
     // A name from a file may hold anything: each character that would break
     // the list's lines or show as nothing shows as "?", as a file lister
@@ -74,12 +74,15 @@ juce::String describeForUser (const juce::PluginDescription& description)
         return result;
     };
 
-    auto name = shown (description.name.isNotEmpty() ? description.name : TRANS ("(unnamed plug-in)"), 80);
+    LeftOutPlugins::Entry entry;
+    entry.track = track;
+    entry.reason = reason;
+    entry.name = shown (description.name.isNotEmpty() ? description.name : TRANS ("(unnamed plug-in)"), 80);
 
     if (description.fileOrIdentifier.isNotEmpty() && description.pluginFormatName != "Internal")
-        name << " (" << shown (description.fileOrIdentifier, 160) << ")";
+        entry.file = shown (description.fileOrIdentifier, 1000);
 
-    return name;
+    return entry;
 }
 
 /** Checks what a "FILTER" element asks for before anything is created from it. */
@@ -439,13 +442,35 @@ juce::PluginDescription AudioTrackGraph::findInstalled (const juce::PluginDescri
         scanCompiledPlugin (name);
 
     const auto ownFolder = QltAssetManager::getCompiledPluginsDirectory();
+    std::optional<juce::PluginDescription> found;
 
     if (pluginFilesOfThisOpen == nullptr)
-        return InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord()).find (stored).value_or (stored);
+        found = InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord()).find (stored);
+    else
+        found = InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord(), *pluginFilesOfThisOpen)
+                    .find (stored);
 
-    return InstalledPluginFinder (formatManager, getKnownPlugins(), ownFolder, getCrashRecord(), *pluginFilesOfThisOpen)
-        .find (stored)
-        .value_or (stored);
+    if (found.has_value())
+        return *found;
+
+    // A file of that name here that crashed the program is not opened to ask
+    // what it holds: it is the one the user is told crashed before, by its
+    // path on this machine (the first such path in character order).
+    const auto name = juce::File::createFileWithoutCheckingPath (stored.fileOrIdentifier).getFileName();
+    auto crashed = getKnownPlugins().getBlacklistedFiles();
+    crashed.sort (false);
+
+    for (auto& path : crashed)
+    {
+        auto candidate = stored;
+        candidate.fileOrIdentifier = path;
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).getFileName() == name
+            && PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (candidate))
+            return candidate;
+    }
+
+    return stored;
 }
 
 //==============================================================================
@@ -767,13 +792,16 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         onChainReplaced();
 
     audioTrack.removeChangeListener (this);
-    LeftOut leftOut;
 
     // The lookups of the file's missing plug-ins read each plug-in file once
     // between them (with a project's other tracks, when it gives them one).
     PluginFileReadings pluginFiles;
     const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (
         pluginFilesOfThisOpen, pluginFilesOfThisOpen != nullptr ? pluginFilesOfThisOpen : &pluginFiles);
+
+    // A project's chains tell what they left out in the project's one message.
+    LeftOutPlugins ownLeftOut;
+    auto& leftOut = projectLeftOut != nullptr ? *projectLeftOut : ownLeftOut;
     restoreGraphFromXml (*xml, leftOut);
     resumeListeningLater();
 
@@ -782,47 +810,27 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     if (! loadingFromProject)
         noteEdit();
 
-    if (! leftOut.unloadable.isEmpty() || ! leftOut.crashed.isEmpty())
-    {
-        juce::StringArray paragraphs;
-
-        if (! leftOut.unloadable.isEmpty())
-            paragraphs.add (TRANS ("These plug-ins of the graph file could not be loaded:") + "\n\n" + describeLeftOut (leftOut.unloadable));
-
-        if (! leftOut.crashed.isEmpty())
-            paragraphs.add (crashedPluginsText (describeLeftOut (leftOut.crashed)));
-
-        // The file itself still holds them; a save writes only what is loaded.
-        paragraphs.add (TRANS ("If you save now, they will be left out of the file, and their settings lost."));
-
-        showWarning (TRANS ("Some plug-ins were left out"), paragraphs.joinIntoString ("\n\n"));
-    }
+    if (! ownLeftOut.isEmpty())
+        showWarning (LeftOutPlugins::getTitle(), ownLeftOut.describe (LeftOutPlugins::Source::chainFile));
 
     return juce::Result::ok();
 }
 
-juce::String AudioTrackGraph::describeLeftOut (const juce::StringArray& leftOut)
-{
-    constexpr int maxListed = 20;
-    auto list = leftOut.joinIntoString ("\n", 0, maxListed);
-
-    if (leftOut.size() > maxListed)
-        list << "\n" << CountedText::format (leftOut.size() - maxListed, NEEDS_TRANS ("... and NNN other"),
-                                             NEEDS_TRANS ("... and NNN others"));
-
-    return list;
-}
-
-void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut)
+void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
 {
     const juce::ScopedValueSetter<bool> placing (restoring, true);
     clear();
     int placed = 0;
-    const int leftOutBefore = leftOut.unloadable.size() + leftOut.crashed.size();
+    const int leftOutBefore = leftOut.size();
 
     // A plug-in that crashed the program while it was scanned or made is not
-    // made again.
-    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), getCrashRecord());
+    // made again. Without a record to name the plug-ins it makes, the chain
+    // makes none but the built-in ones: one that crashed would crash every
+    // later load too.
+    const auto record = getCrashRecord();
+    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), record);
+    const juce::ScopedValueSetter<bool> recording (crashRecordWorks, PluginCrashRecord::canWrite (record));
+    leftOut.setCrashRecord (record);
 
     for (auto* filter : root.getChildIterator())
     {
@@ -836,7 +844,10 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
         }
         else
         {
-            leftOut.unloadable.add (TRANS ("(more plug-ins than a chain can hold)"));
+            juce::PluginDescription tooMany;
+            tooMany.name = TRANS ("(more plug-ins than a chain can hold)");
+            tooMany.pluginFormatName = "Internal";
+            leftOut.add (describeForUser (tooMany, getTrackNumber(), LeftOutPlugins::Reason::unloadable));
         }
 
         changed();
@@ -868,11 +879,11 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
     // The file's connections lead through the plug-ins it names; with one of
     // them left out they break off there, and the chain would fall silent.
     // The plug-ins that did load are joined up in their order instead.
-    if (leftOut.unloadable.size() + leftOut.crashed.size() > leftOutBefore)
+    if (leftOut.size() > leftOutBefore)
         rebuildConnections();
 }
 
-AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOut& leftOut)
+AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut)
 {
     juce::PluginDescription description;
 
@@ -880,43 +891,49 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
         if (description.loadFromXml (*child))
             break;
 
-    const auto leaveOut = [&]
+    const auto leaveOut = [&] (LeftOutPlugins::Reason reason)
     {
-        leftOut.unloadable.add (describeForUser (description));
+        leftOut.add (describeForUser (description, getTrackNumber(), reason));
         return Node::Ptr();
     };
 
     // Values from the file are checked before anything is loaded, sized or
     // indexed from them; so is the plug-in binary the file asks for.
     if (! filterValuesAreSound (filter))
-        return leaveOut();
+        return leaveOut (LeftOutPlugins::Reason::unloadable);
+
+    const bool isBuiltIn = description.pluginFormatName == "Internal";
+
+    // Looking for the plug-in opens plug-in files too.
+    if (! isBuiltIn && ! crashRecordWorks)
+        return leaveOut (LeftOutPlugins::Reason::unrecorded);
 
     description = findInstalled (description);
 
     if (! PluginSourcePolicy (formatManager, &getKnownPlugins()).isAllowed (description))
-        return leaveOut();
-
-    const bool isBuiltIn = description.pluginFormatName == "Internal";
+        return leaveOut (LeftOutPlugins::Reason::unloadable);
 
     if (! isBuiltIn && getKnownPlugins().getBlacklistedFiles().contains (description.fileOrIdentifier))
-    {
-        leftOut.crashed.add (describeForUser (description));
-        return {};
-    }
+        return leaveOut (LeftOutPlugins::Reason::crashed);
 
     // Should the plug-in crash the program while it is made and set up, the
     // record names it, and the next load leaves it out.
     std::optional<PluginCrashRecord::ScopedEntry> beingMade;
 
     if (! isBuiltIn)
+    {
         beingMade.emplace (getCrashRecord(), description.fileOrIdentifier);
+
+        if (! beingMade->isWritten())
+            return leaveOut (LeftOutPlugins::Reason::unrecorded);
+    }
 
     juce::String error;
     auto instance = formatManager.createPluginInstance (LadspaPluginIndex::toCreatable (description),
                                                         sampleRateOf (audioTrack), blockSizeOf (audioTrack), error);
 
     if (instance == nullptr)
-        return leaveOut();
+        return leaveOut (LeftOutPlugins::Reason::unloadable);
 
     // Like a plug-in the user adds, a loaded one starts with all its buses on;
     // the layout stored with it, when there is one, has the last word. The
@@ -946,7 +963,7 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce:
     auto node = placeNode (std::move (instance), NodeID (uid));
 
     if (node == nullptr)
-        return leaveOut();
+        return leaveOut (LeftOutPlugins::Reason::unloadable);
 
     if (auto* stateXml = childWithTag (filter, "STATE"))
     {
@@ -1121,16 +1138,21 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
 {
     juce::String error;
     const auto project = SafeXmlReader::parse (projectFile, error);
+    LeftOutPlugins leftOut;
 
     PluginFileReadings pluginFiles;
 
     if (project != nullptr)
         if (const auto* graphs = findProjectGraphs (*project))
-            loadFromProjectGraphs (*graphs, trackIndex, projectFile, pluginFiles);
+            loadFromProjectGraphs (*graphs, trackIndex, projectFile, pluginFiles, leftOut);
+
+    if (! leftOut.isEmpty())
+        showWarning (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
 }
 
 void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
-                                             const juce::File& projectFile, PluginFileReadings& pluginFiles)
+                                             const juce::File& projectFile, PluginFileReadings& pluginFiles,
+                                             LeftOutPlugins& leftOut)
 {
     const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
 
@@ -1149,6 +1171,7 @@ void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraph
     {
         const juce::ScopedValueSetter<bool> notRemembered (loadingFromProject, true);
         const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (pluginFilesOfThisOpen, &pluginFiles);
+        const juce::ScopedValueSetter<LeftOutPlugins*> toldWithTheProject (projectLeftOut, &leftOut);
         result = loadFrom (temporary, false, hasDisplay());
     }
 

@@ -2,6 +2,7 @@
 
 #include "pluginhost/PluginWindow.h"
 #include "trackgraph/AudioTrack.h"
+#include "trackgraph/LeftOutPlugins.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -25,8 +26,10 @@ struct PluginFileReadings;
     knows or ships and in its format's usual folders, each plug-in file read
     once per open (InstalledPluginFinder). A chain file that names a plug-in
     on the known-plug-in list's blacklist (one that crashed the program) loads
-    without it (PluginCrashRecord); the user is told what was left out, and
-    that a save would leave it out of the file.
+    without it (PluginCrashRecord), and so does one that the crash record
+    cannot name; the user is told what was left out, and that a save would
+    leave it out of the file (LeftOutPlugins): a chain file in a message of
+    its own, a project's chains in one message for the whole project.
     Everything here runs on the message thread; the audio thread only runs
     audioTrack.
 
@@ -140,15 +143,17 @@ public:
     /** The plug-in graph element "FILTERGRAPH" + n of this chain. */
     std::unique_ptr<juce::XmlElement> createXml (int n) const;
 
-    /** Loads the chain of track trackIndex from a project file's "FilterGraphs". */
+    /** Loads the chain of track trackIndex from a project file's
+        "FilterGraphs", and tells the user what it left out. */
     void loadFromProjectFile (const juce::File& projectFile, int trackIndex);
 
     /** The same from the "FilterGraphs" element of a project file already
         read (projectFile names it in a warning): a project's tracks share one
         reading of the file, and one reading of the plug-in files their
-        missing plug-ins are looked for in. */
+        missing plug-ins are looked for in. What the chain left out is added
+        to leftOut, for the caller to tell once for the whole project. */
     void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, const juce::File& projectFile,
-                                PluginFileReadings& pluginFiles);
+                                PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut);
 
     /** The "FilterGraphs" element of a project file's document element, in
         any letter case; null when it has none. */
@@ -157,10 +162,6 @@ public:
     //==============================================================================
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File& file) override;
-
-    /** The list of plug-ins a graph file named but that could not be loaded,
-        as the warning after loading shows it: the first twenty, then how many more. */
-    static juce::String describeLeftOut (const juce::StringArray& leftOut);
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File& file) override;
@@ -206,15 +207,8 @@ private:
     void stopListeningToPlugins();
     void noteEdit() noexcept { edited.store (true); }
 
-    /** What a load left out: plug-ins that could not be made, and plug-ins
-        on the blacklist (they crashed the program before). */
-    struct LeftOut
-    {
-        juce::StringArray unloadable, crashed;
-    };
-
-    void restoreGraphFromXml (const juce::XmlElement& root, LeftOut& leftOut);
-    Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOut& leftOut);
+    void restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
+    Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut);
     void followLoadedChain();
     void resumeListeningLater();
     juce::KnownPluginList& getKnownPlugins();
@@ -243,6 +237,12 @@ private:
     // While a file loads: what the lookups of its missing plug-ins read of
     // the plug-in files, shared by all of them (and by a project's tracks).
     PluginFileReadings* pluginFilesOfThisOpen = nullptr;
+
+    // Where a chain loading from a project file notes what it left out.
+    LeftOutPlugins* projectLeftOut = nullptr;
+
+    // False while a chain loads whose crash record cannot be written.
+    bool crashRecordWorks = true;
 
     // True while the nodes of a file are placed: the windows they open are
     // part of the chain read, not edits.

@@ -135,8 +135,11 @@ const std::vector<LadspaPluginIndex::Entry>& InstalledPluginFinder::listingOf (c
 
     if (PluginCrashRecord::canName (library) && juce::File (library).existsAsFile())
     {
+        // Unrecorded, a crash here would crash every later lookup too.
         const PluginCrashRecord::ScopedEntry beingRead (crashRecord, library);
-        listing = LadspaPluginIndex::readListing (juce::File (library));
+
+        if (beingRead.isWritten())
+            listing = LadspaPluginIndex::readListing (juce::File (library));
     }
 
     return readings.ladspaListings.emplace (library, std::move (listing)).first->second;
@@ -156,8 +159,11 @@ const std::vector<juce::PluginDescription>& InstalledPluginFinder::pluginsOf (ju
     {
         juce::OwnedArray<juce::PluginDescription> types;
         {
+            // Unrecorded, a crash here would crash every later lookup too.
             const PluginCrashRecord::ScopedEntry beingRead (crashRecord, path);
-            format.findAllTypesForFile (types, path);
+
+            if (beingRead.isWritten())
+                format.findAllTypesForFile (types, path);
         }
 
         for (auto* type : types)

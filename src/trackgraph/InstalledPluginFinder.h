@@ -43,9 +43,10 @@
     A finder serves one lookup; the lookups of one open share what they read
     (PluginFileReadings), so that each file is opened at most once per open,
     however many plug-ins are looked up (a LADSPA library lists all its
-    plug-ins at one opening). While it has a file open, the crash record names it, so
-    that a file that crashes the program is left out from then on
-    (PluginCrashRecord). Message thread.
+    plug-ins at one opening). While it has a file open, the crash record
+    names it, so that a file that crashes the program is left out from then
+    on (PluginCrashRecord); a file the record cannot name is not opened.
+    Message thread.
 */
 class InstalledPluginFinder
 {

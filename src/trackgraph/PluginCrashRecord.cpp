@@ -8,6 +8,27 @@ juce::File PluginCrashRecord::getFile (const juce::PropertiesFile* userSettings)
     return userSettings->getFile().getSiblingFile ("RecentlyCrashedPluginsList");
 }
 
+bool PluginCrashRecord::prepare (const juce::File& record)
+{
+    if (record == juce::File())
+        return true;
+
+    const auto folder = record.getParentDirectory();
+    return folder.isDirectory() || folder.createDirectory().wasOk();
+}
+
+bool PluginCrashRecord::canWrite (const juce::File& record)
+{
+    return record == juce::File() || (prepare (record) && record.getParentDirectory().hasWriteAccess());
+}
+
+juce::String PluginCrashRecord::describeRefusedScan (const juce::File& record)
+{
+    return TRANS ("No plug-in was scanned: the program could not write its record of plug-ins that crash it (FLNM), "
+                  "without which one that crashes would crash every later scan too.")
+        .replace ("FLNM", record.getFullPathName());
+}
+
 juce::String PluginCrashRecord::nameOf (Writer writer)
 {
     switch (writer)
@@ -150,16 +171,13 @@ juce::StringArray PluginCrashRecord::read (const juce::File& file)
     return lines;
 }
 
-void PluginCrashRecord::write (const juce::File& file, const juce::StringArray& entries)
+bool PluginCrashRecord::write (const juce::File& file, const juce::StringArray& entries)
 {
     if (entries.isEmpty())
-    {
-        file.deleteFile();
-        return;
-    }
+        return file.deleteFile();
 
     // Written through at once: the point of the record is to outlive a crash.
-    file.replaceWithText (entries.joinIntoString ("\n"), false, false, "\n");
+    return prepare (file) && file.replaceWithText (entries.joinIntoString ("\n"), false, false, "\n");
 }
 
 PluginCrashRecord::ScopedEntry::ScopedEntry (const juce::File& record, const juce::String& fileOrIdentifier)
@@ -167,17 +185,21 @@ PluginCrashRecord::ScopedEntry::ScopedEntry (const juce::File& record, const juc
       entry (fileOrIdentifier)
 {
     if (file == juce::File())
+    {
+        // Without a record there is nothing to keep; a name it cannot hold is never opened.
+        written = record == juce::File();
         return;
+    }
 
     auto entries = read (file);
     entries.removeString (entry);
     entries.add (entry);
-    write (file, entries);
+    written = write (file, entries);
 }
 
 PluginCrashRecord::ScopedEntry::~ScopedEntry()
 {
-    if (file == juce::File())
+    if (file == juce::File() || ! written)
         return;
 
     auto entries = read (file);

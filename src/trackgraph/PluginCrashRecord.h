@@ -27,6 +27,12 @@
     character) is never written: such a plug-in is not loaded at all. A hang
     is not recorded: the program cannot end it from inside.
 
+    The record's folder is the settings' own, which the framework makes only
+    when it first saves the settings: a first session that crashes before
+    then would leave no record. Whoever names a plug-in makes the folder
+    first (prepare). A name that could not be written protects nothing: the
+    plug-in is then not opened (ScopedEntry::isWritten), and the user is told.
+
     Any thread, each writer on one thread at a time (the list window's scan
     runs on a thread of its own, with a file of its own).
 */
@@ -35,6 +41,18 @@ class PluginCrashRecord
 public:
     /** The record beside these settings; no file without settings. */
     static juce::File getFile (const juce::PropertiesFile* userSettings);
+
+    /** Makes the record's folder if it is not there yet (the framework's
+        scanners write their files without making it). False when there is a
+        record but no folder for it could be made. */
+    static bool prepare (const juce::File& record);
+
+    /** Whether names can be written into the record (its folder made if need
+        be); true when there is no record to keep. */
+    static bool canWrite (const juce::File& record);
+
+    /** What the user is told of a scan refused because the record cannot be written. */
+    static juce::String describeRefusedScan (const juce::File& record);
 
     /** Who names plug-ins in the record: each has its own file in each run. */
     enum class Writer
@@ -76,9 +94,16 @@ public:
         ScopedEntry (const juce::File& record, const juce::String& fileOrIdentifier);
         ~ScopedEntry();
 
+        /** Whether the plug-in may be opened now: the record names it, or
+            there is no record to keep (no settings). False when the name
+            could not be written (no folder, a file that cannot be written,
+            a name the record cannot hold): a crash would go unrecorded. */
+        bool isWritten() const noexcept { return written; }
+
     private:
         const juce::File file;
         const juce::String entry;
+        bool written = false;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedEntry)
     };
@@ -95,5 +120,5 @@ private:
     static std::optional<RunFile> readRunFileName (const juce::File& record, const juce::File& candidate);
     static juce::String nameOf (Writer writer);
     static juce::StringArray read (const juce::File& file);
-    static void write (const juce::File& file, const juce::StringArray& entries);
+    static bool write (const juce::File& file, const juce::StringArray& entries);
 };

@@ -7,55 +7,9 @@
 
 namespace
 {
-void focusMainWindow (ProgramUnderTest& program)
-{
-    const juce::String window ((juce::int64) program.getWindow());
-    DesktopInput::run ({ "xdotool", "windowfocus", window });
-    DesktopInput::waitUntil ([&window] { return DesktopInput::run ({ "xdotool", "getwindowfocus" }).trim() == window; });
-}
-
 std::vector<unsigned long> menuWindows()
 {
     return DesktopInput::findVisibleWindows ("^menu$");
-}
-
-/** Opens the first menu of the menu bar with the pointer; its window once it
-    shows, or 0. */
-unsigned long openFirstMenu (ProgramUnderTest& program)
-{
-    const auto before = menuWindows();
-    program.click ({ 20, 10 });
-    unsigned long opened = 0;
-
-    DesktopInput::waitUntil ([&] {
-        for (auto window : menuWindows())
-            if (std::find (before.begin(), before.end(), window) == before.end())
-                opened = window;
-
-        return opened != 0;
-    });
-
-    return opened;
-}
-
-/** Chooses an item of a menu of the menu bar as a keyboard user does: the
-    first menu is opened with the pointer, the others are reached with the
-    arrow keys, so no position depends on how wide a language's names are. */
-void chooseMenuItem (ProgramUnderTest& program, int menu, int item)
-{
-    // The window opened last holds the keyboard; with no window manager a
-    // click does not hand it back to the main window, so it is given first.
-    focusMainWindow (program);
-    EXPECT_NE (openFirstMenu (program), 0u) << "the menu bar's first menu opens";
-
-    for (int i = 0; i < menu; ++i)
-        program.pressKeys ("Right");
-
-    for (int i = 0; i <= item; ++i)
-        program.pressKeys ("Down");
-
-    program.pressKeys ("Return");
-    DesktopInput::waitUntil ([] { return menuWindows().empty(); });
 }
 
 void screenshot (ProgramUnderTest& program, const juce::String& name)
@@ -120,31 +74,22 @@ TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
         ASSERT_TRUE (program.start());
         ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
 
-        // Settings > Language, then the language chosen in the window's list with the keyboard.
-        chooseMenuItem (program, 5, 1);
-        const auto languageWindow = program.waitForWindowTitled ("Language Settings");
-        ASSERT_NE (languageWindow, 0u);
-        const auto list = DesktopInput::getWindowBounds (languageWindow);
-        DesktopInput::click (list.getPosition() + juce::Point<int> (list.getWidth() * 3 / 4, 34));
-        program.pressKeys ("Escape");
-
-        for (int i = 0; i < c.entry; ++i)
-            program.pressKeys ("Down");
+        ASSERT_TRUE (program.chooseLanguage (c.entry));
 
         // Windows made at start-up take the language's names.
         EXPECT_NE (program.waitForWindowTitled (text (c.pluginTracksWindow)), 0u) << program.getVisibleWindowTitles().joinIntoString (" | ");
 
-        const auto fileMenu = openFirstMenu (program);
+        const auto fileMenu = program.openFirstMenu();
         ASSERT_NE (fileMenu, 0u);
         screenshotOfMenu (program, fileMenu, juce::String ("language-") + c.code + "-file-menu");
         program.pressKeys ("Escape");
         DesktopInput::waitUntil ([] { return menuWindows().empty(); });
 
-        chooseMenuItem (program, 5, 0);
+        program.chooseMenuItem (5, 0);
         EXPECT_NE (program.waitForWindowTitled (text (c.settingsWindow)), 0u);
         screenshot (program, juce::String ("language-") + c.code + "-settings-window");
 
-        chooseMenuItem (program, 7, 0);
+        program.chooseMenuItem (7, 0);
         const auto automataWindow = program.waitForWindowTitled (text (c.automataWindow));
         ASSERT_NE (automataWindow, 0u);
         screenshot (program, juce::String ("language-") + c.code + "-automata-window");
@@ -158,14 +103,14 @@ TEST (Program, SpeaksFrenchAndGreekInItsMenusWindowsAndQuestions)
         EXPECT_TRUE (program.waitForNoWindowTitled (text (c.launchRefused)));
 
         // File > New Project asks first.
-        chooseMenuItem (program, 0, 0);
+        program.chooseMenuItem (0, 0);
         EXPECT_NE (program.waitForWindowTitled (text (c.newProjectQuestion)), 0u);
         screenshot (program, juce::String ("language-") + c.code + "-question");
         program.pressKeys ("Return");
         EXPECT_TRUE (program.waitForNoWindowTitled (text (c.newProjectQuestion)));
 
         // The closed question leaves no window with the keyboard focus.
-        focusMainWindow (program);
+        program.focusMainWindow();
         program.pressKeys ("ctrl+q");
         EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
     }

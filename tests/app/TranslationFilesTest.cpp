@@ -1,6 +1,6 @@
 #include "canvas/GestureList.h"
 #include "model/ProjectRepair.h"
-#include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/LeftOutPlugins.h"
 
 #include <juce_core/juce_core.h>
 
@@ -385,14 +385,7 @@ TEST (TranslationFiles, CountOneThingInTheSingularAndSeveralInThePlural)
         return report.describe().joinIntoString ("|");
     };
     auto describeGroup = [] (int count) { return GestureList::GestureListModel::ListItem::describeGroupSize (count); };
-    auto describeMore = [] (int count) {
-        juce::StringArray names;
-
-        for (int i = 0; i < 20 + count; ++i)
-            names.add ("plug-in " + juce::String (i));
-
-        return AudioTrackGraph::describeLeftOut (names).fromLastOccurrenceOf ("\n", false, false);
-    };
+    auto describeMore = [] (int count) { return LeftOutPlugins::andMore (count); };
 
     struct Case
     {

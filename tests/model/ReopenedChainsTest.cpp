@@ -447,7 +447,13 @@ TEST_F (ReopenedChains, PluginsSavedByAnotherInstallAreFoundWhereTheyAreNow)
             EXPECT_EQ (track->audioTrack.getNumNodes(), 5) << "input, output and the three plug-ins found";
             ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
             EXPECT_TRUE (messages[0].contains ("Nobody's Delay")) << messages[0];
-            EXPECT_TRUE (messages[0].contains (elsewhere + "/QuilltoneGain.vst3")) << "the impostor is named: " << messages[0];
+            // The impostor is named by its file, its long path shortened in the middle.
+            bool impostorNamed = false;
+
+            for (auto& line : juce::StringArray::fromLines (messages[0]))
+                impostorNamed = impostorNamed || (line.contains ("(" + elsewhere.substring (0, 20)) && line.endsWith ("/QuilltoneGain.vst3)"));
+
+            EXPECT_TRUE (impostorNamed) << "the impostor is named: " << messages[0];
             EXPECT_FALSE (messages[0].contains ("amp.so")) << messages[0];
             EXPECT_TRUE (messages[0].contains ("If you save now, they will be left out of the file")) << messages[0];
 

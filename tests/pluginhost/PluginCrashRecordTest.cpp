@@ -7,10 +7,14 @@
 #include "pluginhost/DroppedPluginScan.h"
 #include "pluginhost/PluginBlockNodes.h"
 #include "trackgraph/InstalledPluginFinder.h"
+#include "trackgraph/LeftOutPlugins.h"
 #include "trackgraph/PluginCrashRecord.h"
 
 #include "PluginHostFixture.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +103,21 @@ protected:
         return description != nullptr ? *description : juce::PluginDescription();
     }
 
+    /** Saves the chain into the file with the crashing plug-in after its
+        plug-ins (known to the list, so that the file may load it). */
+    void saveEndingWithTheCrashingPlugin (const juce::File& file)
+    {
+        ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
+        known().addType (describeCrashingPlugin());
+
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        auto* filter = xml->createNewChildElement ("FILTER");
+        filter->setAttribute ("uid", 77);
+        filter->addChildElement (describeCrashingPlugin().createXml().release());
+        ASSERT_TRUE (xml->writeTo (file));
+    }
+
     juce::File record;
     AudioTrackGraph* chain = nullptr;
     juce::StringArray warnings;
@@ -136,15 +155,7 @@ TEST_F (PluginCrashRecordTest, APluginThatCrashesALoadIsRecordedAndTheNextLoadOp
     // file may load it) after the tone.
     add (*chain, testPlugin ("Tone"));
     const auto file = scratch.getFolder ("graphs").getChildFile ("crashing.filtergraph");
-    ASSERT_EQ (chain->saveAs (file, false, false, false), juce::FileBasedDocument::savedOk);
-    known().addType (describeCrashingPlugin());
-
-    auto xml = juce::parseXML (file);
-    ASSERT_NE (xml, nullptr);
-    auto* filter = xml->createNewChildElement ("FILTER");
-    filter->setAttribute ("uid", 77);
-    filter->addChildElement (describeCrashingPlugin().createXml().release());
-    ASSERT_TRUE (xml->writeTo (file));
+    saveEndingWithTheCrashingPlugin (file);
 
     EXPECT_DEATH (chain->loadDocument (file), "");
     EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingPlugin.getFullPathName()));
@@ -211,7 +222,7 @@ TEST_F (PluginCrashRecordTest, AProjectNamingABlacklistedPluginOpensWithoutItKee
     {
         SCOPED_TRACE (recorded ? "named by the record" : "on the blacklist");
         known().clearBlacklistedFiles();
-        warnings.clear();
+        messages.clear();
 
         if (recorded)
             record.replaceWithText (ampFile, true, true);
@@ -220,9 +231,11 @@ TEST_F (PluginCrashRecordTest, AProjectNamingABlacklistedPluginOpensWithoutItKee
 
         ASSERT_TRUE (mediator->loadProject (project).wasOk());
         EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Tone", "Param Tester", "Audio Output" }));
-        ASSERT_EQ (warnings.size(), 1);
-        EXPECT_TRUE (warnings[0].contains ("amp_mono") || warnings[0].contains ("Mono Amplifier")) << warnings[0];
-        EXPECT_TRUE (warnings[0].contains (ampFile)) << warnings[0];
+        // Told once, for the whole project.
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+        EXPECT_TRUE (messages[0].contains ("amp_mono") || messages[0].contains ("Mono Amplifier")) << messages[0];
+        EXPECT_TRUE (messages[0].contains (ampFile)) << messages[0];
         EXPECT_TRUE (known().getBlacklistedFiles().contains (ampFile));
         EXPECT_TRUE (linesOf (record).isEmpty());
 
@@ -320,8 +333,12 @@ TEST_F (PluginCrashRecordTest, APluginFileNamedWithALineBreakOrControlCharacterI
         EXPECT_TRUE (warnings[0].contains ("could not be loaded")) << warnings[0];
         EXPECT_FALSE (warnings[0].contains ("crashed the program before")) << warnings[0];
 
+        // Each by its name and file, the odd characters shown as "?", as
+        // the message lists an entry (a long path shortened in its middle).
         for (auto& name : { outside, listed.getFullPathName(), missing })
-            EXPECT_TRUE (warnings[0].contains (shownAsListed (name))) << warnings[0];
+            EXPECT_TRUE (warnings[0].contains (LeftOutPlugins::describeEntry ({ 0, LeftOutPlugins::Reason::unloadable,
+                                                                                shownAsListed (outsideAmp.name), shownAsListed (name) })))
+                << warnings[0];
 
         // Nothing of it was ever written into the record, and nothing is blacklisted.
         EXPECT_TRUE (everythingIn (record).isEmpty()) << everythingIn (record).joinIntoString ("|");
@@ -443,4 +460,131 @@ TEST_F (PluginCrashRecordTest, ANameOfAnEarlierRunUnderTheSameProcessIdIsACrash)
     blacklisted.sort (false);
     EXPECT_EQ (blacklisted, crashes);
     EXPECT_EQ (everythingIn (record), juce::StringArray ("/usr/lib/ladspa/filter.so")) << "this run's name stays";
+}
+
+namespace
+{
+/** LADSPA_PATH set for as long as it lives, then as it was. */
+struct LadspaPathSetter
+{
+    explicit LadspaPathSetter (const juce::File& folder)
+    {
+        if (const char* value = std::getenv ("LADSPA_PATH"))
+            before = value;
+
+        setenv ("LADSPA_PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~LadspaPathSetter()
+    {
+        if (before.has_value())
+            setenv ("LADSPA_PATH", before->c_str(), 1);
+        else
+            unsetenv ("LADSPA_PATH");
+    }
+
+    std::optional<std::string> before;
+};
+
+/** Settings as the program keeps them, in a folder of the profile given. */
+juce::PropertiesFile::Options settingsIn (const juce::File& profile)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Juce Audio Plugin Host";
+    options.filenameSuffix = "settings";
+    options.folderName = profile.getChildFile (".Juce Audio Plugin Host").getFullPathName();
+    return options;
+}
+
+/** The project file with a plug-in added to the first track's chain. */
+void addToFirstChain (const juce::File& project, const juce::PluginDescription& plugin, int uid)
+{
+    auto xml = juce::parseXML (project);
+    ASSERT_NE (xml, nullptr);
+    auto* graph = xml->getChildByName ("FilterGraphs") != nullptr ? xml->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH0") : nullptr;
+    ASSERT_NE (graph, nullptr);
+    auto* filter = graph->createNewChildElement ("FILTER");
+    filter->setAttribute ("uid", uid);
+    filter->addChildElement (plugin.createXml().release());
+    ASSERT_TRUE (xml->writeTo (project));
+}
+} // namespace
+
+TEST_F (PluginCrashRecordTest, OnANewProfileACrashingLibraryCrashesOnlyTheFirstOpenAndIsNamedByItsPathHere)
+{
+    // A new profile: no settings folder yet. The crashing library lies in a
+    // usual LADSPA folder of this machine; the project names it where
+    // another machine had it.
+    const auto profile = scratch.getFolder ("new-profile");
+    properties.closeFiles();
+    properties.setStorageParameters (settingsIn (profile));
+    const auto newRecord = PluginCrashRecord::getFile (properties.getUserSettings());
+    ASSERT_FALSE (newRecord.getParentDirectory().exists());
+
+    const auto usualFolder = scratch.getFolder ("usual-ladspa");
+    const auto here = usualFolder.getChildFile ("crash_when_listed.so");
+    ASSERT_TRUE (juce::File (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so").copyFileTo (here));
+    const LadspaPathSetter usualFolderIsTheTests (usualFolder);
+
+    const auto project = scratch.getFolder ("projects").getChildFile ("elsewhere.qltxml");
+    ASSERT_TRUE (mediator->saveProject (project).wasOk());
+    const auto savedChain = chainNames (*chain);
+    auto stored = describeCrashingPlugin();
+    stored.fileOrIdentifier = "/opt/elsewhere/lib/ladspa/crash_when_listed.so";
+    addToFirstChain (project, stored, 77);
+
+    // The first open crashes, with the library named in the record.
+    EXPECT_DEATH (mediator->loadProject (project), "");
+    EXPECT_EQ (PluginCrashRecord::findCrashes (newRecord), juce::StringArray (here.getFullPathName()));
+
+    // The next opens leave it out, and say so, naming it as it is here.
+    for (int open = 0; open < 2; ++open)
+    {
+        SCOPED_TRACE (open);
+        messages.clear();
+        ASSERT_TRUE (mediator->loadProject (project).wasOk());
+        EXPECT_EQ (chainNames (*chain), savedChain);
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        const auto& told = messages[0];
+        EXPECT_TRUE (told.contains ("crashed the program before")) << told;
+        EXPECT_TRUE (told.contains (LeftOutPlugins::describeEntry ({ 0, LeftOutPlugins::Reason::crashed, "Crash When Made", here.getFullPathName() })))
+            << told;
+        EXPECT_FALSE (told.contains ("/opt/elsewhere")) << told;
+        EXPECT_TRUE (told.replace ("\n", " ").contains ("The plug-in list (Plugins > Show Plugin List) shows them in red")) << told;
+        EXPECT_TRUE (known().getBlacklistedFiles().contains (here.getFullPathName()));
+    }
+}
+
+TEST_F (PluginCrashRecordTest, ARecordThatCannotBeWrittenOpensNoPluginFileAndSaysWhy)
+{
+    // A chain of the tone and the amplifier, and the crashing plug-in after them.
+    add (*chain, testPlugin ("Tone"));
+    ASSERT_NE (add (*chain, ladspa (ampFile, "Mono Amplifier")), nullptr);
+    const auto file = scratch.getFolder ("graphs").getChildFile ("crashing.filtergraph");
+    saveEndingWithTheCrashingPlugin (file);
+
+    // The settings' folder cannot be made: a file stands in its place.
+    const auto profile = scratch.getFolder ("blocked-profile");
+    ASSERT_TRUE (profile.getChildFile (".Juce Audio Plugin Host").replaceWithText ("not a folder"));
+    properties.closeFiles();
+    properties.setStorageParameters (settingsIn (profile));
+    const auto blockedRecord = PluginCrashRecord::getFile (properties.getUserSettings());
+    EXPECT_FALSE (PluginCrashRecord::canWrite (blockedRecord));
+
+    // The load makes none of the plug-ins (the crashing one would end this
+    // test), and says which and why.
+    ASSERT_TRUE (chain->loadDocument (file).wasOk());
+    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Audio Output" }));
+    ASSERT_EQ (warnings.size(), 1);
+    const auto told = warnings[0].replace ("\n", " ");
+    EXPECT_TRUE (told.contains ("These plug-ins were not opened")) << warnings[0];
+    EXPECT_TRUE (told.contains ("Crash When Made")) << warnings[0];
+    EXPECT_TRUE (told.contains ("Tone")) << warnings[0];
+    EXPECT_TRUE (told.contains ("amp.so")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains (blockedRecord.getFileName())) << warnings[0];
+
+    // A drop is not scanned either.
+    const auto dropped = DroppedPluginScan::scan (known(), formats, blockedRecord, { crashingPlugin.getFullPathName(), ampFile });
+    EXPECT_TRUE (dropped.unrecorded);
+    EXPECT_EQ (dropped.found.size(), 0) << namesOf (dropped.found);
 }

@@ -52,6 +52,10 @@ bool pollUntil (Condition condition, int timeoutMs, int stepMs = 50)
     return true;
 }
 
+std::vector<unsigned long> menuWindows()
+{
+    return DesktopInput::findVisibleWindows ("^menu$");
+}
 } // namespace
 
 ProgramUnderTest::ProgramUnderTest() : ProgramUnderTest (Options {})
@@ -255,6 +259,63 @@ unsigned long ProgramUnderTest::waitForWindowTitled (const juce::String& title, 
     }, timeoutMs, 100);
 
     return window;
+}
+
+void ProgramUnderTest::focusMainWindow()
+{
+    const juce::String window ((juce::int64) getWindow());
+    DesktopInput::run ({ "xdotool", "windowfocus", window });
+    DesktopInput::waitUntil ([&window] { return DesktopInput::run ({ "xdotool", "getwindowfocus" }).trim() == window; });
+}
+
+unsigned long ProgramUnderTest::openFirstMenu()
+{
+    const auto before = menuWindows();
+    click ({ 20, 10 });
+    unsigned long opened = 0;
+
+    DesktopInput::waitUntil ([&] {
+        for (auto window : menuWindows())
+            if (std::find (before.begin(), before.end(), window) == before.end())
+                opened = window;
+
+        return opened != 0;
+    });
+
+    return opened;
+}
+
+void ProgramUnderTest::chooseMenuItem (int menu, int item)
+{
+    focusMainWindow();
+    EXPECT_NE (openFirstMenu(), 0u) << "the menu bar's first menu opens";
+
+    for (int i = 0; i < menu; ++i)
+        pressKeys ("Right");
+
+    for (int i = 0; i <= item; ++i)
+        pressKeys ("Down");
+
+    pressKeys ("Return");
+    DesktopInput::waitUntil ([] { return menuWindows().empty(); });
+}
+
+bool ProgramUnderTest::chooseLanguage (int entry)
+{
+    chooseMenuItem (5, 1);
+    const auto languageWindow = waitForWindowTitled ("Language Settings");
+
+    if (languageWindow == 0)
+        return false;
+
+    const auto list = DesktopInput::getWindowBounds (languageWindow);
+    DesktopInput::click (list.getPosition() + juce::Point<int> (list.getWidth() * 3 / 4, 34));
+    pressKeys ("Escape");
+
+    for (int i = 0; i < entry; ++i)
+        pressKeys ("Down");
+
+    return true;
 }
 
 bool ProgramUnderTest::waitForNoWindowTitled (const juce::String& title, int timeoutMs)

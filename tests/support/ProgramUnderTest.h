@@ -132,6 +132,26 @@ public:
     /** Puts a window whose title contains the text out of the way (minimised). */
     void minimiseWindow (const juce::String& title);
 
+    /** Gives the main window the keyboard focus (with no window manager, a
+        click does not hand it back from the window opened last) and waits
+        until it has it. */
+    void focusMainWindow();
+
+    /** Opens the first menu of the menu bar with the pointer; its window once
+        it shows, or 0. */
+    unsigned long openFirstMenu();
+
+    /** Chooses an item of a menu of the menu bar as a keyboard user does: the
+        first menu is opened with the pointer, the others are reached with the
+        arrow keys, so no position depends on how wide a language's names
+        are. Returns once the menu has gone. */
+    void chooseMenuItem (int menu, int item);
+
+    /** Settings > Language, then the language of that entry of the window's
+        list (0 English, 1 French, 2 Greek) chosen with the keyboard; false
+        when the language window did not come. */
+    bool chooseLanguage (int entry);
+
     /** Clicks a screen position with a button, waits for the popup menu that
         opens and picks its item (counted from 0 at the top, with the number of
         separators above it) with the pointer, once the item shows the pointer
