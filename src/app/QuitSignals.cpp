@@ -55,8 +55,11 @@ QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move 
 
     struct sigaction action {};
     action.sa_handler = relayQuitSignal;
-    // Interrupted calls on other threads go on as if nothing came.
-    action.sa_flags = SA_RESTART;
+    // Not restarted: a call that waits for ever on the thread the signal
+    // comes to (the message thread, waiting for a page process that is
+    // stuck as it starts) gives up, and the quit can go on, as it did under
+    // the framework's own handler.
+    action.sa_flags = 0;
     sigemptyset (&action.sa_mask);
 
     for (auto signalNumber : caughtSignals)
