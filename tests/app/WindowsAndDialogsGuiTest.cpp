@@ -479,7 +479,8 @@ pid_t pageProcessOfThisProgram()
     page is loading, and sends its events. */
 bool holdTheMessageThreadUntilThePageThreadWaitsForIt()
 {
-    for (int i = 0; i < 1000; ++i)
+    // A page loads in a few seconds on a busy machine: allow it half a minute.
+    for (int i = 0; i < 3000; ++i)
     {
         if (ProcessFiles::threadWaits (getpid(), PageViewThread::name).joinIntoString (" ").contains ("futex"))
             return true;
