@@ -731,9 +731,7 @@ void MainContentComponent::showPage (const juce::String& address)
     }
 
     sideBar->setVisible (false);
-    resized();
     showSettingsWindow (false);
-
     resized();
     webBrowser->setVisible (true);
     webBrowser->toFront (true);
