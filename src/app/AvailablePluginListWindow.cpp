@@ -18,7 +18,7 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     // them; the scans of this run name what they scan in a file of their own,
     // which another copy of the program running meanwhile leaves alone.
     const auto record = PluginCrashRecord::getFile (userSettings);
-    PluginCrashRecord::moveToBlacklist (knownPlugins, record);
+    PluginCrashRecord::moveToBlacklist (knownPlugins, userSettings);
     PluginCrashRecord::prepare (record);
     list = new juce::PluginListComponent (formats, knownPlugins,
                                           PluginCrashRecord::fileOfThisProcess (record, PluginCrashRecord::Writer::listScan),

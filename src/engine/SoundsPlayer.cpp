@@ -9,6 +9,7 @@
 #include "model/QltAssetManager.h"
 #include "model/TimeLimits.h"
 #include "trackgraph/AudioTrackGraph.h"
+#include "trackgraph/KnownPluginsSetting.h"
 
 #include <cmath>
 #include <limits>
@@ -16,7 +17,6 @@
 
 namespace
 {
-const char* const pluginListKey = "pluginList";
 const char* const commandCategory = "play";
 
 /** How many voices ahead the block's walk over the voices asks for memory. */
@@ -803,12 +803,7 @@ void SoundsPlayer::restorePluginList()
     if (auto* properties = getApplicationProperties())
     {
         if (auto* settings = properties->getUserSettings())
-        {
-            // A value that is not a plug-in list leaves the list as it is (the
-            // framework's restore would empty it first).
-            if (auto xml = settings->getXmlValue (pluginListKey); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
-                knownPluginList.recreateFromXml (*xml);
-        }
+            KnownPluginsSetting::restore (knownPluginList, *settings);
     }
 
     for (const auto& description : internalPluginDescriptions)

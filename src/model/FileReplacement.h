@@ -19,9 +19,16 @@
 class FileReplacement
 {
 public:
+    /** How far the bytes must have gone before the file is replaced. */
+    enum class Sync
+    {
+        toDisk,     // on the disk itself: survives the machine going down
+        toKernel    // handed to the system: survives a crash of the program, and costs no wait for the disk
+    };
+
     /** Replaces the file with the bytes; the failure says why it could not
         (the file is then as it was). */
-    static juce::Result write (const juce::File& file, const void* data, size_t numBytes);
+    static juce::Result write (const juce::File& file, const void* data, size_t numBytes, Sync sync = Sync::toDisk);
 
     /** The same with an XML document, written as the framework writes one to a file. */
     static juce::Result writeXml (const juce::File& file, const juce::XmlElement& document);

@@ -18,12 +18,13 @@ juce::String normalised (const juce::String& path)
 } // namespace
 
 DroppedPluginScan::Result DroppedPluginScan::scan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
-                                                   const juce::File& crashRecord, const juce::StringArray& files)
+                                                   juce::PropertiesFile* userSettings, const juce::StringArray& files)
 {
     // Crashes of runs that ended go on the blacklist first; this run's scan
     // names what it scans in a file of its own, so that another copy of the
     // program running meanwhile does not take it for a crash.
-    PluginCrashRecord::moveToBlacklist (list, crashRecord);
+    PluginCrashRecord::moveToBlacklist (list, userSettings);
+    const auto crashRecord = PluginCrashRecord::getFile (userSettings);
 
     Result result;
 

@@ -31,8 +31,9 @@ public:
         bool unrecorded = false;
     };
 
+    /** Scans the files, keeping the crash record beside these settings. */
     static Result scan (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,
-                        const juce::File& crashRecord, const juce::StringArray& files);
+                        juce::PropertiesFile* userSettings, const juce::StringArray& files);
 
 private:
     static void scanLevel (juce::KnownPluginList& list, juce::AudioPluginFormatManager& formats,

@@ -7,12 +7,12 @@
 #include "pluginhost/DroppedPluginScan.h"
 #include "pluginhost/ParameterAudioProcessorEditor.h"
 #include "trackgraph/InternalPluginFormat.h"
+#include "trackgraph/KnownPluginsSetting.h"
 #include "trackgraph/PluginCrashRecord.h"
 
 namespace
 {
 const char* const windowStateKey = "mainWindowPos";
-const char* const pluginListKey = "pluginList";
 const char* const sortMethodKey = "pluginSortMethod";
 const char* const deviceStateKey = "audioDeviceState";
 const char* const chainExtension = ".filtergraph";
@@ -286,7 +286,7 @@ void MixTableWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
         {
             if (auto* settings = userSettings())
             {
-                settings->setValue (pluginListKey, xml.get());
+                settings->setValue (KnownPluginsSetting::key, xml.get());
                 getApplicationProperties()->saveIfNeeded();
             }
         }
@@ -378,7 +378,7 @@ void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
 
     // Scanned as the plug-in list window scans: a plug-in that crashes the
     // program here is recorded, and skipped by every later scan.
-    auto scan = DroppedPluginScan::scan (knownPlugins, formatManager, PluginCrashRecord::getFile (userSettings()), files);
+    auto scan = DroppedPluginScan::scan (knownPlugins, formatManager, userSettings(), files);
 
     if (scan.unrecorded)
         showWarning (TRANS ("No scan"), PluginCrashRecord::describeRefusedScan (PluginCrashRecord::getFile (userSettings())));

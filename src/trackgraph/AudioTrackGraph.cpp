@@ -384,12 +384,17 @@ void AudioTrackGraph::resumeListeningLater()
     });
 }
 
-juce::File AudioTrackGraph::getCrashRecord()
+juce::PropertiesFile* AudioTrackGraph::getUserSettings()
 {
     if (auto* properties = getApplicationProperties())
-        return PluginCrashRecord::getFile (properties->getUserSettings());
+        return properties->getUserSettings();
 
-    return {};
+    return nullptr;
+}
+
+juce::File AudioTrackGraph::getCrashRecord()
+{
+    return PluginCrashRecord::getFile (getUserSettings());
 }
 
 juce::String AudioTrackGraph::crashedPluginsText (const juce::String& list)
@@ -828,7 +833,7 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
     // makes none but the built-in ones: one that crashed would crash every
     // later load too.
     const auto record = getCrashRecord();
-    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), record);
+    PluginCrashRecord::moveToBlacklist (getKnownPlugins(), getUserSettings());
     const juce::ScopedValueSetter<bool> recording (crashRecordWorks, PluginCrashRecord::canWrite (record));
     leftOut.setCrashRecord (record);
 

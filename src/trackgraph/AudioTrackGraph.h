@@ -212,6 +212,7 @@ private:
     void followLoadedChain();
     void resumeListeningLater();
     juce::KnownPluginList& getKnownPlugins();
+    static juce::PropertiesFile* getUserSettings();
     static juce::File getCrashRecord();
 
     static std::unique_ptr<juce::XmlElement> writeBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput);

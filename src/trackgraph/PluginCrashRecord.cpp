@@ -1,5 +1,10 @@
 #include "trackgraph/PluginCrashRecord.h"
 
+#include "model/FileReplacement.h"
+#include "trackgraph/KnownPluginsSetting.h"
+
+#include <climits>
+
 juce::File PluginCrashRecord::getFile (const juce::PropertiesFile* userSettings)
 {
     if (userSettings == nullptr)
@@ -17,9 +22,27 @@ bool PluginCrashRecord::prepare (const juce::File& record)
     return folder.isDirectory() || folder.createDirectory().wasOk();
 }
 
+juce::File PluginCrashRecord::probeFile (const juce::File& record)
+{
+    // Of no writer: the record's readers pass it by.
+    return record.getSiblingFile (record.getFileName() + ".probe." + ProcessIdentity::self().toText());
+}
+
 bool PluginCrashRecord::canWrite (const juce::File& record)
 {
-    return record == juce::File() || (prepare (record) && record.getParentDirectory().hasWriteAccess());
+    if (record == juce::File())
+        return true;
+
+    if (! prepare (record) || ! record.getParentDirectory().hasWriteAccess())
+        return false;
+
+    // The folder may take names and still hold no room for their bytes (a
+    // full disk): a name as long as a path can be is written and read back.
+    const juce::String longestName = juce::String::repeatedString ("/", PATH_MAX - 1);
+    const auto probe = probeFile (record);
+    const bool written = write (probe, juce::StringArray (longestName)) && read (probe) == juce::StringArray (longestName);
+    probe.deleteFile();
+    return written;
 }
 
 juce::String PluginCrashRecord::describeRefusedScan (const juce::File& record)
@@ -121,18 +144,25 @@ juce::StringArray PluginCrashRecord::findCrashes (const juce::File& record)
     return crashesNamedBy (record, filesOfEndedRuns (record));
 }
 
-void PluginCrashRecord::moveToBlacklist (juce::KnownPluginList& list, const juce::File& record)
+void PluginCrashRecord::moveToBlacklist (juce::KnownPluginList& list, juce::PropertiesFile* userSettings)
 {
+    const auto record = getFile (userSettings);
+
     if (record == juce::File())
         return;
 
     const auto ended = filesOfEndedRuns (record);
+    const auto crashes = crashesNamedBy (record, ended);
 
-    for (auto& entry : crashesNamedBy (record, ended))
+    for (auto& entry : crashes)
         list.addToBlacklist (entry);
 
-    // The blacklist holds them now. A run ends with its files empty when
-    // nothing crashed it: those go too.
+    // Until the settings file holds them, the record is all that remembers
+    // them past a crash: it keeps them until the next look.
+    if (! crashes.isEmpty() && ! KnownPluginsSetting::store (list, *userSettings))
+        return;
+
+    // A run ends with its files empty when nothing crashed it: those go too.
     record.deleteFile();
 
     for (auto& file : ended)
@@ -176,8 +206,11 @@ bool PluginCrashRecord::write (const juce::File& file, const juce::StringArray& 
     if (entries.isEmpty())
         return file.deleteFile();
 
-    // Written through at once: the point of the record is to outlive a crash.
-    return prepare (file) && file.replaceWithText (entries.joinIntoString ("\n"), false, false, "\n");
+    // Written through at once: the point of the record is to outlive a
+    // crash. Only bytes that reached the file count (the framework's
+    // replaceWithText puts an empty file in place when the disk is full).
+    const auto text = entries.joinIntoString ("\n").toStdString();
+    return prepare (file) && FileReplacement::write (file, text.data(), text.size(), FileReplacement::Sync::toKernel).wasOk();
 }
 
 PluginCrashRecord::ScopedEntry::ScopedEntry (const juce::File& record, const juce::String& fileOrIdentifier)

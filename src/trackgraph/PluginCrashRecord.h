@@ -32,6 +32,13 @@
     then would leave no record. Whoever names a plug-in makes the folder
     first (prepare). A name that could not be written protects nothing: the
     plug-in is then not opened (ScopedEntry::isWritten), and the user is told.
+    A name counts as written only once all of its bytes reached the file (on
+    a full disk the file would be there, empty); they need not reach the disk
+    itself, since a crash of the program loses nothing the system holds.
+
+    A crash stays in the record until the settings file on the disk holds it
+    in the blacklist: a second crash before the settings are saved (the next
+    plug-in of the same open) must not undo the first.
 
     Any thread, each writer on one thread at a time (the list window's scan
     runs on a thread of its own, with a file of its own).
@@ -48,7 +55,8 @@ public:
     static bool prepare (const juce::File& record);
 
     /** Whether names can be written into the record (its folder made if need
-        be); true when there is no record to keep. */
+        be, and a name as long as a path may be written there and read back
+        whole); true when there is no record to keep. */
     static bool canWrite (const juce::File& record);
 
     /** What the user is told of a scan refused because the record cannot be written. */
@@ -73,11 +81,14 @@ public:
         the record of an earlier version. */
     static juce::StringArray findCrashes (const juce::File& record);
 
-    /** Moves every plug-in file that crashed a run (findCrashes) onto the
-        list's blacklist (where the plug-in list window shows it, and the user
-        may take it off to let the program try it again), and forgets those
-        names; what running copies of the program are busy with stays. */
-    static void moveToBlacklist (juce::KnownPluginList& list, const juce::File& record);
+    /** Moves every plug-in file that crashed a run (findCrashes) of the
+        record beside these settings onto the list's blacklist (where the
+        plug-in list window shows it, and the user may take it off to let the
+        program try it again), stores the list in the settings, and forgets
+        those names once the settings file holds them; when it could not be
+        saved, the record keeps them for the next look. What running copies of
+        the program are busy with stays. */
+    static void moveToBlacklist (juce::KnownPluginList& list, juce::PropertiesFile* userSettings);
 
     /** Whether the record can hold the name: one line that reads back as it is. */
     static bool canName (const juce::String& fileOrIdentifier);
@@ -121,4 +132,7 @@ private:
     static juce::String nameOf (Writer writer);
     static juce::StringArray read (const juce::File& file);
     static bool write (const juce::File& file, const juce::StringArray& entries);
+
+    /** The file that canWrite writes and removes again. */
+    static juce::File probeFile (const juce::File& record);
 };

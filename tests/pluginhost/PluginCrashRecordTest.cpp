@@ -7,14 +7,17 @@
 #include "pluginhost/DroppedPluginScan.h"
 #include "pluginhost/PluginBlockNodes.h"
 #include "trackgraph/InstalledPluginFinder.h"
+#include "trackgraph/KnownPluginsSetting.h"
 #include "trackgraph/LeftOutPlugins.h"
 #include "trackgraph/PluginCrashRecord.h"
 
 #include "PluginHostFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,14 +129,14 @@ protected:
 TEST_F (PluginCrashRecordTest, AFileThatCrashesTheDropScanIsRecordedThenSkippedAndNamed)
 {
     // The scan of a dropped plug-in that crashes ends the program...
-    EXPECT_DEATH (DroppedPluginScan::scan (known(), formats, record, { crashingPlugin.getFullPathName() }), "");
+    EXPECT_DEATH (DroppedPluginScan::scan (known(), formats, properties.getUserSettings(), { crashingPlugin.getFullPathName() }), "");
 
     // ...with the plug-in named in the record, as the list window's scan leaves it.
     EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingPlugin.getFullPathName()));
 
     // The next drop does not scan it again (it would crash this test), names
     // it, and scans the other files dropped with it.
-    const auto scan = DroppedPluginScan::scan (known(), formats, record, { crashingPlugin.getFullPathName(), ampFile });
+    const auto scan = DroppedPluginScan::scan (known(), formats, properties.getUserSettings(), { crashingPlugin.getFullPathName(), ampFile });
     EXPECT_EQ (scan.skipped, juce::StringArray (crashingPlugin.getFullPathName()));
     EXPECT_EQ (namesOf (scan.found), "Mono Amplifier, Stereo Amplifier");
     EXPECT_TRUE (known().getBlacklistedFiles().contains (crashingPlugin.getFullPathName()));
@@ -144,7 +147,7 @@ TEST_F (PluginCrashRecordTest, AFileThatCrashesTheDropScanIsRecordedThenSkippedA
     ASSERT_TRUE (crashingPlugin.createSymbolicLink (folder.getChildFile ("a.so"), true));
     ASSERT_TRUE (juce::File (ampFile).copyFileTo (folder.getChildFile ("b.so")));
     known().addToBlacklist (folder.getChildFile ("a.so").getFullPathName());
-    const auto inFolder = DroppedPluginScan::scan (known(), formats, record, { folder.getFullPathName() });
+    const auto inFolder = DroppedPluginScan::scan (known(), formats, properties.getUserSettings(), { folder.getFullPathName() });
     EXPECT_EQ (inFolder.skipped, juce::StringArray (folder.getChildFile ("a.so").getFullPathName()));
     EXPECT_EQ (namesOf (inFolder.found), "Mono Amplifier, Stereo Amplifier");
 }
@@ -190,7 +193,7 @@ TEST_F (PluginCrashRecordTest, ALibraryThatCrashesTheLookupOfAMissingPluginIsRec
     // ...which leaves it named in the record: from then on the lookup leaves
     // it alone (opening it would crash this test), and finds nothing.
     EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (crashingLibrary.getFullPathName()));
-    PluginCrashRecord::moveToBlacklist (neverScanned, record);
+    PluginCrashRecord::moveToBlacklist (neverScanned, properties.getUserSettings());
     EXPECT_FALSE (lookUp().has_value());
 }
 
@@ -345,7 +348,7 @@ TEST_F (PluginCrashRecordTest, APluginFileNamedWithALineBreakOrControlCharacterI
         EXPECT_TRUE (known().getBlacklistedFiles().isEmpty()) << known().getBlacklistedFiles().joinIntoString ("|");
 
         // Dropped, the odd file is not scanned either.
-        const auto dropped = DroppedPluginScan::scan (known(), formats, record, { listed.getFullPathName() });
+        const auto dropped = DroppedPluginScan::scan (known(), formats, properties.getUserSettings(), { listed.getFullPathName() });
         EXPECT_EQ (dropped.found.size(), 0) << namesOf (dropped.found);
         EXPECT_TRUE (dropped.skipped.isEmpty());
         EXPECT_TRUE (everythingIn (record).isEmpty()) << everythingIn (record).joinIntoString ("|");
@@ -455,7 +458,7 @@ TEST_F (PluginCrashRecordTest, ANameOfAnEarlierRunUnderTheSameProcessIdIsACrash)
     crashes.sort (false);
     EXPECT_EQ (crashes, juce::StringArray (ampFile, "/usr/lib/ladspa/delay.so"));
 
-    PluginCrashRecord::moveToBlacklist (known(), record);
+    PluginCrashRecord::moveToBlacklist (known(), properties.getUserSettings());
     auto blacklisted = known().getBlacklistedFiles();
     blacklisted.sort (false);
     EXPECT_EQ (blacklisted, crashes);
@@ -496,12 +499,13 @@ juce::PropertiesFile::Options settingsIn (const juce::File& profile)
     return options;
 }
 
-/** The project file with a plug-in added to the first track's chain. */
-void addToFirstChain (const juce::File& project, const juce::PluginDescription& plugin, int uid)
+/** The project file with a plug-in added to a track's chain (the first track's by default). */
+void addToChain (const juce::File& project, const juce::PluginDescription& plugin, int uid, int track = 0)
 {
     auto xml = juce::parseXML (project);
     ASSERT_NE (xml, nullptr);
-    auto* graph = xml->getChildByName ("FilterGraphs") != nullptr ? xml->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH0") : nullptr;
+    auto* graphs = xml->getChildByName ("FilterGraphs");
+    auto* graph = graphs != nullptr ? graphs->getChildByName ("FILTERGRAPH" + juce::String (track)) : nullptr;
     ASSERT_NE (graph, nullptr);
     auto* filter = graph->createNewChildElement ("FILTER");
     filter->setAttribute ("uid", uid);
@@ -531,7 +535,7 @@ TEST_F (PluginCrashRecordTest, OnANewProfileACrashingLibraryCrashesOnlyTheFirstO
     const auto savedChain = chainNames (*chain);
     auto stored = describeCrashingPlugin();
     stored.fileOrIdentifier = "/opt/elsewhere/lib/ladspa/crash_when_listed.so";
-    addToFirstChain (project, stored, 77);
+    addToChain (project, stored, 77);
 
     // The first open crashes, with the library named in the record.
     EXPECT_DEATH (mediator->loadProject (project), "");
@@ -555,6 +559,128 @@ TEST_F (PluginCrashRecordTest, OnANewProfileACrashingLibraryCrashesOnlyTheFirstO
     }
 }
 
+namespace
+{
+/** No file may grow while it lives, as on a full disk: a write that would
+    make a file longer fails (without the signal that a size limit also
+    sends, which would end the test). */
+struct FullDisk
+{
+    FullDisk()
+    {
+        getrlimit (RLIMIT_FSIZE, &before);
+        signal (SIGXFSZ, SIG_IGN);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        setrlimit (RLIMIT_FSIZE, &none);
+    }
+
+    ~FullDisk()
+    {
+        setrlimit (RLIMIT_FSIZE, &before);
+        signal (SIGXFSZ, SIG_DFL);
+    }
+
+    rlimit before {};
+};
+} // namespace
+
+TEST_F (PluginCrashRecordTest, ACrashStaysInTheRecordUntilTheSettingsFileOnTheDiskHoldsIt)
+{
+    // A run that ended while it made the amplifier: a crash.
+    auto ended = ProcessIdentity::self();
+    ended.startTime -= 1;
+    ASSERT_TRUE (PluginCrashRecord::fileOf (record, ended, PluginCrashRecord::Writer::chainLoad).replaceWithText (ampFile));
+
+    // The settings cannot be saved (a folder stands where their file goes):
+    // the blacklist takes the amplifier, and the record keeps it, for the
+    // next look, since nothing else would outlive a crash now.
+    auto* settings = properties.getUserSettings();
+    const auto settingsFile = settings->getFile();
+    settingsFile.deleteFile();
+    ASSERT_TRUE (settingsFile.createDirectory());
+    PluginCrashRecord::moveToBlacklist (known(), settings);
+    EXPECT_TRUE (known().getBlacklistedFiles().contains (ampFile));
+    EXPECT_EQ (PluginCrashRecord::findCrashes (record), juce::StringArray (ampFile));
+
+    // Once the settings can be saved, their file holds it and the record lets it go.
+    ASSERT_TRUE (settingsFile.deleteRecursively());
+    PluginCrashRecord::moveToBlacklist (known(), settings);
+    EXPECT_EQ (KnownPluginsSetting::readBlacklistOnDisk (settingsFile), juce::StringArray (ampFile));
+    EXPECT_TRUE (everythingIn (record).isEmpty()) << everythingIn (record).joinIntoString ("|");
+}
+
+TEST_F (PluginCrashRecordTest, TwoCrashingLibrariesCrashTwoOpensAtMostAndLaterOpensLeaveBothOut)
+{
+    // A new profile. Two crashing libraries lie in a usual LADSPA folder of
+    // this machine; the project names one on each of its two tracks, where
+    // another machine had them.
+    const auto profile = scratch.getFolder ("new-profile");
+    properties.closeFiles();
+    properties.setStorageParameters (settingsIn (profile));
+    auto* settings = properties.getUserSettings();
+
+    const auto usualFolder = scratch.getFolder ("usual-ladspa");
+    const juce::StringArray libraries { usualFolder.getChildFile ("crashA.so").getFullPathName(),
+                                        usualFolder.getChildFile ("crashB.so").getFullPathName() };
+
+    for (auto& library : libraries)
+        ASSERT_TRUE (juce::File (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so").copyFileTo (library));
+
+    const LadspaPathSetter usualFolderIsTheTests (usualFolder);
+
+    mediator->getProjectTracks().addTrackEditor (1);
+    ASSERT_NE (mediator->getProjectTracks().getTrackGraph (1), nullptr);
+    const auto project = scratch.getFolder ("projects").getChildFile ("elsewhere.qltxml");
+    ASSERT_TRUE (mediator->saveProject (project).wasOk());
+
+    for (int track = 0; track < 2; ++track)
+    {
+        auto stored = describeCrashingPlugin();
+        stored.fileOrIdentifier = "/opt/elsewhere/lib/ladspa/" + juce::File (libraries[track]).getFileName();
+        addToChain (project, stored, 77, track);
+    }
+
+    // Every session starts from what the settings file on the disk holds.
+    const auto startSession = [&] {
+        settings->reload();
+        KnownPluginsSetting::restore (known(), *settings);
+    };
+
+    // Each of the first two opens may crash on one library...
+    for (int open = 1; open <= 2; ++open)
+    {
+        SCOPED_TRACE ("open " + juce::String (open));
+        startSession();
+        EXPECT_DEATH (mediator->loadProject (project), "");
+    }
+
+    // ...and the third gets through (tried in a child first, so that a crash
+    // fails the test rather than ending it).
+    startSession();
+    ASSERT_EXIT ({ mediator->loadProject (project); std::_Exit (0); }, ::testing::ExitedWithCode (0), "");
+
+    // From then on, each open leaves both out and says they crashed before.
+    for (int open = 3; open <= 4; ++open)
+    {
+        SCOPED_TRACE ("open " + juce::String (open));
+        startSession();
+        messages.clear();
+        ASSERT_TRUE (mediator->loadProject (project).wasOk());
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (messages[0].contains ("crashed the program before")) << messages[0];
+
+        for (int track = 0; track < 2; ++track)
+            EXPECT_TRUE (messages[0].contains (LeftOutPlugins::describeEntry ({ track, LeftOutPlugins::Reason::crashed,
+                                                                                "Crash When Made", libraries[track] })))
+                << messages[0];
+
+        auto blacklisted = KnownPluginsSetting::readBlacklistOnDisk (settings->getFile());
+        blacklisted.sort (false);
+        EXPECT_EQ (blacklisted, libraries);
+    }
+}
+
 TEST_F (PluginCrashRecordTest, ARecordThatCannotBeWrittenOpensNoPluginFileAndSaysWhy)
 {
     // A chain of the tone and the amplifier, and the crashing plug-in after them.
@@ -563,28 +689,53 @@ TEST_F (PluginCrashRecordTest, ARecordThatCannotBeWrittenOpensNoPluginFileAndSay
     const auto file = scratch.getFolder ("graphs").getChildFile ("crashing.filtergraph");
     saveEndingWithTheCrashingPlugin (file);
 
-    // The settings' folder cannot be made: a file stands in its place.
-    const auto profile = scratch.getFolder ("blocked-profile");
-    ASSERT_TRUE (profile.getChildFile (".Juce Audio Plugin Host").replaceWithText ("not a folder"));
-    properties.closeFiles();
-    properties.setStorageParameters (settingsIn (profile));
-    const auto blockedRecord = PluginCrashRecord::getFile (properties.getUserSettings());
-    EXPECT_FALSE (PluginCrashRecord::canWrite (blockedRecord));
+    const struct
+    {
+        const char* name;
+        bool folderBlocked;   // else the disk is full
+    } cases[] = { { "the settings' folder cannot be made", true }, { "the disk is full", false } };
 
-    // The load makes none of the plug-ins (the crashing one would end this
-    // test), and says which and why.
-    ASSERT_TRUE (chain->loadDocument (file).wasOk());
-    EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Audio Output" }));
-    ASSERT_EQ (warnings.size(), 1);
-    const auto told = warnings[0].replace ("\n", " ");
-    EXPECT_TRUE (told.contains ("These plug-ins were not opened")) << warnings[0];
-    EXPECT_TRUE (told.contains ("Crash When Made")) << warnings[0];
-    EXPECT_TRUE (told.contains ("Tone")) << warnings[0];
-    EXPECT_TRUE (told.contains ("amp.so")) << warnings[0];
-    EXPECT_TRUE (warnings[0].contains (blockedRecord.getFileName())) << warnings[0];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        warnings.clear();
 
-    // A drop is not scanned either.
-    const auto dropped = DroppedPluginScan::scan (known(), formats, blockedRecord, { crashingPlugin.getFullPathName(), ampFile });
-    EXPECT_TRUE (dropped.unrecorded);
-    EXPECT_EQ (dropped.found.size(), 0) << namesOf (dropped.found);
+        // A file standing in the place of the settings' folder, or a profile
+        // whose folder is there but whose disk takes no more bytes.
+        const auto profile = scratch.getFolder (c.folderBlocked ? "blocked-profile" : "full-profile");
+
+        if (c.folderBlocked)
+            ASSERT_TRUE (profile.getChildFile (".Juce Audio Plugin Host").replaceWithText ("not a folder"));
+        else
+            ASSERT_TRUE (profile.getChildFile (".Juce Audio Plugin Host").createDirectory());
+
+        properties.closeFiles();
+        properties.setStorageParameters (settingsIn (profile));
+        const auto unwritable = PluginCrashRecord::getFile (properties.getUserSettings());
+        std::optional<FullDisk> full;
+
+        if (! c.folderBlocked)
+            full.emplace();
+
+        ASSERT_FALSE (PluginCrashRecord::canWrite (unwritable));
+        EXPECT_FALSE (PluginCrashRecord::ScopedEntry (unwritable, ampFile).isWritten());
+
+        // The load makes none of the plug-ins (the crashing one would end this
+        // test), and says which and why.
+        ASSERT_TRUE (chain->loadDocument (file).wasOk());
+        EXPECT_EQ (chainNames (*chain), juce::StringArray ({ "Audio Input", "Audio Output" }));
+        ASSERT_EQ (warnings.size(), 1);
+        const auto told = warnings[0].replace ("\n", " ");
+        EXPECT_TRUE (told.contains ("These plug-ins were not opened")) << warnings[0];
+        EXPECT_TRUE (told.contains ("Crash When Made")) << warnings[0];
+        EXPECT_TRUE (told.contains ("Tone")) << warnings[0];
+        EXPECT_TRUE (told.contains ("amp.so")) << warnings[0];
+        EXPECT_TRUE (warnings[0].contains (unwritable.getFileName())) << warnings[0];
+
+        // A drop is not scanned either.
+        const auto dropped = DroppedPluginScan::scan (known(), formats, properties.getUserSettings(),
+                                                      { crashingPlugin.getFullPathName(), ampFile });
+        EXPECT_TRUE (dropped.unrecorded);
+        EXPECT_EQ (dropped.found.size(), 0) << namesOf (dropped.found);
+    }
 }
