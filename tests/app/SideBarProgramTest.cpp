@@ -366,24 +366,38 @@ TEST (SideBarProgram, APreviewStoppedByUndoShowsPlayAndOneClickPlaysAgain)
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
 }
 
-TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
+namespace
 {
-    ProgramUnderTest program;
-    ASSERT_TRUE (startAndWait (program));
-
-    // Plugins > Show Plugin List, then its Options menu: scan for LADSPA plug-ins.
+/** Plugins > Show Plugin List, then its Options menu: scan for LADSPA
+    plug-ins. The list window's place on the screen. */
+juce::Rectangle<int> chooseTheLadspaScan (ProgramUnderTest& program)
+{
     pickMenuItem (program, 6, 1);
     const auto list = program.waitForWindowTitled ("Available Plugins");
-    ASSERT_NE (list, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    EXPECT_NE (list, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+
+    if (list == 0)
+        return {};
+
     const auto listBounds = DesktopInput::getWindowBounds (list);
 
     // "Options..." sits at the window's bottom left; the LADSPA scan is its menu's last item.
     const auto before = DesktopInput::findVisibleWindows ("^menu$");
     pointAndClick ({ listBounds.getX() + 40, listBounds.getBottom() - 14 });
     const auto options = waitForNewMenu (program, before);
-    ASSERT_FALSE (options.isEmpty()) << "the Options menu opened";
+    EXPECT_FALSE (options.isEmpty()) << "the Options menu opened";
     program.takeScreenshot (DesktopInput::screenshotFile ("plugin-list-options"));
     pointAndClick (menuItem (options, -1));
+    return listBounds;
+}
+} // namespace
+
+TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
+{
+    ProgramUnderTest program;
+    ASSERT_TRUE (startAndWait (program));
+    const auto listBounds = chooseTheLadspaScan (program);
+    ASSERT_FALSE (listBounds.isEmpty());
 
     // The folders to scan come up with the standard ones: "Scan" (its Return key) starts.
     const auto folders = program.waitForWindowTitled ("Select folders to scan");
@@ -408,6 +422,32 @@ TEST (SideBarProgram, APluginScanListsTheInstalledLadspaPlugins)
     EXPECT_TRUE (settings.contains ("pluginList"));
     EXPECT_TRUE (settings.contains ("LADSPA"));
     EXPECT_TRUE (settings.contains ("Amplifier (Mono)"));
+}
+
+TEST (SideBarProgram, APluginScanOnAFullDiskIsRefusedWithItsReason)
+{
+    // A library in ~/.ladspa that crashes whoever asks it what it holds. On
+    // a full disk the scan could not name it in the crash record first, so
+    // that it would crash this scan and every later one.
+    ProgramUnderTest::Options options;
+    options.maxFileSize = 0;
+    ProgramUnderTest program (options);
+    const auto library = program.getHome().getChildFile (".ladspa/crash_when_listed.so");
+    ASSERT_TRUE (library.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so").copyFileTo (library));
+    ASSERT_TRUE (startAndWait (program));
+    ASSERT_FALSE (chooseTheLadspaScan (program).isEmpty());
+
+    const auto refused = program.waitForWindowTitled ("No scan");
+    ASSERT_NE (refused, 0u) << program.getVisibleWindowTitles().joinIntoString (", ");
+    DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (refused));
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("plugin-scan-refused-full-disk"));
+    EXPECT_TRUE (program.isRunning());
+
+    DesktopInput::pressKeys ("Return");
+    EXPECT_TRUE (program.waitForNoWindowTitled ("No scan"));
+    program.sendSignal (SIGINT);
+    EXPECT_EQ (program.waitForExit(), 0);
 }
 
 TEST (SideBarProgram, HelpShowsTheInstalledManualInTheWindow)

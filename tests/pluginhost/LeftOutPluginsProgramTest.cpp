@@ -1,7 +1,9 @@
 // The real program opening projects whose plug-ins are not all there: on a
-// new profile a crashing plug-in library crashes the first session only, and
-// the message about what was left out shows whole on the screen, in each
+// new profile a crashing plug-in library crashes one session at most (none
+// on a full disk, where it is not opened at all), and the message about what was left out shows whole on the screen, in each
 // language, however many long entries it has.
+
+#include "trackgraph/KnownPluginsSetting.h"
 
 #include "ChooserInput.h"
 #include "DesktopInput.h"
@@ -97,42 +99,67 @@ int pixelsAtTheRightEdge (const juce::Image& screen, juce::Rectangle<int> window
 
     return differing;
 }
-} // namespace
 
-TEST (LeftOutPluginsProgram, ACrashingLibraryCrashesOnlyTheFirstSessionOfANewProfile)
+/** A new profile whose usual LADSPA folders (no LADSPA_PATH) hold the
+    crashing libraries in ~/.ladspa, and a project that names the first on
+    track 1 and the second on track 2, where another machine had them, opened
+    session after session. Each library may crash one session, the one that
+    names it in the crash record; on a full disk, where no name reaches the
+    record, none is opened at all. Each session after those opens the
+    project, tells what was left out, and goes on. */
+void openSessionAfterSession (const juce::StringArray& libraries, bool fullDisk)
 {
-    // A new profile whose usual LADSPA folders (no LADSPA_PATH) hold the
-    // crashing library in ~/.ladspa, and a project that names the library
-    // where another machine had it.
     ProgramUnderTest::Options options;
     options.environment.set ("LADSPA_PATH", "");
+
+    if (fullDisk)
+        options.maxFileSize = 0;
+
     ProgramUnderTest program (options);
     const auto home = program.getHome();
     const auto settingsFolder = home.getChildFile (".Juce Audio Plugin Host");
     ASSERT_FALSE (settingsFolder.exists());
 
-    const auto here = home.getChildFile (".ladspa/crash_when_listed.so");
-    ASSERT_TRUE (here.getParentDirectory().createDirectory());
-    ASSERT_TRUE (juce::File (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so").copyFileTo (here));
-    ASSERT_TRUE (writeProject (program, "elsewhere.qltxml",
-                               { { 0, ladspaPlugin ("Crash When Made", "/opt/elsewhere/lib/ladspa/crash_when_listed.so", 4242) } }));
+    juce::StringArray here;
+    std::vector<std::pair<int, juce::PluginDescription>> plugins;
 
-    // The first session ends at the open, with the library named in the record.
-    ASSERT_TRUE (program.start());
-    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
-    ASSERT_TRUE (openProject (program, 2));
-    EXPECT_EQ (program.waitForExit (60000), 128 + SIGABRT) << program.getErrors();
+    for (int i = 0; i < libraries.size(); ++i)
+    {
+        const auto library = home.getChildFile (".ladspa/" + libraries[i]);
+        ASSERT_TRUE (library.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (QUILLTONE_TEST_LADSPA_DIR "/crash_when_listed.so").copyFileTo (library));
+        here.add (library.getFullPathName());
+        plugins.push_back ({ i, ladspaPlugin ("Crash When Made", "/opt/elsewhere/lib/ladspa/" + libraries[i], 4242) });
+    }
 
-    juce::StringArray recorded;
+    here.sort (false);
+    ASSERT_TRUE (writeProject (program, "elsewhere.qltxml", plugins));
 
-    for (auto& file : settingsFolder.findChildFiles (juce::File::findFiles, false, "RecentlyCrashedPluginsList*"))
-        recorded.addArray (juce::StringArray::fromLines (file.loadFileAsString()));
+    // Each crashing session ends at the open, with one library named in the
+    // record that no session named before.
+    juce::StringArray crashed;
+    const int crashingSessions = fullDisk ? 0 : libraries.size();
 
-    recorded.removeEmptyStrings();
-    EXPECT_EQ (recorded, juce::StringArray (here.getFullPathName()));
+    for (int session = 1; session <= crashingSessions; ++session)
+    {
+        SCOPED_TRACE ("session " + juce::String (session));
+        ASSERT_TRUE (program.start());
+        ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+        ASSERT_TRUE (openProject (program, 2));
+        ASSERT_EQ (program.waitForExit (60000), 128 + SIGABRT) << program.getErrors();
 
-    // The next sessions open the project, tell what was left out, and go on.
-    for (int session = 2; session <= 3; ++session)
+        juce::StringArray recorded;
+
+        for (auto& file : settingsFolder.findChildFiles (juce::File::findFiles, false, "RecentlyCrashedPluginsList*"))
+            recorded.addArray (juce::StringArray::fromLines (file.loadFileAsString()));
+
+        recorded.removeEmptyStrings();
+        ASSERT_EQ (recorded.size(), 1) << recorded.joinIntoString (", ");
+        EXPECT_TRUE (here.contains (recorded[0]) && ! crashed.contains (recorded[0])) << recorded[0];
+        crashed.add (recorded[0]);
+    }
+
+    for (int session = crashingSessions + 1; session <= crashingSessions + 2; ++session)
     {
         SCOPED_TRACE ("session " + juce::String (session));
         ASSERT_TRUE (program.start());
@@ -141,7 +168,9 @@ TEST (LeftOutPluginsProgram, ACrashingLibraryCrashesOnlyTheFirstSessionOfANewPro
         const auto message = program.waitForWindowTitled ("Some plug-ins were left out", 60000);
         ASSERT_NE (message, 0u) << program.getVisibleWindowTitles().joinIntoString (" | ") << "\n" << program.getErrors();
         EXPECT_TRUE (DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (message)));
-        DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("left-out-crashed-session-" + juce::String (session)));
+        DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("left-out-" + juce::String (libraries.size())
+                                                                    + (fullDisk ? "-full-disk" : "-crashed") + "-session-"
+                                                                    + juce::String (session)));
         EXPECT_TRUE (DesktopInput::waitUntil ([&] { return program.getWindowTitle() == "Quilltone : elsewhere.qltxml"; }));
 
         program.pressKeys ("Return");
@@ -149,7 +178,32 @@ TEST (LeftOutPluginsProgram, ACrashingLibraryCrashesOnlyTheFirstSessionOfANewPro
         program.focusMainWindow();
         program.pressKeys ("ctrl+q");
         EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+
+        // The settings file holds each library that crashed a session: no
+        // later crash, nor the loss of the record, can bring one back.
+        if (! fullDisk)
+        {
+            auto blacklisted = KnownPluginsSetting::readBlacklistOnDisk (settingsFolder.getChildFile ("Juce Audio Plugin Host.settings"));
+            blacklisted.sort (false);
+            EXPECT_EQ (blacklisted.joinIntoString (", "), here.joinIntoString (", "));
+        }
     }
+}
+} // namespace
+
+TEST (LeftOutPluginsProgram, ACrashingLibraryCrashesTheFirstSessionOfANewProfileOnly)
+{
+    openSessionAfterSession ({ "crash_when_listed.so" }, false);
+}
+
+TEST (LeftOutPluginsProgram, TwoCrashingLibrariesCrashTwoSessionsAtMostThoughTheSecondCrashComesBeforeTheSettingsAreSaved)
+{
+    openSessionAfterSession ({ "crashA.so", "crashB.so" }, false);
+}
+
+TEST (LeftOutPluginsProgram, OnAFullDiskACrashingLibraryIsNotOpenedAndTheUserIsTold)
+{
+    openSessionAfterSession ({ "crash_when_listed.so" }, true);
 }
 
 TEST (LeftOutPluginsProgram, TheMessageShowsItsCountAndWarningForManyLongEntriesInEachLanguage)

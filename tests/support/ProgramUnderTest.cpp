@@ -122,6 +122,17 @@ bool ProgramUnderTest::start()
     juce::StringArray arguments (options.program.getFullPathName());
     arguments.addArray (options.arguments);
 
+    // The limit is the shell's to set before it becomes the program (the
+    // same process); the signal the kernel adds at the limit, which no full
+    // disk sends, is ignored, and stays so in the program.
+    if (options.maxFileSize.has_value())
+    {
+        juce::StringArray limited ("/bin/sh", "-c",
+                                   "trap '' XFSZ; ulimit -f " + juce::String (*options.maxFileSize / 512) + " && exec \"$0\" \"$@\"");
+        limited.addArray (arguments);
+        arguments = limited;
+    }
+
     std::vector<char*> argv, envp;
 
     for (auto& argument : arguments)

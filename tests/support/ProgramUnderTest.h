@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 
 #include <vector>
 
@@ -54,6 +55,13 @@ public:
         /** False points JACK_DEFAULT_SERVER at a server that does not exist,
             so that the program finds no JACK device. */
         bool withJack = true;
+
+        /** When set, no file the program writes may grow past this many
+            bytes (whole blocks of 512), as on a disk that fills up: a write
+            beyond fails, as it fails there, and does not end the program.
+            0 is a full disk. Its standard output and error are files too:
+            they stay empty. */
+        std::optional<juce::int64> maxFileSize;
     };
 
     ProgramUnderTest();
