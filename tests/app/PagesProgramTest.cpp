@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 
 namespace
 {
@@ -67,6 +68,12 @@ pid_t pageProcessOf (ProgramUnderTest& program)
 juce::String pageThreadsOf (ProgramUnderTest& program)
 {
     return ProcessFiles::threadStates (program.getPid(), "Webview");
+}
+
+/** How many page processes and page threads the program still has. */
+int pagesLeft (ProgramUnderTest& program)
+{
+    return ProcessFiles::findChildren (program.getPid(), "--juce-gtkwebkitfork-child").size() + pageThreadsOf (program).length();
 }
 
 /** Where the program and its page stand, for a failure's message. */
@@ -163,9 +170,18 @@ TEST (PagesProgram, PagesOpenedAndClosedAgainAndAgainLeaveTheProgramAsItWas)
         const auto pageProcess = pageProcessOf (program);
         const auto itsFiles = openFilesOf (pageProcess);
         program.click (map.button (WindowMap::drawCell));
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return isGone (pageProcess) && pageThreadsOf (program).isEmpty(); }))
+        EXPECT_TRUE (DesktopInput::waitUntilWhileItProgresses (
+            [&] { return isGone (pageProcess) && pageThreadsOf (program).isEmpty(); },
+            [&] { return pagesLeft (program) + (isGone (pageProcess) ? 0 : 1); }))
             << describePage (program);
         return itsFiles;
+    };
+
+    // How long each part took, for a run on a busy machine to tell.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto report = [&] (const char* what) {
+        std::cout << "[ pages    ] " << what << " after " << juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1)
+                  << " s" << std::endl;
     };
 
     // The first page loads what stays loaded for the rest of the run.
@@ -177,6 +193,7 @@ TEST (PagesProgram, PagesOpenedAndClosedAgainAndAgainLeaveTheProgramAsItWas)
     for (int i = 0; i < 14; ++i)
         pageProcessFilesLast = showAndClose();
 
+    report ("16 pages shown and closed");
     EXPECT_LE (openFilesOf (program.getPid()), before + 2) << "the program's open files";
     EXPECT_LE (pageProcessFilesLast, pageProcessFilesFirst + 2) << "the last page process's open files";
 
@@ -192,9 +209,16 @@ TEST (PagesProgram, PagesOpenedAndClosedAgainAndAgainLeaveTheProgramAsItWas)
         program.click (map.button (WindowMap::drawCell));
     }
 
-    EXPECT_TRUE (DesktopInput::waitUntil ([&] {
-        return pageProcessOf (program) == 0 && pageThreadsOf (program).isEmpty() && openFilesOf (program.getPid()) <= before + 2;
-    })) << describePage (program) << "; open files: " << openFilesOf (program.getPid()) << ", were " << before;
+    report ("30 pages closed at random moments");
+
+    // Each closing page keeps what it took until its process has ended, and
+    // a busy machine takes many seconds to start and end thirty of them:
+    // the wait goes on for as long as they keep ending.
+    EXPECT_TRUE (DesktopInput::waitUntilWhileItProgresses (
+        [&] { return pageProcessOf (program) == 0 && pageThreadsOf (program).isEmpty() && openFilesOf (program.getPid()) <= before + 2; },
+        [&] { return pagesLeft (program) + juce::jmax (0, openFilesOf (program.getPid()) - (before + 2)); }))
+        << describePage (program) << "; open files: " << openFilesOf (program.getPid()) << ", were " << before;
+    report ("all given back");
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << describePage (program);

@@ -332,6 +332,31 @@ bool waitUntil (const std::function<bool()>& condition, int polls, int pollMs)
     return condition();
 }
 
+bool waitUntilWhileItProgresses (const std::function<bool()>& condition, const std::function<int()>& left,
+                                 int pollsWithoutProgress, int pollMs)
+{
+    // Each new low starts the count again: what is left cannot fall for
+    // ever, so neither can the wait go on for ever.
+    for (int lowest = left();;)
+    {
+        bool met = false;
+        int now = lowest;
+        const bool moved = waitUntil ([&] {
+            met = condition();
+            now = met ? now : left();
+            return met || now < lowest;
+        }, pollsWithoutProgress, pollMs);
+
+        if (met)
+            return true;
+
+        if (! moved)
+            return false;
+
+        lowest = now;
+    }
+}
+
 juce::Image waitForScreen (const std::function<bool (const juce::Image&)>& shows, int polls,
                            const std::function<juce::Image()>& screenshot)
 {

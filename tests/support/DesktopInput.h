@@ -63,6 +63,14 @@ juce::Image takeScreenshot (const juce::File& pngFile = {});
     the asking alike, so a check never runs before the program had its turn. */
 bool waitUntil (const std::function<bool()>& condition, int polls = 100, int pollMs = 100);
 
+/** The same for work whose end a busy machine may put off for long: what
+    is left of it (a count that falls as it gets done, never below 0) is
+    asked as well, and the wait goes on for as long as that count keeps
+    reaching new lows. False once it has not for that many polls: a freeze
+    or a leak leaves it where it is, a slow machine only takes longer. */
+bool waitUntilWhileItProgresses (const std::function<bool()>& condition, const std::function<int()>& left,
+                                 int pollsWithoutProgress = 600, int pollMs = 100);
+
 /** Screenshots (taken by the function given) until one shows what the
     condition looks for; that one, or the last one taken when none did, so
     that the caller's own checks report what was on the screen. */

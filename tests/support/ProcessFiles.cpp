@@ -50,18 +50,26 @@ bool hasEnded (pid_t process)
     return state.isEmpty() || state.startsWithChar ('Z') || state.startsWithChar ('X');
 }
 
-pid_t findChild (pid_t parent, const juce::String& argument)
+juce::Array<pid_t> findChildren (pid_t parent, const juce::String& argument)
 {
+    juce::Array<pid_t> children;
+
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto process = (pid_t) entry.getFile().getFileName().getIntValue();
 
         if (process > 0 && status (process, "PPid").getIntValue() == parent
             && read (entry.getFile().getChildFile ("cmdline").getFullPathName()).find (argument.toStdString()) != std::string::npos)
-            return process;
+            children.add (process);
     }
 
-    return 0;
+    return children;
+}
+
+pid_t findChild (pid_t parent, const juce::String& argument)
+{
+    const auto children = findChildren (parent, argument);
+    return children.isEmpty() ? 0 : children.getFirst();
 }
 
 namespace

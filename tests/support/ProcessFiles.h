@@ -30,6 +30,9 @@ bool hasEnded (pid_t process);
 /** A child process of the parent whose command line holds the argument, or 0. */
 pid_t findChild (pid_t parent, const juce::String& argument);
 
+/** Every such child (not those that ended and wait to be reaped). */
+juce::Array<pid_t> findChildren (pid_t parent, const juce::String& argument);
+
 /** The scheduling states ('R' running, 'S' sleeping...) of the process's
     threads of that name, one letter a thread; empty when it has none. */
 juce::String threadStates (pid_t process, const juce::String& threadName);
