@@ -1,6 +1,9 @@
 #include "RunningApp.h"
 
+#include "FileSizeLimit.h"
 #include "SignalMeasures.h"
+#include "SmallDisk.h"
+#include "WavLayout.h"
 
 #include <functional>
 
@@ -17,6 +20,57 @@ protected:
     }
 
     bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
+
+    /** Records onto a disk that takes about a second of the take (made full
+        by the caller), never pressing STOP: the take stops by itself as soon
+        as its file can no longer be written, and says so at once; what it
+        says matches the file left. The disk is freed (freeTheDisk) once the
+        message shows, before anything else is written. */
+    void recordOntoAFullDisk (const JackTone& tone, const juce::String& reason, const std::function<void()>& freeTheDisk)
+    {
+        clickToolbar (QltcToolbar::recButton);
+        ASSERT_TRUE (answer ("OK"));
+        ASSERT_TRUE (content.isRecording());
+        auto* recorder = content.getRecorder();
+
+        juce::AlertWindow* alert = nullptr;
+        juce::int64 heardWhenToldSamples = 0;
+        MessagePump::until ([&] {
+            alert = findAlert();
+            heardWhenToldSamples = recorder != nullptr && content.getRecorder() == recorder ? recorder->getSamplesRecorded() : heardWhenToldSamples;
+            return alert != nullptr;
+        }, 30000);
+
+        const auto take = content.getRecordingFile();
+        const auto layout = WavLayout::of (take);
+        freeTheDisk();
+
+        ASSERT_NE (alert, nullptr) << "the take's end is told while it records, with no STOP pressed";
+        EXPECT_FALSE (content.isRecording()) << "the take stopped";
+        ASSERT_TRUE (MessagePump::until ([this] { return ! recRisLit(); }));
+
+        const auto message = alert->getDescription();
+        std::cout << "[ full     ] " << message.replace ("\n", " / ") << std::endl;
+        DesktopInput::savePng (screenShowing (*alert), DesktopInput::screenshotFile ("recording-onto-a-full-disk-" + reason.replace (" ", "-")));
+
+        // The header counts exactly the whole samples the file holds.
+        EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
+        const double keptSeconds = (double) layout.dataSize / 2.0 / tone.getSampleRate();
+        EXPECT_GT (keptSeconds, 0.5);
+        EXPECT_LT (keptSeconds, 1.5);
+
+        // The message says why, and how much of how much was kept.
+        EXPECT_TRUE (message.contains (reason)) << message;
+        ASSERT_TRUE (message.contains ("Only the first ")) << message;
+        const double saidKept = message.fromFirstOccurrenceOf ("Only the first ", false, false).getDoubleValue();
+        const double saidRecorded = message.fromFirstOccurrenceOf (" s of the ", false, false).getDoubleValue();
+        EXPECT_NEAR (saidKept, keptSeconds, 0.006);
+        EXPECT_GT (saidRecorded, saidKept);
+        std::cout << "[ full     ] kept " << keptSeconds << " s of " << saidRecorded << " s; "
+                  << (double) heardWhenToldSamples / tone.getSampleRate() << " s were taken in before the take stopped" << std::endl;
+
+        ASSERT_TRUE (answer ("OK"));
+    }
 
     static juce::AudioBuffer<float> read (const juce::File& file, double& rate)
     {
@@ -122,6 +176,39 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no trimmed copies are left";
     clickToolbar (QltcToolbar::stopButton);
+}
+
+TEST_F (RecordingFromTheInput, ATakeOntoAFullDiskStopsAtOnceKeepsWhatReachedItAndSaysHowMuch)
+{
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
+    tone.setOn (true);
+
+    auto disk = std::make_unique<SmallDisk> (QltAssetManager::getRecordedSoundsDirectory(), (juce::int64) tone.getSampleRate() * 2);
+
+    if (! disk->isMounted())
+        GTEST_SKIP() << "No small disk to fill: " << disk->getProblem()
+                     << ". The test under a file-size limit shows the same without privileges.";
+
+    ASSERT_TRUE (disk->getProblem().isEmpty()) << disk->getProblem();
+    recordOntoAFullDisk (tone, "No space left on device", [&disk] {});
+
+    // The take stays as it was written: there was no room for a trimmed copy.
+    EXPECT_EQ (QltAssetManager::getRecordedSoundsDirectory().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+    disk = nullptr;
+}
+
+TEST_F (RecordingFromTheInput, ATakeOverAFileSizeLimitStopsAtOnceKeepsWhatReachedItAndSaysHowMuch)
+{
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
+    tone.setOn (true);
+
+    // A limit that cuts a sample in two; this process writes nothing else as long meanwhile.
+    auto limit = std::make_unique<FileSizeLimit> (44 + (juce::int64) tone.getSampleRate() * 2 + 1);
+    recordOntoAFullDisk (tone, "File too large", [&limit] { limit = nullptr; });
 }
 
 TEST_F (RecordingFromTheInput, WhenRecordingCannotStartItSaysWhyAndRecStaysOff)
