@@ -191,7 +191,7 @@ juce::String describeUnwrittenTake (const juce::String& reason, juce::int64 samp
     const auto why = TRANS ("The recording could not be written to the disk (REASON) and was stopped.").replace ("REASON", reason);
 
     if (samplesKept <= 0)
-        return why + "\n" + TRANS ("None of the RECORDED s recorded could be written.").replace ("RECORDED", seconds (samplesRecorded));
+        return why + "\n" + TRANS ("None of the recording could be written.");
 
     return why + "\n" + TRANS ("Only the first KEPT s of the RECORDED s recorded could be written.")
                             .replace ("KEPT", seconds (samplesKept))

@@ -21,25 +21,24 @@ protected:
 
     bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
 
-    /** Records onto a disk that takes about a second of the take (made full
-        by the caller), never pressing STOP: the take stops by itself as soon
-        as its file can no longer be written, and says so at once; what it
-        says matches the file left. The disk is freed (freeTheDisk) once the
-        message shows, before anything else is written. */
-    void recordOntoAFullDisk (const JackTone& tone, const juce::String& reason, const std::function<void()>& freeTheDisk)
+    /** Records onto a disk that takes about a second of the take, or not
+        even its header (made full by the caller), never pressing STOP: the
+        take stops by itself as soon as its file can no longer be written,
+        and says so at once; what it says matches the file left, and a file
+        that holds nothing is not left. The disk is freed (freeTheDisk) once
+        the message shows, before anything else is written. */
+    void recordOntoAFullDisk (const JackTone& tone, const juce::String& reason, bool aSecondFits,
+                              const std::function<void()>& freeTheDisk)
     {
         clickToolbar (QltcToolbar::recButton);
-        ASSERT_TRUE (answer ("OK"));
-        ASSERT_TRUE (content.isRecording());
-        auto* recorder = content.getRecorder();
+        auto* question = waitForAlert();
+        ASSERT_NE (question, nullptr);
+        const auto asked = question->getDescription();
 
+        // With no room for its header the take's report takes the question's place at once.
+        answer ("OK");
         juce::AlertWindow* alert = nullptr;
-        juce::int64 heardWhenToldSamples = 0;
-        MessagePump::until ([&] {
-            alert = findAlert();
-            heardWhenToldSamples = recorder != nullptr && content.getRecorder() == recorder ? recorder->getSamplesRecorded() : heardWhenToldSamples;
-            return alert != nullptr;
-        }, 30000);
+        MessagePump::until ([&] { return (alert = findAlert()) != nullptr && alert->getDescription() != asked; }, 30000);
 
         const auto take = content.getRecordingFile();
         const auto layout = WavLayout::of (take);
@@ -51,7 +50,17 @@ protected:
 
         const auto message = alert->getDescription();
         std::cout << "[ full     ] " << message.replace ("\n", " / ") << std::endl;
-        DesktopInput::savePng (screenShowing (*alert), DesktopInput::screenshotFile ("recording-onto-a-full-disk-" + reason.replace (" ", "-")));
+        DesktopInput::savePng (screenShowing (*alert), DesktopInput::screenshotFile ("recording-onto-a-full-disk-" + reason.replace (" ", "-")
+                                                                                        + (aSecondFits ? "" : "-nothing-kept")));
+        EXPECT_TRUE (message.contains (reason)) << message;
+
+        if (! aSecondFits)
+        {
+            EXPECT_TRUE (message.contains ("None of the recording could be written.")) << message;
+            EXPECT_FALSE (take.exists()) << "a take that holds nothing is removed";
+            ASSERT_TRUE (answer ("OK"));
+            return;
+        }
 
         // The header counts exactly the whole samples the file holds.
         EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
@@ -59,15 +68,12 @@ protected:
         EXPECT_GT (keptSeconds, 0.5);
         EXPECT_LT (keptSeconds, 1.5);
 
-        // The message says why, and how much of how much was kept.
-        EXPECT_TRUE (message.contains (reason)) << message;
+        // The message says how much of how much was kept.
         ASSERT_TRUE (message.contains ("Only the first ")) << message;
         const double saidKept = message.fromFirstOccurrenceOf ("Only the first ", false, false).getDoubleValue();
         const double saidRecorded = message.fromFirstOccurrenceOf (" s of the ", false, false).getDoubleValue();
         EXPECT_NEAR (saidKept, keptSeconds, 0.006);
         EXPECT_GT (saidRecorded, saidKept);
-        std::cout << "[ full     ] kept " << keptSeconds << " s of " << saidRecorded << " s; "
-                  << (double) heardWhenToldSamples / tone.getSampleRate() << " s were taken in before the take stopped" << std::endl;
 
         ASSERT_TRUE (answer ("OK"));
     }
@@ -192,7 +198,7 @@ TEST_F (RecordingFromTheInput, ATakeOntoAFullDiskStopsAtOnceKeepsWhatReachedItAn
                      << ". The test under a file-size limit shows the same without privileges.";
 
     ASSERT_TRUE (disk->getProblem().isEmpty()) << disk->getProblem();
-    recordOntoAFullDisk (tone, "No space left on device", [&disk] {});
+    recordOntoAFullDisk (tone, "No space left on device", true, [] {});
 
     // The take stays as it was written: there was no room for a trimmed copy.
     EXPECT_EQ (QltAssetManager::getRecordedSoundsDirectory().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
@@ -206,9 +212,14 @@ TEST_F (RecordingFromTheInput, ATakeOverAFileSizeLimitStopsAtOnceKeepsWhatReache
     ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
     tone.setOn (true);
 
-    // A limit that cuts a sample in two; this process writes nothing else as long meanwhile.
-    auto limit = std::make_unique<FileSizeLimit> (44 + (juce::int64) tone.getSampleRate() * 2 + 1);
-    recordOntoAFullDisk (tone, "File too large", [&limit] { limit = nullptr; });
+    // About a second, cut in the middle of a sample; then not even the
+    // header. This process writes no other file as long meanwhile.
+    for (const bool aSecondFits : { true, false })
+    {
+        SCOPED_TRACE (aSecondFits ? "a second fits" : "nothing fits");
+        auto limit = std::make_unique<FileSizeLimit> (aSecondFits ? 44 + (juce::int64) tone.getSampleRate() * 2 + 1 : 20);
+        recordOntoAFullDisk (tone, "File too large", aSecondFits, [&limit] { limit = nullptr; });
+    }
 }
 
 TEST_F (RecordingFromTheInput, WhenRecordingCannotStartItSaysWhyAndRecStaysOff)
