@@ -1,5 +1,7 @@
 #include "app/AudioRecorder.h"
 
+#include "model/WriteThroughFileStream.h"
+
 AudioRecorder::AudioRecorder (juce::AudioThumbnail& thumbnailToFeed)
     : thumbnail (thumbnailToFeed)
 {
@@ -26,12 +28,15 @@ juce::Result AudioRecorder::startRecording (const juce::File& file)
     if (file.exists() && ! file.deleteFile())
         return juce::Result::fail (TRANS ("Could not replace the file:") + "\n" + file.getFullPathName());
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    // Unbuffered: the WAV writer counts a block as written once the stream
+    // says so, and its header must never claim what the disk refused.
+    auto stream = std::make_unique<WriteThroughFileStream> (file);
 
-    if (stream->failedToOpen())
+    if (! stream->openedOk())
         return juce::Result::fail (TRANS ("Could not create the file:") + "\n" + file.getFullPathName() + "\n"
                                    + stream->getStatus().getErrorMessage());
 
+    stream->onFailure = [this] (const juce::String& reason) { writeFailed (reason); };
     return startRecording (std::move (stream));
 }
 
@@ -44,6 +49,11 @@ juce::Result AudioRecorder::startRecording (std::unique_ptr<juce::OutputStream> 
 
     const double rate = sampleRate.load();
     jassert (stream != nullptr);
+
+    {
+        const juce::ScopedLock lock (failureLock);
+        writeFailure.clear();
+    }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> fileWriter (wav.createWriterFor (stream.get(), rate, (unsigned int) channelCount,
@@ -71,6 +81,23 @@ juce::Result AudioRecorder::checkDevice() const
         return juce::Result::fail (TRANS ("The audio device has no input, so nothing can be recorded. Choose an input in the settings."));
 
     return juce::Result::ok();
+}
+
+juce::String AudioRecorder::getWriteFailure() const
+{
+    const juce::ScopedLock lock (failureLock);
+    return writeFailure;
+}
+
+void AudioRecorder::writeFailed (const juce::String& reason)
+{
+    {
+        const juce::ScopedLock lock (failureLock);
+        writeFailure = reason;
+    }
+
+    if (onWriteFailure != nullptr)
+        onWriteFailure();
 }
 
 void AudioRecorder::stop()

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /**
@@ -23,6 +24,13 @@
     writer thread "Audio Recorder Thread" writes the FIFO to the file and feeds
     the thumbnail. When the disk falls behind and the FIFO is full, a block is
     dropped and counted in getSamplesLost(), never waited for.
+
+    A take recorded into a file is written straight through to it: when a
+    write fails (the disk is full, a file-size limit is met) the file keeps
+    every whole sample written before it, its header counts exactly those,
+    and nothing more is added. The failure is kept for getWriteFailure() and
+    announced through onWriteFailure on the thread that wrote: the writer
+    thread, or the one calling stop() while the FIFO's last samples go out.
 */
 class AudioRecorder : public juce::AudioIODeviceCallback
 {
@@ -50,6 +58,15 @@ public:
     /** Samples dropped since the take started because the disk fell behind. */
     juce::int64 getSamplesLost() const noexcept { return samplesLost.load(); }
 
+    /** Why writing the take's file failed; empty while all it was given has
+        reached the file. Any thread. */
+    juce::String getWriteFailure() const;
+
+    /** Called once a take's file could not be written, on the thread that
+        wrote (never the audio thread): set it before the take starts, and
+        hand what it does to the message thread. */
+    std::function<void()> onWriteFailure;
+
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
     static constexpr int fifoSamples = 32768;
@@ -64,6 +81,7 @@ private:
     using ThreadedWriter = juce::AudioFormatWriter::ThreadedWriter;
 
     juce::Result checkDevice() const;
+    void writeFailed (const juce::String& reason);
     void write (ThreadedWriter&, const float* samples, int numSamples) noexcept;
 
     juce::AudioThumbnail& thumbnail;
@@ -74,6 +92,9 @@ private:
     std::atomic<int> inputChannels { 0 };
     static constexpr int channelCount = 1;
     std::atomic<juce::int64> samplesWritten { 0 }, samplesLost { 0 };
+
+    juce::CriticalSection failureLock;
+    juce::String writeFailure;
 
     // What a device without an input channel records.
     std::array<float, 512> silence {};

@@ -528,6 +528,15 @@ void MainContentComponent::beginRecording()
     recordingFile = nextRecordingFile (folder);
     recordingThumbnail->repaint();
 
+    // A take that stops reaching the disk stops at once, and the user is
+    // told what was kept, rather than recording on into nothing.
+    recorder->onWriteFailure = [safeThis = juce::Component::SafePointer<MainContentComponent> (this)] {
+        juce::MessageManager::callAsync ([safeThis] {
+            if (safeThis != nullptr && safeThis->recorder != nullptr && safeThis->recorder->getWriteFailure().isNotEmpty())
+                safeThis->stopRecording();
+        });
+    };
+
     // The device tells the recorder its rate and inputs as it is added.
     deviceManager.addAudioCallback (recorder.get());
     const auto started = recorder->startRecording (recordingFile);
@@ -555,16 +564,27 @@ void MainContentComponent::endRecording (bool tellUser)
         return;
     }
 
+    // The rate goes with the device: read it before leaving the device.
+    const double rate = recorder->getSampleRate();
+
     // Off the device first: once removeAudioCallback returns, the audio thread
     // no longer runs the recorder. Then the rest of the take reaches the file.
     deviceManager.removeAudioCallback (recorder.get());
     recorder->stop();
     const auto lost = recorder->getSamplesLost();
-    const double rate = recorder->getSampleRate();
+    const auto recorded = recorder->getSamplesRecorded();
+    const auto writeFailure = recorder->getWriteFailure();
 
     juce::SharedResourcePointer<QltAssetManager> formats;
-    const auto outcome = finishRecordedTake (recordingFile, *formats);
+    auto outcome = finishRecordedTake (recordingFile, *formats);
     mediator.updateMaxOverlappingGestures();
+
+    // Nothing of a take that could not be written at all is worth a file.
+    if (writeFailure.isNotEmpty() && outcome.foundLength <= 0 && outcome.kind != TakeOutcome::discarded)
+    {
+        recordingFile.deleteFile();
+        outcome.kind = TakeOutcome::discarded;
+    }
 
     dropRecorder();
 
@@ -578,14 +598,21 @@ void MainContentComponent::endRecording (bool tellUser)
 
     auto message = outcome.message;
 
+    // Said first, and in place of "nothing was recorded" when none of it
+    // reached the disk: a take cut short is never passed off as whole.
+    if (writeFailure.isNotEmpty())
+        message = (describeUnwrittenTake (writeFailure, outcome.foundLength, recorded, rate) + "\n"
+                   + (outcome.kind == TakeOutcome::discarded ? juce::String() : message)).trim();
+
     if (lost > 0)
         message = (TRANS ("The disk could not keep up: parts of the recording were lost (DURATION s).")
                        .replace ("DURATION", juce::String (rate > 0.0 ? (double) lost / rate : 0.0, 2))
                    + "\n" + message).trim();
 
+    const bool isWarning = writeFailure.isNotEmpty() || lost > 0 || outcome.kind != TakeOutcome::discarded;
+
     if (message.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (outcome.kind == TakeOutcome::discarded ? juce::MessageBoxIconType::InfoIcon
-                                                                                       : juce::MessageBoxIconType::WarningIcon,
+        juce::AlertWindow::showMessageBoxAsync (isWarning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
                                                 TRANS ("Recording"), message);
 }
 

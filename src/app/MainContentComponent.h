@@ -181,7 +181,9 @@ public:
     void startRecording() override;
 
     /** Ends a recording: the take is trimmed (or, when empty, removed), listed
-        in the side bar's Recordings tab, and anything that went wrong is said. */
+        in the side bar's Recordings tab, and anything that went wrong is said.
+        A take whose file can no longer be written (a full disk) ends so at
+        once, saying how much of it was kept. */
     void stopRecording();
 
     /** The file of the current or last take. */

@@ -38,11 +38,11 @@ void QuilltoneApp::initialise (const juce::String&)
     xEventQueueWaker = std::make_unique<XEventQueueWaker>();
     quitWaker = std::make_unique<QuitWaker>();
 
-    // Ctrl+C in a terminal and the SIGTERM of a session's logout end the
-    // program as its own quit does (pages closed, a take finished, settings
-    // written), without the unsaved-changes question, which nobody may be
-    // there to answer. Made here, not earlier: the framework sets its own
-    // SIGINT handler as its message manager starts.
+    // Ctrl+C in a terminal, the SIGTERM of a session's logout and the SIGHUP
+    // of a closed terminal end the program as its own quit does (pages
+    // closed, a take finished, settings written), without the unsaved-changes
+    // question, which nobody may be there to answer. Made here, not earlier:
+    // the framework sets its own SIGINT handler as its message manager starts.
     quitSignals = std::make_unique<QuitSignals> ([this] { closePagesAndQuit(); });
 
     {
@@ -129,6 +129,13 @@ void QuilltoneApp::closePagesAndQuit()
         return;
 
     quitting = true;
+
+    // From here to the process's end a signal changes nothing, also after
+    // the application object has let the signals go: the default handler,
+    // put back then, would end the process with another exit code while it
+    // still closes.
+    if (quitSignals != nullptr)
+        quitSignals->ignoreOnceGone();
 
     // A quit asked for after a modal loop (the save chooser of the quit
     // question) must not wait for the next pointer move: see QuitWaker.

@@ -102,7 +102,8 @@ private:
     juce::String language;
     std::unique_ptr<XEventQueueWaker> xEventQueueWaker;
     std::unique_ptr<QuitWaker> quitWaker;
-    // Goes after the settings are written: a signal meanwhile changes nothing.
+    // Goes after the settings are written: a signal meanwhile changes nothing,
+    // and once a quit has begun none does after it either (ignoreOnceGone).
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::ApplicationProperties> properties;
     juce::ApplicationCommandManager commandManager;

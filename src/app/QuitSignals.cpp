@@ -14,7 +14,7 @@ namespace
 std::atomic<int> signalDescriptor { -1 };
 static_assert (std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-constexpr int caughtSignals[] = { SIGINT, SIGTERM };
+constexpr int caughtSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
 extern "C" void relayQuitSignal (int)
 {
@@ -34,6 +34,7 @@ extern "C" void relayQuitSignal (int)
 struct QuitSignals::PreviousActions
 {
     struct sigaction actions[std::size (caughtSignals)] {};
+    bool caught[std::size (caughtSignals)] {};
 };
 
 QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move (callback))
@@ -66,7 +67,15 @@ QuitSignals::QuitSignals (std::function<void()> callback) : onSignal (std::move 
         sigaddset (&action.sa_mask, signalNumber);
 
     for (size_t i = 0; i < std::size (caughtSignals); ++i)
-        sigaction (caughtSignals[i], &action, &previous->actions[i]);
+    {
+        sigaction (caughtSignals[i], nullptr, &previous->actions[i]);
+
+        // Started under nohup: see the class comment.
+        if (caughtSignals[i] == SIGHUP && previous->actions[i].sa_handler == SIG_IGN)
+            continue;
+
+        previous->caught[i] = sigaction (caughtSignals[i], &action, nullptr) == 0;
+    }
 }
 
 QuitSignals::~QuitSignals()
@@ -74,8 +83,13 @@ QuitSignals::~QuitSignals()
     if (descriptor < 0)
         return;
 
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset (&ignored.sa_mask);
+
     for (size_t i = 0; i < std::size (caughtSignals); ++i)
-        sigaction (caughtSignals[i], &previous->actions[i], nullptr);
+        if (previous->caught[i])
+            sigaction (caughtSignals[i], leaveIgnored ? &ignored : &previous->actions[i], nullptr);
 
     signalDescriptor.store (-1);
     juce::LinuxEventLoop::unregisterFdCallback (descriptor);

@@ -1,5 +1,7 @@
 #include "app/RecordedTake.h"
 
+#include "model/WriteThroughFileStream.h"
+
 #include <limits>
 #include <new>
 
@@ -11,26 +13,41 @@ constexpr int fadeOutSamples = 8000;
 
 TakeOutcome keep (const juce::String& why, juce::int64 length)
 {
-    return { TakeOutcome::keptAsRecorded, why + "\n" + TRANS ("The recording stays as it was recorded."), length };
+    return { TakeOutcome::keptAsRecorded, why + "\n" + TRANS ("The recording stays as it was recorded."), length, length };
 }
 
-/** Writes the buffer as a 16-bit WAV file; false when anything fails. */
+/** Writes the buffer as a 16-bit WAV file; false when anything fails, or
+    when the file on the disk is not as long as its header says. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    auto stream = std::make_unique<WriteThroughFileStream> (file);
 
-    if (stream->failedToOpen())
+    if (! stream->openedOk())
         return false;
 
+    auto* out = stream.get();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) buffer.getNumChannels(),
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, sampleRate, (unsigned int) buffer.getNumChannels(),
                                                                           16, {}, 0));
     if (writer == nullptr)
         return false;
 
     stream.release(); // now the writer's
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    const auto headerSize = out->getPosition();
+    const auto dataSize = (juce::int64) buffer.getNumChannels() * buffer.getNumSamples() * 2;
+    bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+
+    // Header and samples onto the disk before the copy replaces the take: a
+    // file system may find it full only as it syncs.
+    if (written)
+    {
+        writer->flush();
+        out->flush();
+        written = ! out->hasFailed();
+    }
+
+    writer.reset();
+    return written && file.getSize() == headerSize + dataSize;
 }
 } // namespace
 
@@ -162,5 +179,21 @@ TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager
         return keep (TRANS ("Could not replace the file:") + "\n" + take.getFullPathName(), length);
     }
 
-    return { TakeOutcome::trimmed, {}, trimmed.getNumSamples() };
+    return { TakeOutcome::trimmed, {}, trimmed.getNumSamples(), length };
+}
+
+juce::String describeUnwrittenTake (const juce::String& reason, juce::int64 samplesKept, juce::int64 samplesRecorded, double sampleRate)
+{
+    const auto seconds = [sampleRate] (juce::int64 samples) {
+        return juce::String (sampleRate > 0.0 ? (double) samples / sampleRate : 0.0, 2);
+    };
+
+    const auto why = TRANS ("The recording could not be written to the disk (REASON) and was stopped.").replace ("REASON", reason);
+
+    if (samplesKept <= 0)
+        return why + "\n" + TRANS ("None of the recording could be written.");
+
+    return why + "\n" + TRANS ("Only the first KEPT s of the RECORDED s recorded could be written.")
+                            .replace ("KEPT", seconds (samplesKept))
+                            .replace ("RECORDED", seconds (juce::jmax (samplesRecorded, samplesKept)));
 }

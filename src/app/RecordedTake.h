@@ -39,6 +39,7 @@ struct TakeOutcome
     Kind kind = keptAsRecorded;
     juce::String message;        // empty when the take was trimmed
     juce::int64 lengthInSamples = 0;  // of the take as it now stands
+    juce::int64 foundLength = 0;      // of the take as it was found, before trimming (0: none readable)
 };
 
 /**
@@ -48,3 +49,11 @@ struct TakeOutcome
     stays as recorded; an empty take is deleted.
 */
 TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager& formats);
+
+/**
+    What the user is told of a take whose file could not all be written:
+    why, and how much of what was recorded the file kept (the whole samples
+    written before the failure), in seconds.
+*/
+juce::String describeUnwrittenTake (const juce::String& reason, juce::int64 samplesKept, juce::int64 samplesRecorded,
+                                    double sampleRate);

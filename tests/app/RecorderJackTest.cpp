@@ -1,6 +1,9 @@
 #include "RunningApp.h"
 
+#include "FileSizeLimit.h"
 #include "SignalMeasures.h"
+#include "SmallDisk.h"
+#include "WavLayout.h"
 
 #include <functional>
 
@@ -17,6 +20,63 @@ protected:
     }
 
     bool recRisLit() { return content.getToolbar().getButton (QltcToolbar::recButton).getToggleState(); }
+
+    /** Records onto a disk that takes about a second of the take, or not
+        even its header (made full by the caller), never pressing STOP: the
+        take stops by itself as soon as its file can no longer be written,
+        and says so at once; what it says matches the file left, and a file
+        that holds nothing is not left. The disk is freed (freeTheDisk) once
+        the message shows, before anything else is written. */
+    void recordOntoAFullDisk (const JackTone& tone, const juce::String& reason, bool aSecondFits,
+                              const std::function<void()>& freeTheDisk)
+    {
+        clickToolbar (QltcToolbar::recButton);
+        auto* question = waitForAlert();
+        ASSERT_NE (question, nullptr);
+        const auto asked = question->getDescription();
+
+        // With no room for its header the take's report takes the question's place at once.
+        answer ("OK");
+        juce::AlertWindow* alert = nullptr;
+        MessagePump::until ([&] { return (alert = findAlert()) != nullptr && alert->getDescription() != asked; }, 30000);
+
+        const auto take = content.getRecordingFile();
+        const auto layout = WavLayout::of (take);
+        freeTheDisk();
+
+        ASSERT_NE (alert, nullptr) << "the take's end is told while it records, with no STOP pressed";
+        EXPECT_FALSE (content.isRecording()) << "the take stopped";
+        ASSERT_TRUE (MessagePump::until ([this] { return ! recRisLit(); }));
+
+        const auto message = alert->getDescription();
+        std::cout << "[ full     ] " << message.replace ("\n", " / ") << std::endl;
+        DesktopInput::savePng (screenShowing (*alert), DesktopInput::screenshotFile ("recording-onto-a-full-disk-" + reason.replace (" ", "-")
+                                                                                        + (aSecondFits ? "" : "-nothing-kept")));
+        EXPECT_TRUE (message.contains (reason)) << message;
+
+        if (! aSecondFits)
+        {
+            EXPECT_TRUE (message.contains ("None of the recording could be written.")) << message;
+            EXPECT_FALSE (take.exists()) << "a take that holds nothing is removed";
+            ASSERT_TRUE (answer ("OK"));
+            return;
+        }
+
+        // The header counts exactly the whole samples the file holds.
+        EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
+        const double keptSeconds = (double) layout.dataSize / 2.0 / tone.getSampleRate();
+        EXPECT_GT (keptSeconds, 0.5);
+        EXPECT_LT (keptSeconds, 1.5);
+
+        // The message says how much of how much was kept.
+        ASSERT_TRUE (message.contains ("Only the first ")) << message;
+        const double saidKept = message.fromFirstOccurrenceOf ("Only the first ", false, false).getDoubleValue();
+        const double saidRecorded = message.fromFirstOccurrenceOf (" s of the ", false, false).getDoubleValue();
+        EXPECT_NEAR (saidKept, keptSeconds, 0.006);
+        EXPECT_GT (saidRecorded, saidKept);
+
+        ASSERT_TRUE (answer ("OK"));
+    }
 
     static juce::AudioBuffer<float> read (const juce::File& file, double& rate)
     {
@@ -122,6 +182,44 @@ TEST_F (RecordingFromTheInput, RecRecordsWhatTheInputHearsTrimmedToTheSoundIntoN
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no trimmed copies are left";
     clickToolbar (QltcToolbar::stopButton);
+}
+
+TEST_F (RecordingFromTheInput, ATakeOntoAFullDiskStopsAtOnceKeepsWhatReachedItAndSaysHowMuch)
+{
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
+    tone.setOn (true);
+
+    auto disk = std::make_unique<SmallDisk> (QltAssetManager::getRecordedSoundsDirectory(), (juce::int64) tone.getSampleRate() * 2);
+
+    if (! disk->isMounted())
+        GTEST_SKIP() << "No small disk to fill: " << disk->getProblem()
+                     << ". The test under a file-size limit shows the same without privileges.";
+
+    ASSERT_TRUE (disk->getProblem().isEmpty()) << disk->getProblem();
+    recordOntoAFullDisk (tone, "No space left on device", true, [] {});
+
+    // The take stays as it was written: there was no room for a trimmed copy.
+    EXPECT_EQ (QltAssetManager::getRecordedSoundsDirectory().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+    disk = nullptr;
+}
+
+TEST_F (RecordingFromTheInput, ATakeOverAFileSizeLimitStopsAtOnceKeepsWhatReachedItAndSaysHowMuch)
+{
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
+    tone.setOn (true);
+
+    // About a second, cut in the middle of a sample; then not even the
+    // header. This process writes no other file as long meanwhile.
+    for (const bool aSecondFits : { true, false })
+    {
+        SCOPED_TRACE (aSecondFits ? "a second fits" : "nothing fits");
+        auto limit = std::make_unique<FileSizeLimit> (aSecondFits ? 44 + (juce::int64) tone.getSampleRate() * 2 + 1 : 20);
+        recordOntoAFullDisk (tone, "File too large", aSecondFits, [&limit] { limit = nullptr; });
+    }
 }
 
 TEST_F (RecordingFromTheInput, WhenRecordingCannotStartItSaysWhyAndRecStaysOff)

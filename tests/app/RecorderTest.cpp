@@ -2,9 +2,11 @@
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
 
+#include "FileSizeLimit.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 #include "ThreadHold.h"
+#include "WavLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,43 @@ TEST (RecordedTake, TheTrimmedTakeReplacesTheTakeOnlyOnceItIsWrittenAndChecked)
     EXPECT_EQ (finishRecordedTake (folder.getChildFile ("Snd(9).wav"), formats).kind, TakeOutcome::discarded);
 }
 
+TEST (RecordedTake, ATrimmedCopyThatDidNotAllReachTheDiskNeverReplacesTheTake)
+{
+    ScratchFolders scratch;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = scratch.getFolder ("recordings");
+
+    const auto recorded = takeWithBursts (3 * rate, { { 1.0, 2.0 } });
+    const auto take = folder.getChildFile ("Snd.wav");
+    ASSERT_TRUE (writeWav (take, recorded));
+
+    // The copy would be this long; the disk takes all of it but its last
+    // kilobyte (less than a buffer's worth of a buffered file stream).
+    const auto sample = folder.getChildFile ("sample.wav");
+    ASSERT_TRUE (writeWav (sample, trimRecording (recorded, rate)));
+    const auto copySize = sample.getSize();
+    sample.deleteFile();
+
+    TakeOutcome outcome;
+    {
+        FileSizeLimit almostFull (copySize - 1000);
+        outcome = finishRecordedTake (take, formats);
+    }
+
+    EXPECT_EQ (outcome.kind, TakeOutcome::keptAsRecorded);
+    EXPECT_TRUE (outcome.message.contains ("SndSTR.wav")) << outcome.message;
+    EXPECT_EQ (outcome.lengthInSamples, recorded.getNumSamples());
+    EXPECT_TRUE (WavLayout::of (take).headerMatchesFile()) << WavLayout::of (take).describe();
+
+    const auto audio = readWav (take);
+    ASSERT_EQ (audio.getNumSamples(), recorded.getNumSamples()) << "the take as recorded";
+    for (int i = 0; i < audio.getNumSamples(); i += 97)
+        ASSERT_NEAR (audio.getSample (0, i), recorded.getSample (0, i), 1.0f / 32768.0f) << "at sample " << i;
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "no copy is left beside the take";
+}
+
 TEST (AudioRecorder, WithoutADeviceOrAnInputItRefusesToStartAndSaysWhy)
 {
     ScratchFolders scratch;
@@ -360,6 +399,52 @@ TEST (AudioRecorder, RecordsTheInputIntoAMonoWavFileAndTheThumbnailAndPlaysSilen
     ASSERT_EQ (audio.getNumSamples(), 20000);
     for (int i = 0; i < 20000; ++i)
         ASSERT_FLOAT_EQ (audio.getSample (0, i), InputThread::valueOf (i)) << "at sample " << i;
+}
+
+TEST (AudioRecorder, ATakeOntoAFullDiskKeepsTheWholeSamplesWrittenCountedInItsHeaderAndSaysSoAtOnce)
+{
+    ScratchFolders scratch;
+    RecorderParts parts;
+    DescribedDevice device (rate, 1);
+    parts.recorder.audioDeviceAboutToStart (&device);
+
+    std::atomic<int> told { 0 };
+    parts.recorder.onWriteFailure = [&told] { ++told; };
+
+    const auto file = scratch.getFolder ("recordings").getChildFile ("Snd.wav");
+    const int blocks = 40, total = blocks * InputThread::blockSize;
+    {
+        // Part of the take fits, cut at an odd byte; all of it fits in the
+        // FIFO, so none is lost to a writer that falls behind.
+        FileSizeLimit almostFull (44 + 30001);
+        ASSERT_TRUE (parts.recorder.startRecording (file).wasOk());
+        InputThread input (parts.recorder, blocks);
+        input.waitUntilDone();
+
+        // Told while the take runs, not only when it stops.
+        ASSERT_TRUE (MessagePump::until ([&told] { return told.load() > 0; })) << "the failure is announced";
+        EXPECT_EQ (parts.recorder.getWriteFailure(), "File too large");
+        parts.recorder.stop();
+    }
+
+    EXPECT_EQ (told.load(), 1);
+    EXPECT_EQ (parts.recorder.getSamplesRecorded(), total);
+
+    // The file holds whole samples, as many as its header counts, each as it came.
+    const auto layout = WavLayout::of (file);
+    EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
+    const auto audio = readWav (file);
+    EXPECT_GT (audio.getNumSamples(), 0);
+    EXPECT_LT (audio.getNumSamples(), 15001);
+    EXPECT_EQ ((juce::int64) audio.getNumSamples() * 2, layout.dataSize);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_FLOAT_EQ (audio.getSample (0, i), InputThread::valueOf (i)) << "at sample " << i;
+
+    // The next take starts with a clean slate.
+    ASSERT_TRUE (parts.recorder.startRecording (scratch.getFolder ("recordings").getChildFile ("Snd(2).wav")).wasOk());
+    EXPECT_TRUE (parts.recorder.getWriteFailure().isEmpty());
+    parts.recorder.stop();
 }
 
 TEST (AudioRecorder, ASlowDiskNeverHoldsUpTheAudioThreadAndEveryLostSampleIsCounted)

@@ -1,7 +1,7 @@
-// Ctrl+C in a terminal (SIGINT) and a session's logout (SIGTERM) end the real
-// program the way its own quit does: a take in progress finished and
-// readable, the settings written, the pages closed, exit code 0, and no
-// question that nobody may be there to answer.
+// Ctrl+C in a terminal (SIGINT), a session's logout (SIGTERM) and a closed
+// terminal (SIGHUP) end the real program the way its own quit does: a take
+// in progress finished and readable, the settings written, the pages closed,
+// exit code 0, and no question that nobody may be there to answer.
 #include "DesktopInput.h"
 #include "JackTone.h"
 #include "ProcessFiles.h"
@@ -61,17 +61,35 @@ SoxReading readWithSox (const juce::File& file)
     return { valueOf ("Length (seconds)"), valueOf ("RMS     amplitude") };
 }
 
+/** A signal sent again while the program quits: every so many
+    milliseconds (at least the 20 ms of waitForExit's polls), that many
+    times, or until the program has ended when times is -1. */
+struct SignalAgain
+{
+    int signalNumber = 0, everyMs = 0, times = 0;
+};
+
 /** Waits for the program to end and returns its exit code (-1 while it
     runs), printing how long it took. A quit that hangs never ends; one that
     ends takes a few seconds on an idle machine, and longer when the disk or
     JACK answers slowly (the settings' sync, JACK's closing of the client):
     the limit only tells the two apart, and the time printed is the figure. */
-int waitForExitAfterSignal (ProgramUnderTest& program, const juce::String& what)
+int waitForExitAfterSignal (ProgramUnderTest& program, const juce::String& what, SignalAgain again = {})
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedSeconds = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
+
+    for (int sent = 0; (again.times < 0 || sent < again.times) && elapsedSeconds() < 30.0; ++sent)
+    {
+        if (program.waitForExit (again.everyMs) != -1)
+            break;
+
+        program.sendSignal (again.signalNumber);
+    }
+
     const int code = program.waitForExit (30000);
     std::cout << "[ signal   ] " << what << ": " << (code == -1 ? "still running after " : "ended after ")
-              << juce::String ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, 2) << " s" << std::endl;
+              << juce::String (elapsedSeconds(), 2) << " s" << std::endl;
     return code;
 }
 
@@ -85,11 +103,19 @@ juce::String describe (ProgramUnderTest& program)
 
 TEST (Signals, EndTheProgramAsItsQuitDoesFinishingTheTakeInProgress)
 {
+    // A signal sent again while the program quits changes nothing: once
+    // 0.1 s later, and again and again until it has ended (the last ones
+    // reach it as its closing ends).
     const struct
     {
         const char* name;
         int signalNumber;
-    } cases[] = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT } };
+        int againEveryMs, againTimes;
+    } cases[] = { { "SIGTERM", SIGTERM, 0, 0 },
+                  { "SIGINT", SIGINT, 0, 0 },
+                  { "SIGHUP", SIGHUP, 0, 0 },
+                  { "SIGTERM twice, 0.1 s apart", SIGTERM, 100, 1 },
+                  { "SIGTERM every 20 ms until the program has ended", SIGTERM, 20, -1 } };
 
     for (const auto& c : cases)
     {
@@ -118,7 +144,7 @@ TEST (Signals, EndTheProgramAsItsQuitDoesFinishingTheTakeInProgress)
             << "the take grows to four seconds; takes: " << takes().size();
 
         program.sendSignal (c.signalNumber);
-        EXPECT_EQ (waitForExitAfterSignal (program, c.name), 0) << describe (program);
+        EXPECT_EQ (waitForExitAfterSignal (program, c.name, { c.signalNumber, c.againEveryMs, c.againTimes }), 0) << describe (program);
         program.kill();
 
         // The take was finished as STOP finishes it: one file, trimmed, its

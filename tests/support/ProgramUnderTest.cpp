@@ -150,7 +150,22 @@ bool ProgramUnderTest::start()
     posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    const int result = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    // The program meets the quit signals as it does started from a terminal,
+    // whatever this test was started under (nohup ignores SIGHUP, a script's
+    // background job SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+
+    for (int signalNumber : { SIGHUP, SIGINT, SIGTERM })
+        sigaddset (&defaults, signalNumber);
+
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    const int result = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
     if (result != 0)
