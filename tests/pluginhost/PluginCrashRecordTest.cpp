@@ -11,13 +11,12 @@
 #include "trackgraph/LeftOutPlugins.h"
 #include "trackgraph/PluginCrashRecord.h"
 
+#include "FileSizeLimit.h"
 #include "PluginHostFixture.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -559,32 +558,6 @@ TEST_F (PluginCrashRecordTest, OnANewProfileACrashingLibraryCrashesOnlyTheFirstO
     }
 }
 
-namespace
-{
-/** No file may grow while it lives, as on a full disk: a write that would
-    make a file longer fails (without the signal that a size limit also
-    sends, which would end the test). */
-struct FullDisk
-{
-    FullDisk()
-    {
-        getrlimit (RLIMIT_FSIZE, &before);
-        signal (SIGXFSZ, SIG_IGN);
-        rlimit none = before;
-        none.rlim_cur = 0;
-        setrlimit (RLIMIT_FSIZE, &none);
-    }
-
-    ~FullDisk()
-    {
-        setrlimit (RLIMIT_FSIZE, &before);
-        signal (SIGXFSZ, SIG_DFL);
-    }
-
-    rlimit before {};
-};
-} // namespace
-
 TEST_F (PluginCrashRecordTest, ACrashStaysInTheRecordUntilTheSettingsFileOnTheDiskHoldsIt)
 {
     // A run that ended while it made the amplifier: a crash.
@@ -712,10 +685,10 @@ TEST_F (PluginCrashRecordTest, ARecordThatCannotBeWrittenOpensNoPluginFileAndSay
         properties.closeFiles();
         properties.setStorageParameters (settingsIn (profile));
         const auto unwritable = PluginCrashRecord::getFile (properties.getUserSettings());
-        std::optional<FullDisk> full;
+        std::optional<FileSizeLimit> full;
 
         if (! c.folderBlocked)
-            full.emplace();
+            full.emplace (0);
 
         ASSERT_FALSE (PluginCrashRecord::canWrite (unwritable));
         EXPECT_FALSE (PluginCrashRecord::ScopedEntry (unwritable, ampFile).isWritten());
