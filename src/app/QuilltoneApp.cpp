@@ -103,9 +103,6 @@ void QuilltoneApp::shutdown()
     player = nullptr;
     mediator = nullptr;
 
-    juce::SharedResourcePointer<QltAssetManager> assets;
-    assets->deleteTemporaryFolder();
-
     xEventQueueWaker = nullptr;
     quitWaker = nullptr;
 }

@@ -163,7 +163,7 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
             if (contents.filterGraphs != nullptr)
                 for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
                     if (auto* graph = tracks.getTrackGraph (i))
-                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, file, pluginFiles, leftOut);
+                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, pluginFiles, leftOut);
 
             if (! leftOut.isEmpty() && mediator.showMessage != nullptr)
                 mediator.showMessage (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));

@@ -2,7 +2,6 @@
 #include "model/DeliveredSound.h"
 #include "model/RegularFileInputStream.h"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -43,8 +42,8 @@ void QltAssetManager::createUserFolders()
 {
     // A project the user saved among the demo files stays where it is: every
     // folder is only created when missing.
-    for (auto& folder : { getProjectFilesDirectory(), getRecordedSoundsDirectory(), getTemporaryDirectory(),
-                          getUserSoundsDirectory(), getDemoFilesDirectory() })
+    for (auto& folder : { getProjectFilesDirectory(), getRecordedSoundsDirectory(), getUserSoundsDirectory(),
+                          getDemoFilesDirectory() })
         folder.createDirectory();
 
     // The demos reach a new user's demo files; a demo the user changed and
@@ -57,11 +56,6 @@ void QltAssetManager::createUserFolders()
         if (! copy.exists() && ! copy.isSymbolicLink())
             entry.getFile().copyFileTo (copy);
     }
-}
-
-void QltAssetManager::deleteTemporaryFolder()
-{
-    getTemporaryDirectory().deleteRecursively (false);
 }
 
 //==============================================================================
@@ -214,17 +208,6 @@ juce::File QltAssetManager::getProjectFilesDirectory()   { return getUserDocumen
 juce::File QltAssetManager::getDemoFilesDirectory()      { return getProjectFilesDirectory().getChildFile ("DemoFiles"); }
 juce::File QltAssetManager::getUserSoundsDirectory()     { return getUserDocumentsRoot().getChildFile ("UserSounds"); }
 juce::File QltAssetManager::getRecordedSoundsDirectory() { return getUserDocumentsRoot().getChildFile ("UserRecordedSounds"); }
-
-juce::File QltAssetManager::getTemporaryDirectory()
-{
-    juce::File systemTemp ("/tmp");
-
-    if (const char* dir = std::getenv ("TMPDIR"))
-        if (juce::File::isAbsolutePath (juce::String (juce::CharPointer_UTF8 (dir))))
-            systemTemp = juce::File (juce::String (juce::CharPointer_UTF8 (dir)));
-
-    return systemTemp.getChildFile ("Quilltone");
-}
 
 //==============================================================================
 juce::String QltAssetManager::getPrefix (int location)

@@ -22,8 +22,9 @@ struct AssetReference;
 
     Install folders lie under the install root, the folder above the one that
     holds the executable ("/usr" for the installed program; the build folder
-    mirrors that layout). User folders lie in the user's documents folder, the
-    temporary folder in the system's temporary folder.
+    mirrors that layout). User folders lie in the user's documents folder.
+    Nothing is kept in the system's temporary folder: a folder of a fixed
+    name there is one that any other user can make first.
 */
 class QltAssetManager : public juce::AudioFormatManager
 {
@@ -42,15 +43,11 @@ public:
     QltAssetManager();
 
     //==============================================================================
-    /** Creates the user folders and the temporary folder when they are missing,
-        and puts a copy of each demo project installed with the program into
-        the user's demo files when no file of its name is there. Nothing that
-        exists is touched. */
+    /** Creates the user folders when they are missing, and puts a copy of
+        each demo project installed with the program into the user's demo
+        files when no file of its name is there. Nothing that exists is
+        touched. */
     void createUserFolders();
-
-    /** Deletes the temporary folder and everything in it; symbolic links inside
-        it are removed, never followed. */
-    void deleteTemporaryFolder();
 
     //==============================================================================
     /** True when the asset is a regular file in one of the folders searched for
@@ -94,7 +91,6 @@ public:
     static juce::File getDemoFilesDirectory();
     static juce::File getUserSoundsDirectory();
     static juce::File getRecordedSoundsDirectory();
-    static juce::File getTemporaryDirectory();
 
     /** Makes the install folders resolve under another root (for tests); a
         default-constructed File goes back to the executable's own root. */

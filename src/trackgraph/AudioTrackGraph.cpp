@@ -690,9 +690,6 @@ juce::File AudioTrackGraph::getLastDocumentOpened()
 
 void AudioTrackGraph::setLastDocumentOpened (const juce::File& file)
 {
-    if (loadingFromProject)
-        return;
-
     if (auto* properties = getApplicationProperties())
     {
         if (auto* settings = properties->getUserSettings())
@@ -788,9 +785,20 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     juce::String error;
     const auto xml = SafeXmlReader::parse (file, error);
 
-    if (xml == nullptr || ! tagIs (*xml, "FILTERGRAPH" + juce::String (getTrackNumber())))
+    if (xml == nullptr || ! isGraphOfThisTrack (*xml))
         return juce::Result::fail (TRANS ("Not a valid graph file"));
 
+    loadGraphElement (*xml);
+    return juce::Result::ok();
+}
+
+bool AudioTrackGraph::isGraphOfThisTrack (const juce::XmlElement& element) const
+{
+    return tagIs (element, "FILTERGRAPH" + juce::String (getTrackNumber()));
+}
+
+void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
+{
     // Nothing of the old chain may reach the new one's plug-ins, not even for
     // one audio block: what goes with the old chain goes before it is replaced.
     if (! loadingFromProject && onChainReplaced != nullptr)
@@ -807,7 +815,7 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     // A project's chains tell what they left out in the project's one message.
     LeftOutPlugins ownLeftOut;
     auto& leftOut = projectLeftOut != nullptr ? *projectLeftOut : ownLeftOut;
-    restoreGraphFromXml (*xml, leftOut);
+    restoreGraphFromXml (root, leftOut);
     resumeListeningLater();
 
     // A chain file the user loads into the track changes the project; the
@@ -817,8 +825,6 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 
     if (! ownLeftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), ownLeftOut.describe (LeftOutPlugins::Source::chainFile));
-
-    return juce::Result::ok();
 }
 
 void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
@@ -1149,42 +1155,66 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
 
     if (project != nullptr)
         if (const auto* graphs = findProjectGraphs (*project))
-            loadFromProjectGraphs (*graphs, trackIndex, projectFile, pluginFiles, leftOut);
+            loadFromProjectGraphs (*graphs, trackIndex, pluginFiles, leftOut);
 
     if (! leftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
 }
 
 void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
-                                             const juce::File& projectFile, PluginFileReadings& pluginFiles,
-                                             LeftOutPlugins& leftOut)
+                                             PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut)
 {
     const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
 
     if (element == nullptr)
         return;
 
-    // The chain loads as from a graph file of its own, through a temporary
-    // file that is neither remembered among the graph files opened nor kept:
-    // the chain has no file of its own afterwards.
-    const auto folder = QltAssetManager::getTemporaryDirectory();
-    folder.createDirectory();
-    const auto temporary = folder.getNonexistentChildFile ("graph", ".filtergraph", false);
-    auto result = juce::Result::fail (TRANS ("Couldn't write to the file"));
-
-    if (element->writeTo (temporary))
+    if (! isGraphOfThisTrack (*element))
     {
-        const juce::ScopedValueSetter<bool> notRemembered (loadingFromProject, true);
-        const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (pluginFilesOfThisOpen, &pluginFiles);
-        const juce::ScopedValueSetter<LeftOutPlugins*> toldWithTheProject (projectLeftOut, &leftOut);
-        result = loadFrom (temporary, false, hasDisplay());
+        leaveOutChain (*element, leftOut);
+        return;
     }
 
-    temporary.deleteFile();
-    setFile ({});
+    // The chain comes straight from the project's element: a file of it in a
+    // folder others can reach could be made, read or replaced by anyone
+    // between its writing and its reading, or could not be written at all.
+    const juce::ScopedValueSetter<bool> fromProject (loadingFromProject, true);
+    const juce::ScopedValueSetter<PluginFileReadings*> sharedReadings (pluginFilesOfThisOpen, &pluginFiles);
+    const juce::ScopedValueSetter<LeftOutPlugins*> toldWithTheProject (projectLeftOut, &leftOut);
+    const bool showsWaiting = hasDisplay();
 
-    if (result.failed())
-        showWarning (TRANS ("Failed to open file..."),
-                     TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + projectFile.getFullPathName())
-                         + "\n\n" + result.getErrorMessage());
+    if (showsWaiting)
+        juce::MouseCursor::showWaitCursor();
+
+    loadGraphElement (*element);
+
+    if (showsWaiting)
+        juce::MouseCursor::hideWaitCursor();
+
+    // The chain belongs to the project now, not to a chain file opened before.
+    setFile ({});
+}
+
+void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, LeftOutPlugins& leftOut) const
+{
+    // The track keeps its chain and its two ends; the plug-ins between the
+    // ends of the element are told as left out, so that a save never drops
+    // them without a word.
+    for (auto* filter : root.getChildIterator())
+    {
+        if (! tagIs (*filter, "FILTER"))
+            continue;
+
+        juce::PluginDescription description;
+
+        for (auto* child : filter->getChildIterator())
+            if (description.loadFromXml (*child))
+                break;
+
+        const bool isEnd = description.pluginFormatName == "Internal"
+                        && (description.name == inputName || description.name == outputName);
+
+        if (! isEnd)
+            leftOut.add (describeForUser (description, getTrackNumber(), LeftOutPlugins::Reason::unloadable));
+    }
 }

@@ -148,12 +148,14 @@ public:
     void loadFromProjectFile (const juce::File& projectFile, int trackIndex);
 
     /** The same from the "FilterGraphs" element of a project file already
-        read (projectFile names it in a warning): a project's tracks share one
-        reading of the file, and one reading of the plug-in files their
-        missing plug-ins are looked for in. What the chain left out is added
-        to leftOut, for the caller to tell once for the whole project. */
-    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, const juce::File& projectFile,
-                                PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut);
+        read: a project's tracks share one reading of the file, and one
+        reading of the plug-in files their missing plug-ins are looked for in.
+        The chain is restored from the element itself, through no file. What
+        the chain left out is added to leftOut, for the caller to tell once
+        for the whole project; so are the plug-ins of an element saved for
+        another track, which this chain does not take. */
+    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, PluginFileReadings& pluginFiles,
+                                LeftOutPlugins& leftOut);
 
     /** The "FilterGraphs" element of a project file's document element, in
         any letter case; null when it has none. */
@@ -207,6 +209,9 @@ private:
     void stopListeningToPlugins();
     void noteEdit() noexcept { edited.store (true); }
 
+    bool isGraphOfThisTrack (const juce::XmlElement& element) const;
+    void loadGraphElement (const juce::XmlElement& root);
+    void leaveOutChain (const juce::XmlElement& root, LeftOutPlugins& leftOut) const;
     void restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
     Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut);
     void followLoadedChain();
@@ -232,7 +237,7 @@ private:
     // Answers still to come for the default chain of a new document.
     int defaultNodesPending = 0;
 
-    // True while a chain loads from a project file (through a temporary file).
+    // True while a chain loads from a project file.
     bool loadingFromProject = false;
 
     // While a file loads: what the lookups of its missing plug-ins read of

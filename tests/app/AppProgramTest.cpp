@@ -13,6 +13,8 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
 
     EXPECT_TRUE (program.waitForOutput ("JACK server available, starting up using Jack")) << program.getOutput();
     EXPECT_EQ (program.getWindowTitle(), "Quilltone");
+    EXPECT_FALSE (program.getTemporaryFolder().getChildFile ("Quilltone").exists())
+        << "the program keeps nothing of its own in the temporary folder every user shares";
 
     // Its JACK outputs are silent while nothing plays.
     JackCapture capture;
@@ -33,7 +35,7 @@ TEST (Program, StartsOnJackShowsItsMenusAndQuitsCleanlyFromTheKeyboard)
 
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
-    EXPECT_FALSE (program.getTemporaryFolder().getChildFile ("Quilltone").exists()) << "the temporary folder is deleted";
+    EXPECT_FALSE (program.getTemporaryFolder().getChildFile ("Quilltone").exists());
     EXPECT_TRUE (program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles").isDirectory()
                  || program.getHome().getChildFile ("QuilltoneDocuments/ProjectFiles").isDirectory());
 

@@ -6,6 +6,7 @@
 #include "model/ProjectTracks.h"
 
 #include "AfterShutdown.h"
+#include "ForeignTemporaryFolder.h"
 #include "ScratchFolders.h"
 
 namespace
@@ -109,7 +110,8 @@ TEST_F (RunningApp, StartsWithItsWindowAndTheServicesEveryPartReaches)
     EXPECT_EQ (app.getDisplaySettings()->pitchStyle, "PitchNames");
 
     EXPECT_TRUE (QltAssetManager::getProjectFilesDirectory().isDirectory());
-    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().isDirectory());
+    EXPECT_FALSE (ForeignTemporaryFolder::getSystemTemporaryFolder().getChildFile ("Quilltone").exists())
+        << "the start made nothing in the system's temporary folder, which every user shares";
 
     // The project starts with its two tracks, and the main content takes the keys.
     EXPECT_EQ (mediator.getProjectTracks().getNumTrackEditors(), 2);
@@ -119,9 +121,13 @@ TEST_F (RunningApp, StartsWithItsWindowAndTheServicesEveryPartReaches)
     app.setWindowTitle ("song.qltxml");
     EXPECT_EQ (window.getName(), "Quilltone : song.qltxml");
 
-    // The shut-down deletes the program's temporary folder.
-    AfterShutdown::add ([folder = QltAssetManager::getTemporaryDirectory()] {
-        return folder.exists() ? "the temporary folder " + folder.getFullPathName() + " is still there" : juce::String();
+    // Another user's folder of the program's name in the shared temporary
+    // folder is theirs: the shut-down changes and deletes nothing there.
+    auto shared = std::make_shared<ForeignTemporaryFolder> (ForeignTemporaryFolder::getSystemTemporaryFolder(),
+                                                            ForeignTemporaryFolder::Kind::othersFolder);
+    AfterShutdown::add ([shared] {
+        const auto changes = shared->findChanges();
+        return changes.isEmpty() ? juce::String() : "the shut-down changed another user's folder: " + changes;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "canvas/SettingsGUI.h"
 
 #include "AfterShutdown.h"
+#include "ForeignTemporaryFolder.h"
 #include "JackCapture.h"
 #include "SignalMeasures.h"
 
@@ -119,6 +120,10 @@ TEST_F (RunningApp, ShutDownEndsARunningRecordingAndKeepsTheTakeWholeAndReadable
 
 TEST_F (RunningApp, QuittingDuringPlaybackShutsDownCleanly)
 {
+    // A file of the program's name in the shared temporary folder is someone else's.
+    auto shared = std::make_shared<ForeignTemporaryFolder> (ForeignTemporaryFolder::getSystemTemporaryFolder(),
+                                                            ForeignTemporaryFolder::Kind::plainFile);
+
     // A sounding gesture on each track, a saved project, playback running: Ctrl+Q.
     addGesture (0.0f, 30.0f, 60.0f);
     addGesture (0.0f, 30.0f, 67.0f);
@@ -132,7 +137,8 @@ TEST_F (RunningApp, QuittingDuringPlaybackShutsDownCleanly)
     EXPECT_TRUE (MessagePump::until (quitRequested));
     EXPECT_TRUE (player.isPlaying()) << "the shut-down itself stops the playback";
 
-    AfterShutdown::add ([folder = QltAssetManager::getTemporaryDirectory()] {
-        return folder.exists() ? juce::String ("the temporary folder is still there") : juce::String();
+    AfterShutdown::add ([shared] {
+        const auto changes = shared->findChanges();
+        return changes.isEmpty() ? juce::String() : "the shut-down changed a file in the shared temporary folder: " + changes;
     });
 }

@@ -1,5 +1,6 @@
 #include "model/QltAssetManager.h"
 
+#include "ForeignTemporaryFolder.h"
 #include "ScratchFolders.h"
 
 #include <gtest/gtest.h>
@@ -266,14 +267,12 @@ TEST_F (AssetFolders, CreatingUserFoldersDeletesNothing)
     manager.createUserFolders();
 
     for (auto& folder : { QltAssetManager::getProjectFilesDirectory(), QltAssetManager::getDemoFilesDirectory(),
-                          QltAssetManager::getUserSoundsDirectory(), QltAssetManager::getRecordedSoundsDirectory(),
-                          QltAssetManager::getTemporaryDirectory() })
+                          QltAssetManager::getUserSoundsDirectory(), QltAssetManager::getRecordedSoundsDirectory() })
         EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
 
     EXPECT_EQ (QltAssetManager::getUserDocumentsRoot().getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     EXPECT_TRUE (QltAssetManager::getUserDocumentsRoot().isAChildOf (scratch.getHome()));
-    EXPECT_EQ (QltAssetManager::getTemporaryDirectory(), systemTemp.getChildFile ("Quilltone"));
 
     // A project saved among the demo files, and files in every other folder,
     // survive the next start.
@@ -283,7 +282,6 @@ TEST_F (AssetFolders, CreatingUserFoldersDeletesNothing)
         write (QltAssetManager::getProjectFilesDirectory().getChildFile ("p.qltxml"), "<Quilltone/>"),
         write (QltAssetManager::getUserSoundsDirectory().getChildFile ("u.wav"), "u"),
         write (QltAssetManager::getRecordedSoundsDirectory().getChildFile ("r.wav"), "r"),
-        write (QltAssetManager::getTemporaryDirectory().getChildFile ("t.tmp"), "t"),
     };
 
     manager.createUserFolders();
@@ -317,33 +315,22 @@ TEST_F (AssetFolders, TheInstalledDemosReachTheUsersDemoFilesWithoutReplacingThe
     EXPECT_EQ (demos.getChildFile ("Curve.qltxml").loadFileAsString(), "<Quilltone>curve</Quilltone>");
 }
 
-TEST_F (AssetFolders, DeletingTheTemporaryFolderFollowsNoLinks)
+TEST_F (AssetFolders, CreatingUserFoldersLeavesTheSharedTemporaryFolderAlone)
 {
-    QltAssetManager manager;
-    manager.createUserFolders();
-    const auto temp = QltAssetManager::getTemporaryDirectory();
+    // The system's temporary folder is every user's: whatever another one
+    // left there under the program's name stays as it is, and nothing is
+    // made there.
+    for (auto kind : ForeignTemporaryFolder::allKinds)
+    {
+        SCOPED_TRACE (ForeignTemporaryFolder::describe (kind));
+        const ForeignTemporaryFolder shared (systemTemp, kind);
 
-    const auto precious = scratch.getFolder ("precious");
-    const auto preciousFile = write (precious.getChildFile ("keep.txt"), "keep");
-    const auto preciousSingle = write (scratch.getFolder ("single").getChildFile ("one.txt"), "one");
+        QltAssetManager manager;
+        manager.createUserFolders();
+        manager.createUserFolders();
 
-    write (temp.getChildFile ("a/b/c.tmp"), "c");
-    ASSERT_TRUE (precious.createSymbolicLink (temp.getChildFile ("linkToFolder"), true));
-    ASSERT_TRUE (preciousSingle.createSymbolicLink (temp.getChildFile ("a/linkToFile"), true));
-
-    manager.deleteTemporaryFolder();
-
-    EXPECT_FALSE (temp.exists());
-    EXPECT_TRUE (preciousFile.existsAsFile());
-    EXPECT_TRUE (preciousSingle.existsAsFile());
-
-    // A temporary folder that is itself a link: the link goes, its target stays.
-    ASSERT_TRUE (precious.createSymbolicLink (temp, true));
-    manager.deleteTemporaryFolder();
-    EXPECT_FALSE (temp.isSymbolicLink());
-    EXPECT_TRUE (preciousFile.existsAsFile());
-
-    // Nothing there: nothing happens.
-    manager.deleteTemporaryFolder();
-    EXPECT_FALSE (temp.exists());
+        EXPECT_EQ (shared.findChanges(), "");
+        EXPECT_EQ (systemTemp.getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                   kind == ForeignTemporaryFolder::Kind::nothing ? 0 : 1);
+    }
 }

@@ -1,10 +1,14 @@
 // A track's plug-in chain comes back from its project or its chain file as
 // it was saved: it sounds the same, sample for sample, rendered to a file and
 // as the audio device pulls it; the plug-ins are found where this install
-// has them, each library read once per open however many are missing; and a
-// plug-in with a mono side in an older file sounds on both channels.
+// has them, each library read once per open however many are missing; a
+// plug-in with a mono side in an older file sounds on both channels; and
+// nothing another user left in the shared temporary folder under the
+// program's name keeps a project's chains from opening or saving whole.
 
 #include "ProjectWithPlayer.h"
+
+#include "ForeignTemporaryFolder.h"
 
 #include "../trackgraph/ChainTestSupport.h"
 
@@ -307,6 +311,73 @@ TEST_F (ReopenedChains, SoundTheSameAfterTheProjectOrTheChainFileIsOpenedAgain)
             EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
             messages.clear();
         }
+    }
+}
+
+TEST_F (ReopenedChains, OpenAndSaveWithTheirChainsWhateverStandsAtTheSharedTemporaryName)
+{
+    // The shipped gain at -12.27 dB before the shipped pan.
+    auto* track = addDefaultTrack();
+    ASSERT_NE (track, nullptr);
+    AudioTrackGraph::Node* gain = nullptr;
+
+    for (auto* node : track->audioTrack.getNodes())
+        if (node->getProcessor()->getName() == "Quilltone Gain")
+            gain = node;
+
+    ASSERT_NE (gain, nullptr);
+    InternalPlugin::parametersOf (*gain->getProcessor())[0]->setValueNotifyingHost ((60.0f - 12.27f) / 72.0f);
+
+    const auto before = listenAfresh();
+    ASSERT_NEAR (before.rendered.getMagnitude (0, before.rendered.getNumSamples()), 0.172f, 0.01f) << levelsOf (before.rendered);
+
+    const auto projectFile = folder.getChildFile ("shared-temporary.qltxml");
+    ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+    juce::MemoryBlock firstProject;
+    ASSERT_TRUE (projectFile.loadFileAsData (firstProject));
+
+    // The track's chain as the project file holds it (but for when the
+    // plug-ins' descriptions were made).
+    const auto savedChain = [&projectFile]
+    {
+        const auto project = juce::parseXML (projectFile);
+        auto* graphs = project != nullptr ? project->getChildByName ("FilterGraphs") : nullptr;
+        auto* chain = graphs != nullptr ? graphs->getChildByName ("FILTERGRAPH0") : nullptr;
+
+        if (chain == nullptr)
+            return juce::String();
+
+        for (auto* filter : chain->getChildWithTagNameIterator ("FILTER"))
+            if (auto* plugin = filter->getChildByName ("PLUGIN"))
+                plugin->removeAttribute ("infoUpdateTime");
+
+        return chain->toString();
+    };
+    const auto firstSave = savedChain();
+    ASSERT_TRUE (firstSave.contains ("Quilltone Gain"));
+
+    for (auto kind : ForeignTemporaryFolder::allKinds)
+    {
+        SCOPED_TRACE (ForeignTemporaryFolder::describe (kind));
+        const ForeignTemporaryFolder shared (ForeignTemporaryFolder::getSystemTemporaryFolder(), kind);
+        ASSERT_TRUE (projectFile.replaceWithData (firstProject.getData(), firstProject.getSize()));
+
+        // The track starts from a new chain, as in a program just started.
+        track->newDocument();
+        ASSERT_TRUE (MessagePump::until ([track] { return track->audioTrack.getNumNodes() == 4; }));
+        MessagePump::deliverPosted();
+
+        ASSERT_TRUE (mediator->loadProject (projectFile).wasOk());
+        MessagePump::deliverPosted();
+        const auto reopened = listen();
+        EXPECT_EQ (differences (before.rendered, reopened.rendered), "") << "rendered, project reopened";
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        messages.clear();
+
+        // A save writes the chain it opened with, not a new one.
+        ASSERT_TRUE (mediator->saveProject (projectFile).wasOk());
+        EXPECT_EQ (savedChain(), firstSave);
+        EXPECT_EQ (shared.findChanges(), "");
     }
 }
 

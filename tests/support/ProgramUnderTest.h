@@ -31,8 +31,7 @@ class JackCapture;
         EXPECT_TRUE (program.getOutput().contains ("Jack"));
 
     The program runs in a scratch folder of its own: HOME (with its settings
-    file and "QuilltoneDocuments"), TMPDIR (with the program's temporary
-    folder) and the XDG folders point inside it. The destructor kills a
+    file and "QuilltoneDocuments"), TMPDIR and the XDG folders point inside it. The destructor kills a
     program that is still running.
 
     Message thread or any single test thread; not thread-safe.

@@ -1,5 +1,6 @@
 #include "ChainTestSupport.h"
 #include "ClosedStandardInput.h"
+#include "ForeignTemporaryFolder.h"
 
 #include "trackgraph/GainProcessor.h"
 #include "trackgraph/GraphFileValues.h"
@@ -480,10 +481,11 @@ TEST_F (ChainTest, AFailedSaveIsReportedAndLeavesTheTargetAlone)
     EXPECT_EQ (good.loadFileAsString(), saved) << (again.wasOk() ? "written again, whole" : "the earlier file is whole");
 }
 
-TEST_F (ChainTest, LoadsItsElementFromAProjectFile)
+TEST_F (ChainTest, LoadsItsElementFromAProjectFileWhateverStandsAtTheSharedTemporaryName)
 {
     auto first = makeChain (0);
     auto second = makeChain (1);
+    add (*first, internalType (InternalPluginFormat::noiseGateIndex));
     add (*second, internalType (InternalPluginFormat::reverbIndex));
 
     juce::XmlElement project ("Quilltone");
@@ -495,26 +497,51 @@ TEST_F (ChainTest, LoadsItsElementFromAProjectFile)
     projectFile.getParentDirectory().createDirectory();
     ASSERT_TRUE (project.writeTo (projectFile));
 
+    // Another user's folder of the program's old temporary name, or a file
+    // there, neither stops the chain nor is touched; with nothing there,
+    // nothing is made.
+    for (auto kind : ForeignTemporaryFolder::allKinds)
+    {
+        SCOPED_TRACE (ForeignTemporaryFolder::describe (kind));
+        const ForeignTemporaryFolder shared (ForeignTemporaryFolder::getSystemTemporaryFolder(), kind);
+        const auto systemTemporaryFiles = ForeignTemporaryFolder::getSystemTemporaryFolder().getNumberOfChildFiles (
+            juce::File::findFilesAndDirectories);
+
+        auto loaded = makeChain (1);
+        loaded->loadFromProjectFile (projectFile, 1);
+        EXPECT_EQ (describe (namesInChainOrder (*loaded)), "Audio Input, Reverb, Audio Output");
+        EXPECT_EQ (linksOf (loaded->audioTrack), linksOf (second->audioTrack));
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+        warnings.clear();
+
+        // The chain has no file of its own afterwards, nor is one among the graph files opened.
+        EXPECT_EQ (loaded->getFile(), juce::File());
+        EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
+        EXPECT_EQ (shared.findChanges(), "");
+        EXPECT_EQ (ForeignTemporaryFolder::getSystemTemporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                   systemTemporaryFiles);
+    }
+
+    // A missing element changes nothing and says nothing.
     auto loaded = makeChain (1);
     loaded->loadFromProjectFile (projectFile, 1);
-    EXPECT_EQ (describe (namesInChainOrder (*loaded)), "Audio Input, Reverb, Audio Output");
-    EXPECT_EQ (linksOf (loaded->audioTrack), linksOf (second->audioTrack));
-
-    // Loading from a project leaves no temporary file behind, nor among the graph files opened.
-    EXPECT_EQ (loaded->getFile(), juce::File());
-    EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
-    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().findChildFiles (juce::File::findFiles, true).isEmpty());
-
-    // A missing element, or one of another track, changes nothing.
     const auto before = ChainSnapshot (*loaded);
     loaded->loadFromProjectFile (projectFile, 7);
     EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
+
+    // The element of another track is not taken: the chain stays, and the
+    // plug-ins between the element's ends are named as left out, with what a
+    // save would do.
     loaded->loadFromProjectFile (projectFile, 0);
     ASSERT_EQ (warnings.size(), 1);
-    EXPECT_TRUE (warnings[0].contains ("Not a valid graph file"));
-    EXPECT_TRUE (warnings[0].contains (projectFile.getFullPathName())) << "the message names the project";
+    EXPECT_TRUE (warnings[0].startsWith (LeftOutPlugins::getTitle() + ": ")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains ("1 plug-in of the project was left out.")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains ("Track 2: NoiseGate")) << warnings[0];
+    EXPECT_FALSE (warnings[0].contains ("Audio Input")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains ("If you save now, they will be left out of the file")) << warnings[0];
+    EXPECT_FALSE (warnings[0].contains ("Failed to open file")) << warnings[0];
     EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
-    EXPECT_TRUE (QltAssetManager::getTemporaryDirectory().findChildFiles (juce::File::findFiles, true).isEmpty());
     EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
 
     loaded->loadFromProjectFile (scratch.getFolder ("projects").getChildFile ("missing.qltxml"), 1);
