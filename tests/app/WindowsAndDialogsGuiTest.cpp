@@ -629,8 +629,10 @@ TEST_F (RunningApp, APageThatCannotGetItsPipesIsRefusedWithAMessageAndClosesNoth
     EXPECT_EQ (standardInputAfter.st_ino, standardInput.st_ino);
     const auto after = ProcessFiles::openFiles (getpid());
 
+    // Folders are left out: the library trees list theirs on a thread of
+    // their own, which opens and closes each folder whenever it reads it.
     for (const auto& file : before)
-        EXPECT_TRUE (after.contains (file)) << file << " was closed";
+        EXPECT_TRUE (after.contains (file) || juce::File (file).isDirectory()) << file << " was closed";
 
     // Said so.
     auto* alert = waitForAlert();
