@@ -51,7 +51,10 @@ TEST_F (PlayerFixture, APlayedProjectReachesTheJackOutputsAtTheDrawnPitch)
 
     const double captureRate = capture.getSampleRate();
     const auto recorded = capture.stopAndTake();
-    ASSERT_GT (recorded.getNumSamples(), (int) (1.5 * captureRate));
+    // At least the gesture and the quiet heard after it: the recording leaves
+    // out the cycles JACK skipped the capture in, so it can be shorter than
+    // the time played.
+    ASSERT_GT (recorded.getNumSamples(), (int) (1.2 * captureRate));
 
     // Where the gesture sounds in the recording.
     int first = -1, last = -1;
