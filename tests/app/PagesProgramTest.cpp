@@ -128,9 +128,13 @@ TEST (PagesProgram, AClosedPageGivesBackTheCanvasTheKeysAndAnIdleProgram)
             ASSERT_TRUE (DesktopInput::waitUntil ([&] { return ProcessFiles::hasEnded (pageProcess); }));
         }
 
-        // With the page up and nothing to do, its thread in the program sleeps.
-        EXPECT_TRUE (DesktopInput::waitUntil ([&] { return pageThreadsOf (program) == "S"; }))
-            << "the page thread's states: " << pageThreadsOf (program);
+        // With the page up and nothing to do, its thread in the program
+        // sleeps. A page whose process has died closes by itself, within a
+        // few tenths of a second: its thread may have ended already.
+        EXPECT_TRUE (DesktopInput::waitUntil ([&] {
+            const auto states = pageThreadsOf (program);
+            return states == "S" || (c.processKilled && states.isEmpty());
+        })) << "the page thread's states: " << pageThreadsOf (program);
 
         program.click (map.button (c.close));
         const auto closed = program.waitForScreenshot ([&] (const juce::Image& shot) { return showsCanvas (shot, map); },
