@@ -82,7 +82,7 @@ TEST_F (RunningApp, ChoosesJackAndPlaysThroughThePlayerOnlyWhatTheProjectHolds)
     const auto recorded = capture.recordUntilQuietAfterSound (toneFrom, 0.02f, 0.3);
     const auto sounding = SignalMeasures::soundingStretch (recorded, 0, 0.02f);
     ASSERT_GE (sounding.getStart(), 0) << "the gesture reached the program's JACK outputs";
-    EXPECT_NEAR (sounding.getLength() / rate, 1.0, 0.05);
+    EXPECT_TRUE (capture.lastsAbout (sounding + toneFrom, 1.0, 0.05));
 
     const int middle = sounding.getStart() + (int) (0.2 * rate);
     const int length = (int) (0.6 * rate);

@@ -279,7 +279,7 @@ TEST (SideBarProgram, AFactorySoundPreviewsThroughJackAndEndsByItself)
     const double rate = capture.getSampleRate();
     const auto sounding = take.getNumSamples() > 0 ? SignalMeasures::soundingStretch (take, 0, 0.01f) : juce::Range<int>();
     ASSERT_GE (sounding.getStart(), 0) << "the preview sounded";
-    EXPECT_NEAR (sounding.getLength() / rate, 3.0, 0.2);
+    EXPECT_TRUE (capture.lastsAbout (sounding + pressed, 3.0, 0.2));
     EXPECT_NEAR (SignalMeasures::frequency (take, 0, rate, sounding.getStart() + (int) rate, (int) rate), 440.0, 3.0);
     EXPECT_LT (SignalMeasures::level (take, 0, sounding.getEnd() + (int) (0.2 * rate)), 1.0e-4);
     program.takeScreenshot (DesktopInput::screenshotFile ("sidebar-preview-ended"));

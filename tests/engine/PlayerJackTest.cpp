@@ -71,7 +71,7 @@ TEST_F (PlayerFixture, APlayedProjectReachesTheJackOutputsAtTheDrawnPitch)
     }
 
     ASSERT_GE (first, 0) << "nothing reached the program's output ports";
-    EXPECT_NEAR ((last - first) / captureRate, 1.0, 0.03) << "it sounds as long as it was drawn";
+    EXPECT_TRUE (capture.lastsAbout ({ first, last }, 1.0, 0.03)) << "it sounds as long as it was drawn";
 
     // Its middle: the drawn pitch, at full level, the same on both sides.
     const int middle = first + (int) (0.1 * captureRate);

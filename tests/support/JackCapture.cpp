@@ -184,6 +184,25 @@ juce::AudioBuffer<float> JackCapture::recordSound (int start, float threshold, d
     return stretch;
 }
 
+::testing::AssertionResult JackCapture::lastsAbout (juce::Range<int> stretch, double seconds, double tolerance) const
+{
+    int skipped = 0;
+
+    for (int i = 0, count = numSkips.load (std::memory_order_acquire); i < count; ++i)
+        if (skips[(size_t) i].at > stretch.getStart() && skips[(size_t) i].at < stretch.getEnd())
+            skipped += skips[(size_t) i].frames;
+
+    const double rate = getSampleRate();
+    const double recorded = stretch.getLength() / rate, splicedOut = skipped / rate;
+
+    if (recorded <= seconds + tolerance && recorded + splicedOut >= seconds - tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "the stretch lasts " << recorded << " s in the recording, with " << splicedOut
+                                         << " s of JACK's cycles skipped inside it, where it should last " << seconds
+                                         << " s (+/- " << tolerance << ")";
+}
+
 juce::AudioBuffer<float> JackCapture::stopAndTake()
 {
     client.deactivate();
@@ -209,5 +228,16 @@ int JackCapture::process (unsigned int numFrames, void* arg)
     }
 
     self.written.store (at + (int) numFrames, std::memory_order_release);
+
+    if (const int skipped = self.client.getFramesSkippedBeforeThisCycle(); skipped > 0)
+    {
+        // Beyond the last entry, splices go uncounted: a check then only gets stricter.
+        if (const int count = self.numSkips.load (std::memory_order_relaxed); count < (int) self.skips.size())
+        {
+            self.skips[(size_t) count] = { at, skipped };
+            self.numSkips.store (count + 1, std::memory_order_release);
+        }
+    }
+
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -89,6 +90,13 @@ public:
         came, a failure of the test when JACK stopped running the capture). */
     juce::AudioBuffer<float> recordSound (int start, float threshold, double seconds, int polls = 300);
 
+    /** Whether a stretch of the recording (samples numbered as copyFrom and
+        getNumRecorded number them) lasts the seconds given, to within the
+        tolerance, once the cycles JACK skipped the capture in inside it are
+        allowed for: each splice makes the recording shorter there than the
+        time played, never longer. */
+    ::testing::AssertionResult lastsAbout (juce::Range<int> stretch, double seconds, double tolerance) const;
+
     /** Stops recording and returns everything it keeps. */
     juce::AudioBuffer<float> stopAndTake();
 
@@ -102,6 +110,17 @@ private:
     jack_port_t* ports[2] {};
     std::vector<float> samples[2];
     std::atomic<int> written { 0 };
+
+    // Where the recording is spliced: the first sample recorded after each
+    // skip, and the frames skipped there. JACK's process thread writes an
+    // entry and then the count.
+    struct Skip
+    {
+        int at, frames;
+    };
+
+    std::array<Skip, 4096> skips {};
+    std::atomic<int> numSkips { 0 };
 
     // Last, so that it stops JACK calling process() before the samples go.
     TestJackClient client;

@@ -39,8 +39,10 @@ bool TestJackClient::activate (Process process, void* arg)
         const auto start = jack_last_frame_time (watch.client);
         const auto since = (juce::int32) (start - watch.lastCycleStart.exchange (start, std::memory_order_relaxed));
 
-        if (watch.cycled && since > (juce::int32) numFrames)
-            watch.framesSkipped.fetch_add (since - (juce::int32) numFrames, std::memory_order_relaxed);
+        watch.framesSkippedBefore = watch.cycled && since > (juce::int32) numFrames ? since - (juce::int32) numFrames : 0;
+
+        if (watch.framesSkippedBefore > 0)
+            watch.framesSkipped.fetch_add (watch.framesSkippedBefore, std::memory_order_relaxed);
 
         watch.cycled = true;
         return watch.ownerProcess (numFrames, watch.ownerArg);

@@ -60,6 +60,10 @@ public:
         splice there, a tone a jump. */
     double getSecondsSkipped() const;
 
+    /** The frames of JACK's clock skipped between the client's last cycle
+        and the one running now. Only for the owner's process function. */
+    int getFramesSkippedBeforeThisCycle() const noexcept { return framesSkippedBefore; }
+
 private:
     void noteShutDown (const char* reason) noexcept;
 
@@ -70,6 +74,7 @@ private:
 
     std::atomic<juce::uint32> lastCycleStart { 0 };
     bool cycled = false;   // process thread only
+    int framesSkippedBefore = 0;   // process thread only
     std::atomic<juce::int64> framesSkipped { 0 };
     std::atomic<bool> shutDown { false };
     char shutDownReason[256] {};
