@@ -542,11 +542,14 @@ TEST_F (RunningApp, APageWhoseProcessEndsGoesByItselfAndTheNextPageComesInANewVi
     ASSERT_TRUE (DesktopInput::waitUntil ([] { return pageProcessOfThisProgram() > 0; }));
     const auto pageProcess = pageProcessOfThisProgram();
 
-    // A crash of the page process: the canvas comes back, and nothing waits for it.
+    // A crash of the page process: the canvas comes back, and nothing waits
+    // for it. The view learns of the crash when the process's pipe closes,
+    // which comes after the process has given back its memory: seconds, on
+    // a busy machine and in the sanitizer's build.
     ::kill (pageProcess, SIGKILL);
-    EXPECT_TRUE (DesktopInput::waitUntil ([&] {
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] {
         return content.getWebBrowser() == nullptr && ! content.arePageViewsClosing() && pageThreadStates().isEmpty();
-    }, 30)) << "the page thread's states: " << pageThreadStates();
+    })) << "the page thread's states: " << pageThreadStates();
 
     content.showHelp();
     ASSERT_NE (content.getWebBrowser(), nullptr);
