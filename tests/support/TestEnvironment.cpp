@@ -14,10 +14,19 @@ void adoptFixtureDisplay()
 {
     if (const char* file = std::getenv ("QUILLTONE_TEST_DISPLAY_FILE"))
     {
-        const auto display = juce::File (file).loadFileAsString().trim();
+        const juce::File displayFile (file);
+        const auto display = displayFile.loadFileAsString().trim();
 
         if (display.isNotEmpty())
             setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+        // The display lets in only those who hold its key. Setting the file
+        // by name also keeps it when a test moves HOME, as the scratch
+        // folders do, and passes it on to every process a test starts.
+        const auto key = displayFile.getSiblingFile ("xauthority");
+
+        if (key.existsAsFile())
+            setenv ("XAUTHORITY", key.getFullPathName().toRawUTF8(), 1);
     }
 }
 

@@ -5,7 +5,8 @@ namespace juce { class JUCEApplicationBase; }
 
 namespace TestEnvironment
 {
-/** Points DISPLAY at the virtual display the test fixture started, when one was. */
+/** Points DISPLAY at the virtual display the test fixture started, when one was,
+    and XAUTHORITY at the key it lets clients in with. */
 void adoptFixtureDisplay();
 
 /** A test binary's main: lists the tests when asked, else runs the JUCE
