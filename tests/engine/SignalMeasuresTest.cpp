@@ -21,3 +21,25 @@ TEST (SignalMeasures, ASteadyTonesFrequencyIsItsOwnAlsoAcrossGapsOfSilence)
     tone.clear (0, 36000, 512);
     EXPECT_NEAR (SignalMeasures::frequency (tone, 0, rate), 440.0, 0.5);
 }
+
+TEST (SignalMeasures, ASteadyTonesFrequencyIsItsOwnAcrossSplicesOfARecording)
+{
+    // As JACK's capture records a tone when JACK skips it for a cycle now and
+    // then: the samples of those cycles are missing, and the recording goes
+    // on where the tone is then. Each splice leaves a period of the wrong
+    // length, at most twice the others.
+    constexpr double rate = 48000.0;
+    constexpr int cycle = 512;
+    juce::AudioBuffer<float> spliced (1, (int) (0.6 * rate));
+    int played = 0;
+
+    for (int i = 0; i < spliced.getNumSamples(); ++i, ++played)
+    {
+        if (i == 5000 || i == 11000 || i == 17000 || i == 23000)
+            played += cycle;
+
+        spliced.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * played / rate));
+    }
+
+    EXPECT_NEAR (SignalMeasures::frequency (spliced, 0, rate), 440.0, 0.01);
+}

@@ -21,31 +21,21 @@ double frequency (const juce::AudioBuffer<float>& buffer, int channel, double sa
     if (crossings.size() < 2)
         return 0.0;
 
-    // The periods, between each crossing and the next. A stretch where the
-    // tone did not come (cycles JACK did not run the program in, on a loaded
-    // machine) makes one period far longer than the others: periods outside
-    // half to one and a half times the typical one are left out.
+    // The periods, between each crossing and the next; the median of them is
+    // the tone's period. A stretch where the tone did not come (cycles JACK
+    // did not run the program in, on a loaded machine) makes one period far
+    // longer than the others, and a splice in a recording (cycles JACK did not
+    // run the capture in) one of any length up to twice the others: a mean,
+    // even of the periods near the typical one, counts such a period (in a
+    // loaded run, a splice moved a 440 Hz tone measured over 0.6 s by 1.16 Hz).
     std::vector<double> periods;
 
     for (size_t i = 1; i < crossings.size(); ++i)
         periods.push_back (crossings[i] - crossings[i - 1]);
 
-    auto sorted = periods;
-    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
-    const double typical = sorted[sorted.size() / 2];
-    double total = 0.0;
-    int counted = 0;
-
-    for (auto period : periods)
-    {
-        if (period >= 0.5 * typical && period <= 1.5 * typical)
-        {
-            total += period;
-            ++counted;
-        }
-    }
-
-    return counted > 0 ? sampleRate * counted / total : 0.0;
+    std::nth_element (periods.begin(), periods.begin() + (long) periods.size() / 2, periods.end());
+    const double typical = periods[periods.size() / 2];
+    return typical > 0.0 ? sampleRate / typical : 0.0;
 }
 
 double level (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)

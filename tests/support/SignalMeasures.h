@@ -7,7 +7,8 @@ namespace SignalMeasures
 {
 /** The frequency of a steady tone, from the rising zero crossings of a
     channel (interpolated between samples); 0 when there are fewer than two.
-    A stretch where the tone is missing (a gap of silence) is left out. */
+    The median period counts: a gap of silence in the tone, or a splice where
+    a recording left samples out, does not move it. */
 double frequency (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate, int start = 0, int length = -1);
 
 /** The RMS level of a channel over a stretch (the rest of the buffer for -1). */
