@@ -316,12 +316,24 @@ TEST (CanvasProgram, GestureMenusOpenFromEveryPartOfAGestureAndLeaveNothingLitOr
     program.pressKeys ("Escape");
     DesktopInput::waitUntil ([] { return DesktopInput::findVisibleWindows ("^menu$").empty(); });
 
-    // Both in the lasso; the second's menu makes them a group. The lasso's
-    // end shows no sign of its own, and the unlit look is read after it.
-    program.drag ({ at (0.05, 0.2), at (0.5, 0.5), at (0.97, 0.8) });
-    program.settle (300);
+    // Both in the lasso; the second's menu makes them a group. The lasso
+    // tints what it spans while the button is down, and the unlit look is read
+    // once its tint has gone from a place between the gestures.
+    const auto between = at (0.47, 0.3);
+    const auto clear = program.takeScreenshot().getPixelAt (between.x, between.y);
+    const auto tinted = [&] (const juce::Image& shot)
+    {
+        const auto c = shot.getPixelAt (between.x, between.y);
+        return std::abs (c.getRed() - clear.getRed()) + std::abs (c.getGreen() - clear.getGreen())
+                   + std::abs (c.getBlue() - clear.getBlue()) > 12;
+    };
+    bool lassoShown = false;
+    program.drag ({ at (0.05, 0.2), at (0.5, 0.5), at (0.97, 0.8) }, 1, [&] { return lassoShown = tinted (program.takeScreenshot()); });
+    ASSERT_TRUE (lassoShown) << "the lasso showed while the button was down";
+    const auto lassoed = program.waitForScreenshot ([&] (const juce::Image& shot) { return ! tinted (shot); });
+    ASSERT_FALSE (tinted (lassoed)) << "the lasso went when the button was let go";
     const auto inSecond = at (0.82, 0.62);   // inside its frame, away from its curve
-    const auto unlit = program.takeScreenshot().getPixelAt (inSecond.x, inSecond.y);
+    const auto unlit = lassoed.getPixelAt (inSecond.x, inSecond.y);
     program.click (inSecond, 3);
     ASSERT_TRUE (DesktopInput::waitUntil ([&] { return windowCount() > before; })) << "the second gesture's menu opened";
     program.pressKeys ("Down Return");   // its first item

@@ -477,7 +477,7 @@ void ProgramUnderTest::scroll (juce::Point<int> position, int notches)     { Des
 void ProgramUnderTest::pressKeys (const juce::String& keys)    { DesktopInput::pressKeys (keys); }
 void ProgramUnderTest::typeText (const juce::String& text)     { DesktopInput::typeText (text); }
 
-void ProgramUnderTest::drag (const std::vector<juce::Point<int>>& path, int button)
+void ProgramUnderTest::drag (const std::vector<juce::Point<int>>& path, int button, const std::function<bool()>& holdUntil)
 {
     std::vector<juce::Point<int>> onScreen;
     const auto origin = getWindowBounds().getTopLeft();
@@ -485,7 +485,7 @@ void ProgramUnderTest::drag (const std::vector<juce::Point<int>>& path, int butt
     for (auto point : path)
         onScreen.push_back (origin + point);
 
-    DesktopInput::drag (onScreen, button);
+    DesktopInput::drag (onScreen, button, holdUntil);
 }
 
 bool ProgramUnderTest::waitForRowListed (juce::Point<int> row, const juce::Image& before)

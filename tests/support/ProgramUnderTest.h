@@ -175,8 +175,9 @@ public:
     void click (juce::Point<int> position, int button = 1);
     void doubleClick (juce::Point<int> position, int button = 1);
 
-    /** Presses at the first point, moves through the others, releases at the last. */
-    void drag (const std::vector<juce::Point<int>>& path, int button = 1);
+    /** Presses at the first point, moves through the others, releases at the
+        last; with a condition, once it holds (see DesktopInput::drag). */
+    void drag (const std::vector<juce::Point<int>>& path, int button = 1, const std::function<bool()>& holdUntil = {});
 
     /** Chooses the synthesis library's sine as the pen's sound and the pen
         tool, then draws the stroke (positions in the window: the side bar's
