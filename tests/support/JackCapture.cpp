@@ -186,21 +186,38 @@ juce::AudioBuffer<float> JackCapture::recordSound (int start, float threshold, d
 
 ::testing::AssertionResult JackCapture::lastsAbout (juce::Range<int> stretch, double seconds, double tolerance) const
 {
+    return lastsAbout (stretch, seconds, tolerance, getSampleRate(), skips.data(), numSkips.load (std::memory_order_acquire));
+}
+
+::testing::AssertionResult JackCapture::lastsAbout (juce::Range<int> stretch, double seconds, double tolerance,
+                                                    double sampleRate, const Splice* splices, int numSplices)
+{
+    // The stretch runs from its first sample to its last, both sounding: a
+    // splice at the sample after the last one may have cut the sound's end.
+    const int edge = (int) (0.01 * sampleRate);
     int skipped = 0;
 
-    for (int i = 0, count = numSkips.load (std::memory_order_acquire); i < count; ++i)
-        if (skips[(size_t) i].at > stretch.getStart() && skips[(size_t) i].at < stretch.getEnd())
-            skipped += skips[(size_t) i].frames;
+    for (int i = 0; i < numSplices; ++i)
+        if (splices[i].at >= stretch.getStart() - edge && splices[i].at <= stretch.getEnd() + 1 + edge)
+            skipped += splices[i].frames;
 
-    const double rate = getSampleRate();
-    const double recorded = stretch.getLength() / rate, splicedOut = skipped / rate;
+    const double recorded = stretch.getLength() / sampleRate, splicedOut = skipped / sampleRate;
 
     if (recorded <= seconds + tolerance && recorded + splicedOut >= seconds - tolerance)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the stretch lasts " << recorded << " s in the recording, with " << splicedOut
-                                         << " s of JACK's cycles skipped inside it, where it should last " << seconds
-                                         << " s (+/- " << tolerance << ")";
+    auto failure = ::testing::AssertionFailure();
+    failure << "the stretch lasts " << recorded << " s in the recording, with " << splicedOut
+            << " s of JACK's cycles skipped inside it or at its ends, where it should last " << seconds << " s (+/- "
+            << tolerance << ")";
+
+    // Where the nearest splices were, to tell a splice just beyond the ends from a sound cut short.
+    for (int i = 0; i < numSplices; ++i)
+        if (std::abs (splices[i].at - stretch.getStart()) < sampleRate || std::abs (splices[i].at - stretch.getEnd()) < sampleRate)
+            failure << "; " << splices[i].frames / sampleRate << " s skipped at " << (splices[i].at - stretch.getStart()) / sampleRate
+                    << " s from its start";
+
+    return failure;
 }
 
 juce::AudioBuffer<float> JackCapture::stopAndTake()

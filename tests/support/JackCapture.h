@@ -97,6 +97,21 @@ public:
         time played, never longer. */
     ::testing::AssertionResult lastsAbout (juce::Range<int> stretch, double seconds, double tolerance) const;
 
+    /** A place where a recording is spliced: the first sample recorded after
+        the cycles JACK skipped, and the frames skipped there. */
+    struct Splice
+    {
+        int at, frames;
+    };
+
+    /** The check of lastsAbout, for a recording spliced at the places given.
+        A stretch's ends are where its sound first and last rises above a
+        threshold, which can be a little way from where the sound began or
+        ended (up to half a period of a low tone): a splice that close to
+        either end may have cut the sound there, and counts as inside. */
+    static ::testing::AssertionResult lastsAbout (juce::Range<int> stretch, double seconds, double tolerance,
+                                                  double sampleRate, const Splice* splices, int numSplices);
+
     /** Stops recording and returns everything it keeps. */
     juce::AudioBuffer<float> stopAndTake();
 
@@ -111,15 +126,9 @@ private:
     std::vector<float> samples[2];
     std::atomic<int> written { 0 };
 
-    // Where the recording is spliced: the first sample recorded after each
-    // skip, and the frames skipped there. JACK's process thread writes an
-    // entry and then the count.
-    struct Skip
-    {
-        int at, frames;
-    };
-
-    std::array<Skip, 4096> skips {};
+    // Where the recording is spliced. JACK's process thread writes an entry
+    // and then the count.
+    std::array<Splice, 4096> skips {};
     std::atomic<int> numSkips { 0 };
 
     // Last, so that it stops JACK calling process() before the samples go.
