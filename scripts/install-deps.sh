@@ -20,6 +20,7 @@ PACKAGES=(
   # tests
   imagemagick x11-utils cmt libasound2-plugins xdotool
   libgmp-dev   # the reference the automata's big-integer tests compare with
+  btrfs-progs   # the recorder's tests fill a copy-on-write disk (a btrfs image)
 )
 
 missing=()

@@ -29,8 +29,10 @@ juce::Result AudioRecorder::startRecording (const juce::File& file)
         return juce::Result::fail (TRANS ("Could not replace the file:") + "\n" + file.getFullPathName());
 
     // Unbuffered: the WAV writer counts a block as written once the stream
-    // says so, and its header must never claim what the disk refused.
-    auto stream = std::make_unique<WriteThroughFileStream> (file);
+    // says so, and its header must never claim what the disk refused. The
+    // room kept in hand lets the header be brought up to date on a full
+    // copy-on-write disk too.
+    auto stream = std::make_unique<WriteThroughFileStream> (file, roomForTheHeader);
 
     if (! stream->openedOk())
         return juce::Result::fail (TRANS ("Could not create the file:") + "\n" + file.getFullPathName() + "\n"
@@ -54,6 +56,8 @@ juce::Result AudioRecorder::startRecording (std::unique_ptr<juce::OutputStream> 
         const juce::ScopedLock lock (failureLock);
         writeFailure.clear();
     }
+
+    fileFailed = false;
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> fileWriter (wav.createWriterFor (stream.get(), rate, (unsigned int) channelCount,
@@ -96,6 +100,8 @@ void AudioRecorder::writeFailed (const juce::String& reason)
         writeFailure = reason;
     }
 
+    fileFailed = true;
+
     if (onWriteFailure != nullptr)
         onWriteFailure();
 }
@@ -131,7 +137,12 @@ void AudioRecorder::audioDeviceIOCallbackWithContext (const float* const* inputC
 
         if (auto* threaded = writer.load())
         {
-            if (numInputChannels > 0 && inputChannelData[0] != nullptr)
+            // Nothing more reaches a file that failed: what comes now was
+            // recorded, and was not lost to a disk that fell behind (the
+            // writer may well stand still while the disk frees its room).
+            if (fileFailed.load())
+                samplesWritten += numSamples;
+            else if (numInputChannels > 0 && inputChannelData[0] != nullptr)
             {
                 write (*threaded, inputChannelData[0], numSamples);
             }

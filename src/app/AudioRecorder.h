@@ -27,7 +27,8 @@
 
     A take recorded into a file is written straight through to it: when a
     write fails (the disk is full, a file-size limit is met) the file keeps
-    every whole sample written before it, its header counts exactly those,
+    every whole sample written before it, its header counts exactly those
+    (on a copy-on-write disk too, thanks to the room the file keeps in hand),
     and nothing more is added. The failure is kept for getWriteFailure() and
     announced through onWriteFailure on the thread that wrote: the writer
     thread, or the one calling stop() while the FIFO's last samples go out.
@@ -52,7 +53,9 @@ public:
 
     bool isWriting() const noexcept { return writer.load() != nullptr; }
 
-    /** Samples handed to the writer since the take started. */
+    /** Samples the input gave the take since it started, but for those lost
+        to a disk that fell behind; once the file has failed they no longer
+        go to the writer, and are not lost either. */
     juce::int64 getSamplesRecorded() const noexcept { return samplesWritten.load(); }
 
     /** Samples dropped since the take started because the disk fell behind. */
@@ -70,6 +73,11 @@ public:
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
     static constexpr int fifoSamples = 32768;
+
+    /** The disk space a take's file keeps in hand until its disk is full, so
+        that its header can then still be rewritten (see WriteThroughFileStream):
+        one block suffices; this is ample for the file system's own records. */
+    static constexpr juce::int64 roomForTheHeader = 256 * 1024;
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
@@ -92,6 +100,7 @@ private:
     std::atomic<int> inputChannels { 0 };
     static constexpr int channelCount = 1;
     std::atomic<juce::int64> samplesWritten { 0 }, samplesLost { 0 };
+    std::atomic<bool> fileFailed { false };
 
     juce::CriticalSection failureLock;
     juce::String writeFailure;

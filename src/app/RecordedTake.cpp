@@ -1,5 +1,6 @@
 #include "app/RecordedTake.h"
 
+#include "model/WavLayout.h"
 #include "model/WriteThroughFileStream.h"
 
 #include <limits>
@@ -118,10 +119,21 @@ TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager
     if (! take.existsAsFile())
         return { TakeOutcome::discarded, TRANS ("Nothing was recorded."), 0 };
 
+    // What reached the disk counts, whatever the header says: one that could
+    // not be brought up to date (a full copy-on-write disk) hides the samples
+    // after it, and trimming what it shows would throw them away.
+    const auto layout = WavLayout::of (take);
+
+    if (layout.headerHidesFrames())
+        return keep (TRANS ("The header of the recording's file could not be brought up to date, so programs may take the file "
+                            "for shorter than it is, or for empty. The sound that reached the disk is in:")
+                         + "\n" + take.getFullPathName(),
+                     layout.framesOnDisk());
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (take));
 
     if (reader == nullptr)
-        return keep (TRANS ("The recording could not be read back to trim it."), 0);
+        return keep (TRANS ("The recording could not be read back to trim it."), layout.framesOnDisk());
 
     const auto length = reader->lengthInSamples;
     const double sampleRate = reader->sampleRate;

@@ -46,7 +46,10 @@ struct TakeOutcome
     Trims a finished take in place: the trimmed copy is written beside it as
     <name>STR.wav (a stale copy of that name is removed first), read back to
     check it, and only then moved over the take. When anything fails the take
-    stays as recorded; an empty take is deleted.
+    stays as recorded; a take that holds no sample is deleted. A take whose
+    header counts fewer samples than the file holds (it could not be brought
+    up to date) stays as it is, untrimmed, and the message says where it is;
+    its found length is what the file holds.
 */
 TakeOutcome finishRecordedTake (const juce::File& take, juce::AudioFormatManager& formats);
 

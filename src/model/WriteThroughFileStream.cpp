@@ -5,16 +5,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-WriteThroughFileStream::WriteThroughFileStream (const juce::File& file)
+WriteThroughFileStream::WriteThroughFileStream (const juce::File& file, juce::int64 roomInHand)
 {
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
 
     if (fd < 0)
+    {
         status = juce::Result::fail (std::strerror (errno));
+        return;
+    }
+
+    if (roomInHand <= 0)
+        return;
+
+    // A file with no name on the same disk: nothing is left of it however
+    // the program ends. A disk that cannot spare the room (or a file system
+    // without such files) records without it.
+    room = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+
+    if (room >= 0 && ::posix_fallocate (room, 0, (off_t) roomInHand) != 0)
+    {
+        ::close (room);
+        room = -1;
+    }
 }
 
 WriteThroughFileStream::~WriteThroughFileStream()
 {
+    if (room >= 0)
+        ::close (room);
+
     if (fd >= 0)
         ::close (fd);
 }
@@ -71,6 +91,19 @@ void WriteThroughFileStream::flush()
         fail (errno);
 }
 
+void WriteThroughFileStream::giveBackRoom()
+{
+    if (room < 0)
+        return;
+
+    ::close (room);
+    room = -1;
+
+    // The space of a deleted file is free only once the file system has
+    // committed its deletion; a copy-on-write one may not have done so yet.
+    [[maybe_unused]] const auto synced = ::syncfs (fd);
+}
+
 void WriteThroughFileStream::fail (int error)
 {
     if (failed)
@@ -81,4 +114,8 @@ void WriteThroughFileStream::fail (int error)
 
     if (onFailure != nullptr)
         onFailure (status.getErrorMessage());
+
+    // Before the failed write returns: its caller answers it by bringing the
+    // header up to date.
+    giveBackRoom();
 }

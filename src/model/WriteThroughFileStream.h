@@ -22,13 +22,22 @@
     it. The first failure is reported once, through onFailure, on the thread
     that wrote.
 
+    On a copy-on-write file system (btrfs and the like) every overwrite of a
+    block already on the disk takes new space, so once the disk is full a
+    header can no longer be brought up to date either. A stream can keep
+    room in hand for that: disk space taken up beside the file (in a file
+    with no name, which the system frees whatever becomes of the program),
+    given back at the first failure before the failed write returns, and
+    freed by the file system before the caller goes on.
+
     One thread at a time uses a stream.
 */
 class WriteThroughFileStream : public juce::OutputStream
 {
 public:
-    /** Creates the file, or empties it when it exists. */
-    explicit WriteThroughFileStream (const juce::File& file);
+    /** Creates the file, or empties it when it exists, keeping roomInHand
+        bytes of its disk in hand (see above) where the disk can spare them. */
+    explicit WriteThroughFileStream (const juce::File& file, juce::int64 roomInHand = 0);
     ~WriteThroughFileStream() override;
 
     bool openedOk() const noexcept { return fd >= 0; }
@@ -38,6 +47,10 @@ public:
     juce::Result getStatus() const { return status; }
 
     bool hasFailed() const noexcept { return failed; }
+
+    /** Whether room is still kept in hand: asked for, spared by the disk,
+        and not given back yet. */
+    bool keepsRoomInHand() const noexcept { return room >= 0; }
 
     /** Called with the reason of the first write that failed, on the thread that wrote. */
     std::function<void (const juce::String& reason)> onFailure;
@@ -51,8 +64,9 @@ public:
 
 private:
     void fail (int error);
+    void giveBackRoom();
 
-    int fd = -1;
+    int fd = -1, room = -1;
     juce::int64 position = 0, length = 0;
     juce::Result status = juce::Result::ok();
     bool failed = false;

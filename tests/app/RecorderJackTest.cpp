@@ -1,9 +1,10 @@
 #include "RunningApp.h"
 
+#include "model/WavLayout.h"
+
 #include "FileSizeLimit.h"
 #include "SignalMeasures.h"
 #include "SmallDisk.h"
-#include "WavLayout.h"
 
 #include <functional>
 
@@ -191,18 +192,35 @@ TEST_F (RecordingFromTheInput, ATakeOntoAFullDiskStopsAtOnceKeepsWhatReachedItAn
     ASSERT_TRUE (tone.connectTo ("JUCEJack:in_1"));
     tone.setOn (true);
 
-    auto disk = std::make_unique<SmallDisk> (QltAssetManager::getRecordedSoundsDirectory(), (juce::int64) tone.getSampleRate() * 2);
+    // On btrfs, which copies every block it overwrites, a full disk refuses
+    // the header's rewrite as well; the room the take keeps in hand is given
+    // back for it. About a second of the take fits beside that room.
+    const auto folder = QltAssetManager::getRecordedSoundsDirectory();
+    juce::StringArray notMounted;
 
-    if (! disk->isMounted())
-        GTEST_SKIP() << "No small disk to fill: " << disk->getProblem()
+    for (const auto kind : { SmallDisk::Kind::tmpfs, SmallDisk::Kind::ext4, SmallDisk::Kind::btrfs })
+    {
+        SCOPED_TRACE (SmallDisk::getName (kind));
+        auto disk = std::make_unique<SmallDisk> (folder, AudioRecorder::roomForTheHeader + (juce::int64) tone.getSampleRate() * 2, kind);
+
+        if (! disk->isMounted())
+        {
+            notMounted.add (SmallDisk::getName (kind) + ": " + disk->getProblem());
+            continue;
+        }
+
+        ASSERT_TRUE (disk->getProblem().isEmpty()) << disk->getProblem();
+        recordOntoAFullDisk (tone, "No space left on device", true, [] {});
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1) << "the take, and no copy of it";
+        disk = nullptr;
+    }
+
+    if (notMounted.size() == 3)
+        GTEST_SKIP() << "No small disk to fill: " << notMounted.joinIntoString ("; ")
                      << ". The test under a file-size limit shows the same without privileges.";
 
-    ASSERT_TRUE (disk->getProblem().isEmpty()) << disk->getProblem();
-    recordOntoAFullDisk (tone, "No space left on device", true, [] {});
-
-    // The take stays as it was written: there was no room for a trimmed copy.
-    EXPECT_EQ (QltAssetManager::getRecordedSoundsDirectory().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
-    disk = nullptr;
+    for (auto& problem : notMounted)
+        std::cout << "[ no disk  ] " << problem << std::endl;
 }
 
 TEST_F (RecordingFromTheInput, ATakeOverAFileSizeLimitStopsAtOnceKeepsWhatReachedItAndSaysHowMuch)

@@ -1,12 +1,12 @@
 #include "app/AudioRecorder.h"
 #include "app/RecordedTake.h"
 #include "app/RecordingThumbnail.h"
+#include "model/WavLayout.h"
 
 #include "FileSizeLimit.h"
 #include "MessagePump.h"
 #include "ScratchFolders.h"
 #include "ThreadHold.h"
-#include "WavLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +163,16 @@ private:
     std::thread thread;
 };
 
+/** A scratch folder for takes, and the formats that read them. */
+struct TakesFolder
+{
+    TakesFolder() { formats.registerBasicFormats(); }
+
+    ScratchFolders scratch;
+    juce::AudioFormatManager formats;
+    const juce::File folder = scratch.getFolder ("recordings");
+};
+
 struct RecorderParts
 {
     juce::AudioFormatManager formats;
@@ -255,10 +265,9 @@ TEST (RecordedTake, TrimmingCutsTheQuietStartAndEndAndFadesSafelyAtAnyLength)
 
 TEST (RecordedTake, TheTrimmedTakeReplacesTheTakeOnlyOnceItIsWrittenAndChecked)
 {
-    ScratchFolders scratch;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto folder = scratch.getFolder ("recordings");
+    TakesFolder takes;
+    auto& formats = takes.formats;
+    const auto folder = takes.folder;
 
     // A loud second within three: trimmed under the same name; a stale copy is replaced.
     const auto take = folder.getChildFile ("Snd(2).wav");
@@ -296,12 +305,46 @@ TEST (RecordedTake, TheTrimmedTakeReplacesTheTakeOnlyOnceItIsWrittenAndChecked)
     EXPECT_EQ (finishRecordedTake (folder.getChildFile ("Snd(9).wav"), formats).kind, TakeOutcome::discarded);
 }
 
+TEST (RecordedTake, ATakeWhoseHeaderHidesSamplesItHoldsIsKeptWholeAndSaysWhereItIs)
+{
+    TakesFolder takes;
+    auto& formats = takes.formats;
+    const auto folder = takes.folder;
+    const auto recorded = takeWithBursts (2 * rate, { { 0.5, 1.5 } });
+
+    // As a full copy-on-write disk leaves a take whose header could not be
+    // rewritten: the samples on the disk, the header counting none or some.
+    for (const juce::int64 claimed : { (juce::int64) 0, (juce::int64) rate })
+    {
+        SCOPED_TRACE ("the header counts " + juce::String (claimed) + " samples");
+        const auto take = folder.getChildFile ("Snd.wav");
+        ASSERT_TRUE (writeWav (take, recorded));
+        const auto layout = WavLayout::of (take);
+        ASSERT_TRUE (layout.headerMatchesFile());
+        {
+            juce::FileOutputStream out (take);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (layout.dataStart - 4);
+            out.writeInt ((int) (claimed * 2));
+        }
+
+        juce::MemoryBlock bytes, after;
+        ASSERT_TRUE (take.loadFileAsData (bytes));
+        const auto outcome = finishRecordedTake (take, formats);
+
+        EXPECT_EQ (outcome.kind, TakeOutcome::keptAsRecorded);
+        EXPECT_EQ (outcome.foundLength, recorded.getNumSamples()) << "what the file holds, not what its header says";
+        EXPECT_TRUE (outcome.message.contains (take.getFullPathName())) << outcome.message;
+        EXPECT_TRUE (take.loadFileAsData (after) && after == bytes) << "the file is left exactly as it was";
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "no copy is left beside the take";
+    }
+}
+
 TEST (RecordedTake, ATrimmedCopyThatDidNotAllReachTheDiskNeverReplacesTheTake)
 {
-    ScratchFolders scratch;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto folder = scratch.getFolder ("recordings");
+    TakesFolder takes;
+    auto& formats = takes.formats;
+    const auto folder = takes.folder;
 
     const auto recorded = takeWithBursts (3 * rate, { { 1.0, 2.0 } });
     const auto take = folder.getChildFile ("Snd.wav");
@@ -404,7 +447,9 @@ TEST (AudioRecorder, RecordsTheInputIntoAMonoWavFileAndTheThumbnailAndPlaysSilen
 TEST (AudioRecorder, ATakeOntoAFullDiskKeepsTheWholeSamplesWrittenCountedInItsHeaderAndSaysSoAtOnce)
 {
     ScratchFolders scratch;
-    RecorderParts parts;
+    std::unique_ptr<RecorderParts> made;
+    const auto threads = ThreadHold::threadsStartedBy ([&made] { made = std::make_unique<RecorderParts>(); });
+    auto& parts = *made;
     DescribedDevice device (rate, 1);
     parts.recorder.audioDeviceAboutToStart (&device);
 
@@ -424,11 +469,20 @@ TEST (AudioRecorder, ATakeOntoAFullDiskKeepsTheWholeSamplesWrittenCountedInItsHe
         // Told while the take runs, not only when it stops.
         ASSERT_TRUE (MessagePump::until ([&told] { return told.load() > 0; })) << "the failure is announced";
         EXPECT_EQ (parts.recorder.getWriteFailure(), "File too large");
+
+        // Until the take is stopped more comes in, three FIFOs' worth while
+        // the writer stands still (as it may while the disk frees its room):
+        // recorded, and not lost to a disk that fell behind.
+        ThreadHold held (2000);
+        ASSERT_TRUE (held.hold (threads));
+        InputThread more (parts.recorder, blocks * 5);
+        more.waitUntilDone();
         parts.recorder.stop();
     }
 
     EXPECT_EQ (told.load(), 1);
-    EXPECT_EQ (parts.recorder.getSamplesRecorded(), total);
+    EXPECT_EQ (parts.recorder.getSamplesRecorded(), total * 6);
+    EXPECT_EQ (parts.recorder.getSamplesLost(), 0);
 
     // The file holds whole samples, as many as its header counts, each as it came.
     const auto layout = WavLayout::of (file);

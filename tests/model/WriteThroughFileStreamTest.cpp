@@ -1,8 +1,10 @@
 #include "model/WriteThroughFileStream.h"
 
+#include "model/WavLayout.h"
+
 #include "FileSizeLimit.h"
 #include "ScratchFolders.h"
-#include "WavLayout.h"
+#include "SmallDisk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,8 +28,8 @@ struct Written
 
 /** Writes a ramp as a mono 16-bit WAV file through the stream, a block at
     a time, as the recorder's writer does, with the file-size limit (none
-    when negative) in force for the whole of it. */
-Written writeRamp (const juce::File& file, juce::int64 limit)
+    when negative) in force for the whole of it, and the room in hand asked. */
+Written writeRamp (const juce::File& file, juce::int64 limit, juce::int64 roomInHand = 0)
 {
     Written result;
     std::unique_ptr<FileSizeLimit> limited;
@@ -35,7 +37,7 @@ Written writeRamp (const juce::File& file, juce::int64 limit)
     if (limit >= 0)
         limited = std::make_unique<FileSizeLimit> (limit);
 
-    auto stream = std::make_unique<WriteThroughFileStream> (file);
+    auto stream = std::make_unique<WriteThroughFileStream> (file, roomInHand);
     EXPECT_TRUE (stream->openedOk());
     stream->onFailure = [&result] (const juce::String& reason) { result.failures.add (reason); };
 
@@ -125,5 +127,50 @@ TEST (WriteThroughFileStream, AWavFileCutShortByAFullDiskHoldsExactlyTheWholeSam
 
         for (int i = 0; i < audio.getNumSamples(); ++i)
             ASSERT_EQ (audio.getSample (0, i), valueOf (i)) << "at sample " << i;
+    }
+}
+
+TEST (WriteThroughFileStream, OnAFullCopyOnWriteDiskTheRoomKeptInHandLetsTheHeaderCountWhatReachedTheDisk)
+{
+    ScratchFolders scratch;
+    constexpr juce::int64 room = 256 * 1024;
+
+    for (const bool keepsRoom : { false, true })
+    {
+        SCOPED_TRACE (keepsRoom ? "room kept in hand" : "no room kept");
+
+        // Room for the header and about eight of the twenty blocks, beside the room kept.
+        const auto folder = scratch.getFolder (keepsRoom ? "kept" : "none");
+        SmallDisk disk (folder, (keepsRoom ? room : 0) + 16 * 1024, SmallDisk::Kind::btrfs);
+
+        if (! disk.isMounted())
+            GTEST_SKIP() << "No copy-on-write disk to fill: " << disk.getProblem();
+
+        ASSERT_TRUE (disk.getProblem().isEmpty()) << disk.getProblem();
+        const auto file = folder.getChildFile ("ramp.wav");
+        const auto written = writeRamp (file, -1, keepsRoom ? room : 0);
+        const auto layout = WavLayout::of (file);
+
+        ASSERT_EQ (written.failures.size(), 1) << written.failures.joinIntoString ("; ");
+        EXPECT_EQ (written.failures[0], "No space left on device");
+        ASSERT_GT (written.blocksAccepted, 0);
+        ASSERT_LT (written.blocksAccepted, blocks);
+
+        // Without room the disk refuses the header's rewrite too: the fault
+        // the room is for, and what makes this disk a fair test of it.
+        if (! keepsRoom)
+        {
+            EXPECT_TRUE (layout.headerHidesFrames()) << layout.describe();
+            EXPECT_EQ (layout.framesOnDisk(), (juce::int64) written.blocksAccepted * blockSize) << layout.describe();
+            continue;
+        }
+
+        EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
+        EXPECT_EQ (layout.dataSize, (juce::int64) written.blocksAccepted * blockSize * 2) << layout.describe();
+
+        // The room leaves no file behind, and what it took is free again but
+        // for the block the header was copied to.
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "the filler and the file written";
+        EXPECT_GT (disk.getFreeBytes(), room - 16 * 1024);
     }
 }

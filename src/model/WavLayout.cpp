@@ -1,4 +1,4 @@
-#include "WavLayout.h"
+#include "model/WavLayout.h"
 
 WavLayout WavLayout::of (const juce::File& file)
 {
@@ -19,15 +19,23 @@ WavLayout WavLayout::of (const juce::File& file)
     {
         const auto name = in.readInt();
         const auto size = (juce::int64) (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
 
         if (name == (int) juce::ByteOrder::littleEndianInt ("data"))
         {
-            layout.dataStart = in.getPosition();
+            layout.dataStart = start;
             layout.dataSize = size;
             break;
         }
 
-        in.setPosition (in.getPosition() + size + (size & 1));
+        // The block alignment: the bytes of one frame of every channel.
+        if (name == (int) juce::ByteOrder::littleEndianInt ("fmt ") && size >= 14)
+        {
+            in.setPosition (start + 12);
+            layout.bytesPerFrame = (int) (juce::uint16) in.readShort();
+        }
+
+        in.setPosition (start + size + (size & 1));
     }
 
     return layout;
