@@ -2,6 +2,7 @@
 #include "app/QuilltoneApp.h"
 #include "app/StandardDescriptors.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -11,6 +12,11 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new QuilltoneApp();
 int main (int argc, char* argv[])
 {
     StandardDescriptors::openThoseClosed();
+
+    // A write past a file-size limit (ulimit -f) fails with "File too large"
+    // and is reported as a full disk is, where the signal the kernel sends
+    // with it would end the program on the spot.
+    std::signal (SIGXFSZ, SIG_IGN);
 
     const bool isWebViewChild = PageViewProcess::prepareIfPageViewProcess (argc, argv);
     const char* display = std::getenv ("DISPLAY");

@@ -2,6 +2,8 @@
 // terminal (SIGHUP) end the real program the way its own quit does: a take
 // in progress finished and readable, the settings written, the pages closed,
 // exit code 0, and no question that nobody may be there to answer.
+#include "model/WavLayout.h"
+
 #include "DesktopInput.h"
 #include "JackTone.h"
 #include "ProcessFiles.h"
@@ -195,4 +197,43 @@ TEST (Signals, EndTheProgramWhileItsQuitQuestionWaitsForAnAnswer)
     EXPECT_EQ (waitForExitAfterSignal (program, "SIGTERM while the quit question waits"), 0) << describe (program);
     program.kill();
     EXPECT_TRUE (settingsWrittenAtQuit (program)) << "the settings were written whole";
+}
+
+TEST (Signals, AFileSizeLimitEndsNoProgramATakePastItStopsWithItsBox)
+{
+    // As started from a shell after "ulimit -f 1000": no file may grow past
+    // 1000 KiB, and a write past that sends SIGXFSZ, which ends a program
+    // that does not set it aside.
+    ProgramUnderTest::Options options;
+    options.maxFileSize = 1000 * 1024;
+    ProgramUnderTest program (options);
+    ASSERT_TRUE (startAtFullSize (program)) << describe (program);
+    const auto window = program.getWindowBounds();
+
+    JackTone tone (440.0, 0.3f);
+    ASSERT_TRUE (tone.isRunning());
+    ASSERT_TRUE (DesktopInput::waitUntil ([&] { return tone.connectTo ("JUCEJack:in_1"); })) << "the program's input shows in JACK";
+    tone.setOn (true);
+
+    program.click (toolbarCell (window, recCell));
+    ASSERT_NE (program.waitForWindowTitled ("Do you want to record a sound?"), 0u) << "REC asks first";
+    program.pressKeys ("Return");
+
+    // About ten seconds fit; the take then stops by itself and says so.
+    const auto box = program.waitForWindowTitled ("Recording", 60000);
+    ASSERT_NE (box, 0u) << describe (program);
+    DesktopInput::takeScreenshot (DesktopInput::screenshotFile ("take-past-a-file-size-limit"));
+    EXPECT_TRUE (program.isRunning()) << describe (program);
+
+    const auto takes = program.getHome().findChildFiles (juce::File::findFiles, true, "Snd*.wav");
+    ASSERT_EQ (takes.size(), 1);
+    const auto layout = WavLayout::of (takes[0]);
+    EXPECT_TRUE (layout.headerMatchesFile()) << layout.describe();
+    EXPECT_LE (layout.fileSize, *options.maxFileSize);
+    EXPECT_GT (layout.fileSize, *options.maxFileSize - 64 * 1024) << "the take ran up to the limit";
+
+    program.pressKeys ("Return");
+    ASSERT_TRUE (program.waitForNoWindowTitled ("Recording"));
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << describe (program);
 }

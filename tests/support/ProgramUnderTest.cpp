@@ -123,12 +123,12 @@ bool ProgramUnderTest::start()
     arguments.addArray (options.arguments);
 
     // The limit is the shell's to set before it becomes the program (the
-    // same process); the signal the kernel adds at the limit, which no full
-    // disk sends, is ignored, and stays so in the program.
+    // same process). The signal the kernel sends at the limit is left as a
+    // user's shell leaves it (see below): the program is to set it aside.
     if (options.maxFileSize.has_value())
     {
         juce::StringArray limited ("/bin/sh", "-c",
-                                   "trap '' XFSZ; ulimit -f " + juce::String (*options.maxFileSize / 512) + " && exec \"$0\" \"$@\"");
+                                   "ulimit -f " + juce::String (*options.maxFileSize / 512) + " && exec \"$0\" \"$@\"");
         limited.addArray (arguments);
         arguments = limited;
     }
@@ -150,15 +150,16 @@ bool ProgramUnderTest::start()
     posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    // The program meets the quit signals as it does started from a terminal,
-    // whatever this test was started under (nohup ignores SIGHUP, a script's
-    // background job SIGINT).
+    // The program meets the quit signals, and the signal of a file-size
+    // limit, as it does started from a terminal, whatever this test was
+    // started under (nohup ignores SIGHUP, a script's background job SIGINT,
+    // a test under a file-size limit SIGXFSZ).
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     sigset_t defaults;
     sigemptyset (&defaults);
 
-    for (int signalNumber : { SIGHUP, SIGINT, SIGTERM })
+    for (int signalNumber : { SIGHUP, SIGINT, SIGTERM, SIGXFSZ })
         sigaddset (&defaults, signalNumber);
 
     posix_spawnattr_setsigdefault (&attributes, &defaults);

@@ -56,10 +56,10 @@ public:
         bool withJack = true;
 
         /** When set, no file the program writes may grow past this many
-            bytes (whole blocks of 512), as on a disk that fills up: a write
-            beyond fails, as it fails there, and does not end the program.
-            0 is a full disk. Its standard output and error are files too:
-            they stay empty. */
+            bytes (whole blocks of 512), as under "ulimit -f": a write beyond
+            fails ("File too large"), and the signal the system sends with it
+            is the program's to set aside. 0 is a full disk. Its standard
+            output and error are files too: they stay empty. */
         std::optional<juce::int64> maxFileSize;
     };
 
