@@ -1,9 +1,9 @@
+#include "app/DisplayCheck.h"
 #include "app/PageViewProcess.h"
 #include "app/QuilltoneApp.h"
 #include "app/StandardDescriptors.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 
 juce::JUCEApplicationBase* juce_CreateApplication();
@@ -19,15 +19,15 @@ int main (int argc, char* argv[])
     std::signal (SIGXFSZ, SIG_IGN);
 
     const bool isWebViewChild = PageViewProcess::prepareIfPageViewProcess (argc, argv);
-    const char* display = std::getenv ("DISPLAY");
 
     // Without an X display the framework's windowing code would crash; say why instead.
-    if (! isWebViewChild && (display == nullptr || *display == 0))
+    if (! isWebViewChild)
     {
-        std::cerr << "Quilltone needs an X11 display, and DISPLAY is not set.\n"
-                     "Start it from a desktop session, or under a virtual display (make run does this)."
-                  << std::endl;
-        return 1;
+        if (const auto problem = DisplayCheck::findProblem(); problem.isNotEmpty())
+        {
+            std::cerr << problem << std::endl;
+            return 1;
+        }
     }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -178,3 +178,22 @@ TEST (Program, SavingFromTheQuitQuestionQuitsAtOnceWithNoMoreInput)
         EXPECT_EQ (saved->getChildByName ("Gestures")->getNumChildElements(), hasFile ? 2 : 1) << "the save kept all the work";
     }
 }
+
+TEST (Program, ADisplayNoServerAnswersOnIsNamedAndTheProgramEndsWithOne)
+{
+    // A stale DISPLAY: a number no server runs on (after the X server
+    // restarted, or in an ssh session without one).
+    int number = 199;
+
+    while (juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+        ++number;
+
+    const auto display = ":" + juce::String (number);
+    ProgramUnderTest::Options options;
+    options.environment.set ("DISPLAY", display);
+    ProgramUnderTest program (options);
+    ASSERT_TRUE (program.start());
+
+    EXPECT_EQ (program.waitForExit(), 1) << program.getErrors();
+    EXPECT_TRUE (program.getErrors().contains ("could not open the X11 display \"" + display + "\"")) << program.getErrors();
+}
