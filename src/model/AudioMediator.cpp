@@ -1485,9 +1485,7 @@ void AudioMediator::setTrackSetting (const juce::String& name, const juce::var& 
 {
     if (name == IDs::TrackOnOff.toString())
     {
-        // A project where no track was ever selected has track 0 selected.
-        auto tracks = getTracksTree();
-        auto track = findNumbered (tracks, IDs::Track, IDs::TrackNumber, (int) tracks[IDs::SelectedTrack]);
+        auto track = findNumbered (getTracksTree(), IDs::Track, IDs::TrackNumber, getSelectedTrack());
 
         if (track.isValid())
             track.setProperty (IDs::TrackOnOff, value, nullptr);
@@ -1496,6 +1494,11 @@ void AudioMediator::setTrackSetting (const juce::String& name, const juce::var& 
     {
         getTracksTree().setProperty (IDs::SelectedTrack, value, nullptr);
     }
+}
+
+int AudioMediator::getSelectedTrack() const
+{
+    return projectTree.getChildWithName (projectSettingsType).getChildWithName (IDs::Tracks).getProperty (IDs::SelectedTrack, 0);
 }
 
 void AudioMediator::setTrackOnOff (int trackNumber, bool on)

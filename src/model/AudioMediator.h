@@ -336,6 +336,11 @@ public:
         "Tracks"). Without undo; other names: nothing. */
     void setTrackSetting (const juce::String& name, const juce::var& value);
 
+    /** The selected track ("SelectedTrack" of "Tracks"; 0 while none is
+        selected): the one the tracks window shows unveiled and gestures are
+        assigned to from their menu. Creates no node. */
+    int getSelectedTrack() const;
+
     /** Switches a track's sound on or off: "TrackOnOff" on that track's own
         node (without undo), which the track's chain follows at once. A track
         without a node changes nothing. */

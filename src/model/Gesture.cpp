@@ -963,7 +963,7 @@ void Gesture::showMenu (bool withTrackItem)
     int track = 0;
 
     if (auto* mediator = getAudioMediator())
-        track = mediator->getTracksTree().getProperty (IDs::SelectedTrack, 0);
+        track = mediator->getSelectedTrack();
 
     juce::Component::SafePointer<Gesture> safeThis (this);
 

@@ -114,7 +114,6 @@ MixTableWindow::MixTableWindow (juce::AudioPluginFormatManager& formats, juce::A
     if (auto* mediator = getAudioMediator())
         mediator->setProjectTracks (this);
 
-    selectedTrack = 0;
     addTrackEditor (0);
     addTrackEditor (1);
 
@@ -254,15 +253,22 @@ void MixTableWindow::keepOnScreen()
 
 void MixTableWindow::setSelectedTrack (int index)
 {
-    selectedTrack = index;
+    if (auto* editor = trackEditors[index])
+        editor->selectThisTrack();
+}
 
+int MixTableWindow::getSelectedTrack() const
+{
     for (int i = 0; i < trackEditors.size(); ++i)
-        trackEditors.getUnchecked (i)->setSelected (i == index);
+        if (trackEditors.getUnchecked (i)->isSelected())
+            return i;
+
+    return -1;
 }
 
 void MixTableWindow::fillAddPluginMenu (juce::PopupMenu& menu)
 {
-    addPluginMenu.fill (menu, knownPlugins, hasSelectedEditor());
+    addPluginMenu.fill (menu, knownPlugins, getSelectedTrack() >= 0);
 }
 
 juce::PluginDescription MixTableWindow::getDescriptionForMenuId (int menuId) const
@@ -302,9 +308,9 @@ void MixTableWindow::refreshTitle()
 {
     auto title = TRANS ("Plugin Tracks");
 
-    if (hasSelectedEditor())
+    if (auto* editor = trackEditors[getSelectedTrack()])
     {
-        const auto file = trackEditors.getUnchecked (selectedTrack)->getGraph()->getFile();
+        const auto file = editor->getGraph()->getFile();
 
         if (file.existsAsFile())
             title = file.getFileName() + " - " + title;
@@ -362,10 +368,11 @@ bool MixTableWindow::settleChainChanges (AudioTrackGraph& graph)
 
 void MixTableWindow::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    if (! hasSelectedEditor())
+    auto* editor = trackEditors[getSelectedTrack()];
+
+    if (editor == nullptr)
         return;
 
-    auto* editor = trackEditors.getUnchecked (selectedTrack);
     auto* graph = editor->getGraph();
 
     if (files.size() == 1 && juce::File (files[0]).hasFileExtension (chainExtension))

@@ -9,11 +9,11 @@
     The "Plugin Tracks" window: one track editor per track, stacked from top to
     bottom, in which the user edits every track's plug-in chain. Adding a track
     editor creates the track in the sound engine and its "Track" node in the
-    project; the window keeps the add-plug-in menu's lists, the selected track,
-    the known-plug-in list on disk ("pluginList"), the selected track's graph
-    file in its title, and takes files dropped on it (one ".filtergraph" file,
-    or plug-in files, scanned as the plug-in list window scans them:
-    DroppedPluginScan).
+    project; the window keeps the add-plug-in menu's lists, the known-plug-in
+    list on disk ("pluginList"), the selected track's graph file in its title,
+    and takes files dropped on it (one ".filtergraph" file, or plug-in files,
+    scanned as the plug-in list window scans them: DroppedPluginScan). Which
+    track is selected the project holds ("SelectedTrack"); the editors show it.
 
     While it exists it is the project's holder of tracks (ProjectTracks), so
     that a project's load and save reach the tracks through their editors.
@@ -45,7 +45,6 @@ public:
     /** The editor at that index, or null when the index names none. */
     TrackEditor* getTrackEditor (int index) const noexcept { return trackEditors[index]; }
     int getNumTrackEditors() override { return trackEditors.size(); }
-    int indexOfTrackEditor (const TrackEditor* editor) const noexcept { return trackEditors.indexOf (editor); }
 
     AudioTrackGraph* getTrackGraph (int index) override;
     std::unique_ptr<juce::XmlElement> createMixerSettingsXml (int trackIndex) override;
@@ -57,9 +56,14 @@ public:
         the screen it opens on). */
     void keepOnScreen();
 
-    /** Unveils the editor at that index and veils the others. */
+    /** Makes the track of the editor at that index the project's selected
+        track ("SelectedTrack"), which every editor's veil follows; an index
+        that names no editor does nothing. */
     void setSelectedTrack (int index);
-    int getSelectedTrack() const noexcept { return selectedTrack; }
+
+    /** The index of the editor of the project's selected track, -1 when no
+        editor shows it (the project selects a track that has none). */
+    int getSelectedTrack() const;
 
     /** The chain editors' add-plug-in menu and the plug-in of one of its items. */
     void fillAddPluginMenu (juce::PopupMenu& menu);
@@ -122,7 +126,6 @@ private:
         juce::FlexBox flexBox;
     };
 
-    bool hasSelectedEditor() const noexcept { return juce::isPositiveAndBelow (selectedTrack, trackEditors.size()); }
     void refreshTitle();
 
     juce::KnownPluginList ownKnownPlugins;   // only while there is no sound engine
@@ -132,7 +135,6 @@ private:
     juce::AudioPluginFormatManager& formatManager;
     AddPluginMenu addPluginMenu;
     FlexBoxContainer container;
-    int selectedTrack = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixTableWindow)
 };

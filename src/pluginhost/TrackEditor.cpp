@@ -4,7 +4,6 @@
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/Identifiers.h"
-#include "pluginhost/MixTableWindow.h"
 #include "pluginhost/ToggleImages.h"
 
 namespace
@@ -71,7 +70,7 @@ TrackEditor::TrackEditor (juce::AudioPluginFormatManager&, juce::AudioDeviceMana
     refreshLoudspeaker();
 
     addAndMakeVisible (overlay);
-    overlay.selected = false;
+    refreshVeil();
 
     // The eye starts open and keeps what the user chose through every layout.
     addAndMakeVisible (eye);
@@ -132,11 +131,16 @@ void TrackEditor::addPluginAt (const juce::PluginDescription& description, juce:
     chainEditor->addPluginAt (description, chainEditor->getLocalPoint (this, point));
 }
 
-void TrackEditor::setSelected (bool shouldBeSelected)
+void TrackEditor::refreshVeil()
 {
-    overlay.selected = shouldBeSelected;
-    overlay.repaint();
-    repaint();
+    auto* mediator = getAudioMediator();
+    const bool selected = mediator != nullptr && mediator->getSelectedTrack() == getTrackNumber();
+
+    if (selected != overlay.selected)
+    {
+        overlay.selected = selected;
+        repaint();
+    }
 }
 
 void TrackEditor::setTrackOn (bool shouldBeOn)
@@ -159,9 +163,7 @@ void TrackEditor::setGesturesVisible (bool shouldBeVisible)
 
 void TrackEditor::selectThisTrack()
 {
-    if (auto* window = findParentComponentOfClass<MixTableWindow>())
-        window->setSelectedTrack (window->indexOfTrackEditor (this));
-
+    // Every editor's veil follows.
     if (auto* mediator = getAudioMediator())
         mediator->setTrackSetting (IDs::TrackNumber.toString(), trackNumber.getValue());
 }
@@ -178,13 +180,24 @@ void TrackEditor::valueTreePropertyChanged (juce::ValueTree& node, const juce::I
 {
     if (property == IDs::TrackOnOff && node.hasType (IDs::Track) && (int) node[IDs::TrackNumber] == getTrackNumber())
         refreshLoudspeaker();
+
+    if (property == IDs::SelectedTrack && node.hasType (IDs::Tracks))
+        refreshVeil();
 }
 
-void TrackEditor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void TrackEditor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    // A loaded project brings its own track nodes.
+    // A loaded project brings its own track nodes and its own selected track.
     if (child.hasType (AudioMediator::projectSettingsType) || child.hasType (IDs::Tracks) || child.hasType (IDs::Track))
         refreshLoudspeaker();
+
+    if (child.hasType (AudioMediator::projectSettingsType) || child.hasType (IDs::Tracks))
+        refreshVeil();
+
+    // The canvas shows every gesture of a project opened: nothing of this
+    // track is hidden any more.
+    if (parent == projectRoot && child.hasType (AudioMediator::projectSettingsType))
+        eye.setToggleState (true, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -17,7 +17,11 @@
     device settings and the list of known plug-ins.
 
     The loudspeaker shows and writes this track's own "TrackOnOff", and
-    follows it when something else (a project load) changes it. Message thread.
+    follows it when something else (a project load) changes it. The veil
+    follows the project's "SelectedTrack", whoever writes it (a press here, a
+    project opened, new tracks), so the strip shown selected is the track
+    gestures are assigned to from their menu. A project opened shows every
+    gesture on the canvas: the eye opens with it. Message thread.
 */
 class TrackEditor : public juce::Button::Listener,
                     public juce::Component,
@@ -41,8 +45,7 @@ public:
     TooltipBar& getTooltipBar() const noexcept { return *tooltipBar; }
     int getTrackNumber() const { return (int) trackNumber.getValue(); }
 
-    /** The veil: off over the selected track. */
-    void setSelected (bool shouldBeSelected);
+    /** The veil is off over the project's selected track. */
     bool isSelected() const noexcept { return overlay.selected; }
 
     /** What a click on the loudspeaker does: this track sounds or is muted. */
@@ -53,7 +56,8 @@ public:
     void setGesturesVisible (bool shouldBeVisible);
     bool areGesturesVisible() const noexcept { return eye.getToggleState(); }
 
-    /** What a press on the chain editor's background or the loudspeaker does. */
+    /** What a press on the chain editor's background or the loudspeaker
+        does: this track becomes the project's selected track. */
     void selectThisTrack();
 
     juce::Button& getLoudspeaker() noexcept { return loudspeaker; }
@@ -158,6 +162,7 @@ private:
     void keepRoomBetweenPanels();
     void showSidePanel (juce::SidePanel& panel);
     void refreshLoudspeaker();
+    void refreshVeil();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

@@ -3,7 +3,9 @@
 #include "app/AvailablePluginListWindow.h"
 #include "canvas/DisplayGestures.h"
 #include "canvas/SettingsGUI.h"
+#include "model/Identifiers.h"
 #include "model/ProjectTracks.h"
+#include "pluginhost/MixTableWindow.h"
 
 #include "AfterShutdown.h"
 #include "ForeignTemporaryFolder.h"
@@ -528,6 +530,31 @@ TEST_F (RunningApp, NewProjectEmptiesTheProjectAndForgetsItsFile)
     invoke (AppCommands::saveProject);
     EXPECT_EQ (cancel.title, "Save Quilltone Project...");
     EXPECT_EQ (gesturesInFile (projectFile), 2);
+}
+
+TEST_F (RunningApp, ANewProjectShowsItsSelectedTrackWithEveryEyeOpen)
+{
+    auto* tracks = content.getMixTableWindow();
+    ASSERT_NE (tracks, nullptr);
+
+    // In the project before, the first track pressed and its eye shut.
+    auto* first = tracks->getTrackEditor (0);
+    first->selectThisTrack();
+    first->getEye().triggerClick();
+    ASSERT_TRUE (MessagePump::until ([&] { return ! first->areGesturesVisible(); }));
+
+    invoke (AppCommands::newProject);
+    ASSERT_TRUE (answer ("OK"));
+
+    // The window shows the track the gesture menu's assignment takes.
+    const int selected = mediator.getTracksTree()[IDs::SelectedTrack];
+    EXPECT_EQ (tracks->getSelectedTrack(), selected);
+
+    for (int track = 0; track < tracks->getNumTrackEditors(); ++track)
+    {
+        EXPECT_EQ (tracks->getTrackEditor (track)->isSelected(), track == selected) << "track " << track;
+        EXPECT_TRUE (tracks->getTrackEditor (track)->areGesturesVisible()) << "track " << track;
+    }
 }
 
 TEST_F (RunningApp, TheAutomataWindowHidesOnCloseAndComesBackTheSame)

@@ -12,6 +12,8 @@
 
 namespace
 {
+using DesktopInput::countPixels;
+
 /** Where the drawing area lies in a window of that size, in the window's pixels. */
 juce::Rectangle<int> drawingAreaIn (juce::Rectangle<int> window)
 {
@@ -57,18 +59,6 @@ bool isGridLine (juce::Colour c)
 {
     // The grid's dark slate grey: more green and blue than red.
     return c.getRed() < 70 && c.getGreen() > 60 && c.getGreen() < 100 && c.getBlue() > 60 && c.getBlue() < 100;
-}
-
-/** How many pixels of a rectangle of the image a test says yes to. */
-int countPixels (const juce::Image& image, juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& test)
-{
-    int count = 0;
-
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-        for (int x = r.getX(); x < r.getRight(); ++x)
-            count += test (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
 }
 
 bool isRowColour (juce::Colour c)

@@ -104,6 +104,28 @@ protected:
         EXPECT_EQ (blockTypesInTree (track), names);
     }
 
+    /** A one-second gesture of the synthesis library's sine, shown. */
+    Gesture* drawSine()
+    {
+        const auto synth = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
+
+        if (! synth.existsAsFile())
+        {
+            synth.getParentDirectory().createDirectory();
+            synth.replaceWithText ("sin(x)");
+        }
+
+        juce::Array<juce::Point<float>> stroke;
+        stroke.add (juce::Point<float> (0.0f, 60.0f), juce::Point<float> (1.0f, 62.0f));
+        auto* gesture = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
+        EXPECT_NE (gesture, nullptr);
+
+        if (gesture != nullptr)
+            gesture->setVisible (true);
+
+        return gesture;
+    }
+
     MixTableWindow::Ptr window;
 };
 
@@ -635,17 +657,9 @@ TEST_F (MixTableWindowTest, PictureOfTwoTracksWithTheirChains)
 
 TEST_F (MixTableWindowTest, TheEyeShowsOrHidesItsTracksGesturesOnly)
 {
-    const auto synth = QltAssetManager::getSynthesisLibraryDirectory().getChildFile ("Basic/Sine.txt");
-    synth.getParentDirectory().createDirectory();
-    synth.replaceWithText ("sin(x)");
-
-    juce::Array<juce::Point<float>> stroke;
-    stroke.add (juce::Point<float> (0.0f, 60.0f), juce::Point<float> (1.0f, 62.0f));
-    auto* onFirst = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
-    auto* onSecond = mediator->createGestureFromDrawing ({ "Basic/Sine.txt", QltAssetManager::SynthesisLib }, stroke);
+    auto* onFirst = drawSine();
+    auto* onSecond = drawSine();
     ASSERT_TRUE (onFirst != nullptr && onSecond != nullptr);
-    onFirst->setVisible (true);
-    onSecond->setVisible (true);
     onSecond->setAssignedTrack (1);
 
     auto* second = window->getTrackEditor (1);
@@ -688,4 +702,47 @@ TEST_F (MixTableWindowTest, OpeningAProjectGivesEachPluginOfItsChainsANewBlock)
     }));
     MessagePump::deliverPosted();
     expectChainEverywhere (0, { "Audio Input", "Halve", "Audio Output" });
+}
+
+TEST_F (MixTableWindowTest, AnOpenedProjectShowsItsOwnSelectedTrackWithEveryEyeOpen)
+{
+    // Two files of a gesture on the second track, one selecting each track.
+    auto* gesture = drawSine();
+    ASSERT_NE (gesture, nullptr);
+    gesture->setAssignedTrack (1);
+    const auto folder = scratch.getFolder ("projects");
+
+    for (int selected : { 0, 1 })
+    {
+        mediator->setTrackSetting (IDs::TrackNumber.toString(), selected);
+        ASSERT_TRUE (mediator->saveProject (folder.getChildFile ("selects " + juce::String (selected) + ".qltxml")).wasOk());
+    }
+
+    for (int selected : { 0, 1 })
+    {
+        SCOPED_TRACE ("the file selects track " + juce::String (selected));
+
+        // Before the open the other track is pressed and the second track's eye shut.
+        auto* other = window->getTrackEditor (1 - selected);
+        other->mouseDown (pressOn (other->getChainEditor()));
+        auto* second = window->getTrackEditor (1);
+
+        if (second->areGesturesVisible())
+            second->getEye().triggerClick();
+
+        ASSERT_TRUE (MessagePump::until ([&] { return ! second->areGesturesVisible(); }));
+
+        ASSERT_TRUE (mediator->loadProject (folder.getChildFile ("selects " + juce::String (selected) + ".qltxml")).wasOk());
+        MessagePump::deliverPosted();
+
+        // What the window shows is what the gesture menu's assignment takes.
+        EXPECT_EQ ((int) mediator->getTracksTree()[IDs::SelectedTrack], selected);
+        EXPECT_EQ (window->getSelectedTrack(), selected);
+
+        for (int track = 0; track < 2; ++track)
+        {
+            EXPECT_EQ (window->getTrackEditor (track)->isSelected(), track == selected) << "track " << track;
+            EXPECT_TRUE (window->getTrackEditor (track)->areGesturesVisible()) << "track " << track;
+        }
+    }
 }

@@ -25,6 +25,13 @@ bool saveAs (ProgramUnderTest& program, const juce::String& keys, const juce::St
            });
 }
 
+bool open (ProgramUnderTest& program, const juce::String& keys, const juce::String& title, int row)
+{
+    program.pressKeys (keys);
+    const auto box = program.waitForWindowTitled (title);
+    return box != 0 && pickAndOpen (program, box, title, row);
+}
+
 bool pickAndOpen (ProgramUnderTest& program, unsigned long box, const juce::String& title, int row)
 {
     const auto bounds = DesktopInput::getWindowBounds (box);

@@ -24,6 +24,10 @@ juce::Point<int> okButtonOf (juce::Rectangle<int> box);
 bool saveAs (ProgramUnderTest& program, const juce::String& keys, const juce::String& title,
              const juce::String& name, const juce::String& extension);
 
+/** Presses the keys, waits for the open box with that title, picks the row
+    with the pointer and confirms; true once the box has gone. */
+bool open (ProgramUnderTest& program, const juce::String& keys, const juce::String& title, int row);
+
 /** Picks a row of the open box that is up (its X window given) with the
     pointer and confirms; false when the box does not go. */
 bool pickAndOpen (ProgramUnderTest& program, unsigned long box, const juce::String& title, int row);

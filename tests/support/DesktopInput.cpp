@@ -261,6 +261,17 @@ juce::Rectangle<int> getWindowBounds (unsigned long window)
     return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
 }
 
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& isWanted)
+{
+    int found = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            found += isWanted (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return found;
+}
+
 double brightness (const juce::Image& image, juce::Rectangle<int> r)
 {
     double sum = 0.0;

@@ -89,6 +89,9 @@ bool waitForStillScreen (juce::Rectangle<int> area, int polls = 50,
     change showed within that many polls (some things show none). */
 bool pointAt (juce::Point<int> screenPosition, juce::Rectangle<int> area, int polls = 20);
 
+/** How many pixels of a rectangle of an image are of the kind asked for. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& isWanted);
+
 /** The average brightness (0..255) of a rectangle of an image. */
 double brightness (const juce::Image& image, juce::Rectangle<int> area);
 

@@ -18,21 +18,11 @@ extern char** environ;
 
 namespace
 {
+using DesktopInput::countPixels;
+
 void pause (int milliseconds)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-}
-
-/** How many pixels of an area of an image are of the kind asked for. */
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& isWanted)
-{
-    int found = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            found += isWanted (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return found;
 }
 
 /** Polls until the condition holds or the time is up. */
