@@ -30,6 +30,9 @@ const char* const recentFilesKey = "recentFilterGraphFiles";
 const char* const inputName = "Audio Input";
 const char* const outputName = "Audio Output";
 
+// Where a new chain places the blocks of its two ends and of the shipped plug-ins.
+const juce::Point<double> inputPosition { 0.0, 0.0 }, outputPosition { 400.0, 0.0 }, shippedPosition { 100.0, 0.0 };
+
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -186,7 +189,7 @@ void AudioTrackGraph::requestPlugin (const juce::PluginDescription& description,
 }
 
 void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                                         juce::Point<double> position, bool partOfNewDocument)
+                                         juce::Point<double> position, bool partOfNewDocument, NodeID nodeID)
 {
     if (instance == nullptr)
     {
@@ -200,7 +203,7 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
     // would race with the render. A plug-in with a mono side is fitted to
     // the chain's two channels.
     instance->enableAllBuses();
-    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), {});
+    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), nodeID);
 
     if (node == nullptr)
         return;
@@ -359,15 +362,49 @@ void AudioTrackGraph::newDocument()
 
     // The document becomes unchanged once the answers to all of these have
     // been placed (they arrive later, one message after another).
-    InternalPluginFormat internalFormat;
-    const auto& types = internalFormat.getAllTypes();
-    requestPlugin (types[InternalPluginFormat::audioInputIndex], { 0.0, 0.0 }, true);
-    requestPlugin (types[InternalPluginFormat::audioOutputIndex], { 400.0, 0.0 }, true);
-
-    addCompiledPlugin (compiledGainPluginFile);
-    addCompiledPlugin (compiledPanPluginFile);
+    for (auto& part : getNewChainParts())
+        requestPlugin (part.description, part.position, true);
 
     audioTrack.clearAndEnableAllBuses();
+}
+
+std::vector<AudioTrackGraph::NewChainPart> AudioTrackGraph::getNewChainParts()
+{
+    InternalPluginFormat internalFormat;
+    const auto& types = internalFormat.getAllTypes();
+    std::vector<NewChainPart> parts { { types[InternalPluginFormat::audioInputIndex], inputPosition },
+                                      { types[InternalPluginFormat::audioOutputIndex], outputPosition } };
+
+    // The gain stage, then the panner, when this install has them.
+    for (auto* fileName : { compiledGainPluginFile, compiledPanPluginFile })
+    {
+        const auto found = scanCompiledPlugin (fileName);
+
+        if (! found.isEmpty())
+            parts.push_back ({ *found.getFirst(), shippedPosition });
+    }
+
+    return parts;
+}
+
+void AudioTrackGraph::placeAtOnce (const juce::PluginDescription& description, juce::Point<double> position, NodeID nodeID)
+{
+    juce::String error;
+    auto instance = formatManager.createPluginInstance (description, sampleRateOf (audioTrack), blockSizeOf (audioTrack), error);
+    addPluginCallback (std::move (instance), error, position, true, nodeID);
+}
+
+void AudioTrackGraph::placeNewChain()
+{
+    clear();
+    chainOrder.clear();
+    audioTrack.clearAndEnableAllBuses();
+
+    // Made here and now, in the order and under the ids that a new track's
+    // graph gives them (one after another from 1), so that the chain is the
+    // one a new project has, down to what a curve of the project names by id.
+    for (auto& part : getNewChainParts())
+        placeAtOnce (part.description, part.position, NodeID ((juce::uint32) audioTrack.getNumNodes() + 1));
 }
 
 void AudioTrackGraph::resumeListeningLater()
@@ -409,14 +446,6 @@ juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
         return player->getKnownPluginList();
 
     return ownKnownPlugins;
-}
-
-void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
-{
-    const auto found = scanCompiledPlugin (fileName);
-
-    if (! found.isEmpty())
-        requestPlugin (*found.getFirst(), { 100.0, 0.0 }, true);
 }
 
 juce::OwnedArray<juce::PluginDescription> AudioTrackGraph::scanCompiledPlugin (const juce::String& fileName)
@@ -1149,30 +1178,46 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
 {
     juce::String error;
     const auto project = SafeXmlReader::parse (projectFile, error);
+
+    if (project == nullptr)
+        return;
+
+    const juce::XmlElement noGraphs ("FilterGraphs");
+    const auto* found = findProjectGraphs (*project);
+    const auto& graphs = found != nullptr ? *found : noGraphs;
     LeftOutPlugins leftOut;
-
     PluginFileReadings pluginFiles;
+    loadFromProjectGraphs (graphs, trackIndex, pluginFiles, leftOut);
 
-    if (project != nullptr)
-        if (const auto* graphs = findProjectGraphs (*project))
-            loadFromProjectGraphs (*graphs, trackIndex, pluginFiles, leftOut);
+    // An element of this index saved for another track is not taken.
+    if (const auto* element = findProjectChain (graphs, trackIndex); element != nullptr && ! isGraphOfThisTrack (*element))
+        leaveOutChain (*element, trackIndex, leftOut);
 
     if (! leftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
 }
 
-void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
-                                             PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut)
+const juce::XmlElement* AudioTrackGraph::findProjectChain (const juce::XmlElement& filterGraphs, int trackIndex)
 {
-    const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
+    return childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
+}
 
-    if (element == nullptr)
-        return;
+AudioTrackGraph::ProjectChain AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
+                                                                      PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut)
+{
+    const auto* element = findProjectChain (filterGraphs, trackIndex);
+    const bool holdsChain = element != nullptr && isGraphOfThisTrack (*element) && childWithTag (*element, "FILTER") != nullptr;
 
-    if (! isGraphOfThisTrack (*element))
+    if (! holdsChain)
     {
-        leaveOutChain (*element, leftOut);
-        return;
+        // The chain the track had belongs to the project opened before: the
+        // track gets the one a new project starts with, made here and now,
+        // as a loaded chain is.
+        audioTrack.removeChangeListener (this);
+        placeNewChain();
+        resumeListeningLater();
+        setFile ({});
+        return ProjectChain::newChain;
     }
 
     // The chain comes straight from the project's element: a file of it in a
@@ -1193,13 +1238,43 @@ void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraph
 
     // The chain belongs to the project now, not to a chain file opened before.
     setFile ({});
+    return ProjectChain::restored;
 }
 
-void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, LeftOutPlugins& leftOut) const
+juce::StringArray AudioTrackGraph::leaveOutUntakenChains (const juce::XmlElement& filterGraphs,
+                                                          const juce::Array<const juce::XmlElement*>& taken,
+                                                          LeftOutPlugins& leftOut)
 {
-    // The track keeps its chain and its two ends; the plug-ins between the
-    // ends of the element are told as left out, so that a save never drops
-    // them without a word.
+    const juce::String prefix ("FILTERGRAPH");
+    juce::StringArray names, seen;
+
+    for (auto* element : filterGraphs.getChildIterator())
+    {
+        // A chain element's name is "FILTERGRAPH" and a track's number; any
+        // other element is no chain, whatever it holds.
+        const auto tag = element->getTagName();
+        const auto number = tag.substring (prefix.length());
+
+        if (! tag.startsWithIgnoreCase (prefix) || number.isEmpty() || number.length() > 9 || ! number.containsOnly ("0123456789"))
+            continue;
+
+        const bool repeated = seen.contains (tag, true);
+        seen.add (tag);
+
+        if (taken.contains (element))
+            continue;
+
+        leaveOutChain (*element, number.getIntValue(), leftOut);
+        names.add (repeated ? TRANS ("CCC (again)").replace ("CCC", tag) : tag);
+    }
+
+    return names;
+}
+
+void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, int track, LeftOutPlugins& leftOut)
+{
+    // The plug-ins between the ends of the element are told as left out, so
+    // that a save never drops them without a word.
     for (auto* filter : root.getChildIterator())
     {
         if (! tagIs (*filter, "FILTER"))
@@ -1215,6 +1290,6 @@ void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, LeftOutPlugin
                         && (description.name == inputName || description.name == outputName);
 
         if (! isEnd)
-            leftOut.add (describeForUser (description, getTrackNumber(), LeftOutPlugins::Reason::unloadable));
+            leftOut.add (describeForUser (description, track, LeftOutPlugins::Reason::unloadable));
     }
 }

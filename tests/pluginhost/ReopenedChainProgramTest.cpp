@@ -2,7 +2,10 @@
 // first track set with the pointer, the piece rendered, the project saved and
 // opened again, and the piece rendered once more; both renders are the same,
 // sample for sample. A project's chains open and save whole whatever another
-// user left in the shared temporary folder under the program's name.
+// user left in the shared temporary folder under the program's name. An
+// opened project's chains are its own: a track it holds no chain for sounds
+// as in a session that opened nothing before, the open says so, and a save
+// writes nothing of the project opened before.
 
 #include "ChooserInput.h"
 #include "DesktopInput.h"
@@ -15,6 +18,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -79,13 +85,46 @@ std::unique_ptr<juce::AudioPluginInstance> shippedPlugin (const char* bundle)
     return found.isEmpty() ? nullptr : vst3.createInstanceFromDescription (*found[0], 48000.0, 512, error);
 }
 
+/** Appends the connections of a linear stereo chain through the node ids. */
+void joinInOrder (juce::XmlElement& chain, const std::vector<int>& uids)
+{
+    for (size_t i = 0; i + 1 < uids.size(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto* connection = chain.createNewChildElement ("CONNECTION");
+            connection->setAttribute ("srcFilter", uids[i]);
+            connection->setAttribute ("srcChannel", channel);
+            connection->setAttribute ("dstFilter", uids[i + 1]);
+            connection->setAttribute ("dstChannel", channel);
+        }
+}
+
+/** Writes a project into the program's project folder, an hour old (so that
+    a save shows as a change of its time). */
+::testing::AssertionResult writeInto (const ProgramUnderTest& program, const juce::XmlElement& project, const juce::String& name)
+{
+    const auto file = program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles").getChildFile (name);
+
+    if (! file.getParentDirectory().createDirectory() || ! project.writeTo (file)
+        || ! file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)))
+        return ::testing::AssertionFailure() << "written to " << file.getFullPathName();
+
+    return ::testing::AssertionSuccess();
+}
+
+/** The shipped demo project the tests start from, read. */
+std::unique_ptr<juce::XmlElement> demoProject()
+{
+    return juce::parseXML (juce::File (QUILLTONE_SOURCE_DIR "/data/DemoFiles/Oscillator Melody.qltxml"));
+}
+
 /** A shipped demo project whose two tracks both run through the shipped gain
     at that setting (its state, as the program saves it, goes to gainState)
     and the shipped pan, written into the program's project folder. */
 ::testing::AssertionResult writeProject (const ProgramUnderTest& program, const juce::String& name, float gainDecibels,
                                          juce::String& gainState)
 {
-    auto project = juce::parseXML (juce::File (QUILLTONE_SOURCE_DIR "/data/DemoFiles/Oscillator Melody.qltxml"));
+    auto project = demoProject();
     auto gain = shippedPlugin ("QuilltoneGain.vst3");
     auto pan = shippedPlugin ("QuilltonePan.vst3");
 
@@ -110,25 +149,10 @@ std::unique_ptr<juce::AudioPluginInstance> shippedPlugin (const char* bundle)
         addFilter (*chain, 2, internal[(size_t) InternalPluginFormat::audioOutputIndex]);
         addFilter (*chain, 3, gain->getPluginDescription(), &state);
         addFilter (*chain, 4, pan->getPluginDescription());
-
-        for (auto [source, destination] : { std::pair (1, 3), std::pair (3, 4), std::pair (4, 2) })
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                auto* connection = chain->createNewChildElement ("CONNECTION");
-                connection->setAttribute ("srcFilter", source);
-                connection->setAttribute ("srcChannel", channel);
-                connection->setAttribute ("dstFilter", destination);
-                connection->setAttribute ("dstChannel", channel);
-            }
+        joinInOrder (*chain, { 1, 3, 4, 2 });
     }
 
-    const auto file = program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles").getChildFile (name);
-
-    if (! file.getParentDirectory().createDirectory() || ! project->writeTo (file)
-        || ! file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)))
-        return ::testing::AssertionFailure() << "written to " << file.getFullPathName();
-
-    return ::testing::AssertionSuccess();
+    return writeInto (program, *project, name);
 }
 
 /** The states of the shipped gain in the chains of a project file. */
@@ -148,8 +172,11 @@ juce::StringArray gainStatesIn (const juce::File& project)
 }
 
 /** Opens a project through the open box with the pointer: its row (the
-    folder's entries by name, from 1) clicked, then Open. */
-::testing::AssertionResult openProject (ProgramUnderTest& program, int row, const juce::String& name)
+    folder's entries by name, from 1) clicked, then Open. A repaired project
+    shows the box that says what was repaired: given a name, the box is
+    awaited, kept as a screenshot of that name, and closed with Return. */
+::testing::AssertionResult openProject (ProgramUnderTest& program, int row, const juce::String& name,
+                                        const juce::String& repairedBoxScreenshot = {})
 {
     program.focusMainWindow();
     program.pressKeys ("ctrl+o");
@@ -161,14 +188,74 @@ juce::StringArray gainStatesIn (const juce::File& project)
     if (! DesktopInput::waitUntil ([&] { return program.getWindowTitle() == "Quilltone : " + name; }))
         return ::testing::AssertionFailure() << "the window's title is " << program.getWindowTitle();
 
-    // No message about the open comes.
+    if (repairedBoxScreenshot.isNotEmpty())
+    {
+        const auto box = program.waitForWindowTitled ("The project was repaired", 30000);
+
+        if (box == 0)
+            return ::testing::AssertionFailure() << "no box tells what was repaired: "
+                                                 << program.getVisibleWindowTitles().joinIntoString (" | ");
+
+        DesktopInput::waitForStillScreen (DesktopInput::getWindowBounds (box));
+        DesktopInput::takeScreenshot (DesktopInput::screenshotFile (repairedBoxScreenshot));
+        program.pressKeys ("Return");
+
+        if (! program.waitForNoWindowTitled ("The project was repaired"))
+            return ::testing::AssertionFailure() << "the box stays";
+    }
+
+    // No other message about the open comes.
     program.settle();
     const auto windows = program.getVisibleWindowTitles().joinIntoString (" | ");
 
-    if (windows.contains ("Failed to open file") || windows.contains ("left out"))
+    if (windows.contains ("Failed to open file") || windows.contains ("left out") || windows.contains ("was repaired"))
         return ::testing::AssertionFailure() << "the open told of a failure: " << windows;
 
     return ::testing::AssertionSuccess();
+}
+
+/** An instance of the plug-in of that name in that file, of that format; null when there is none. */
+std::unique_ptr<juce::AudioPluginInstance> installedPlugin (juce::AudioPluginFormat& format, const juce::String& file,
+                                                            const juce::String& name)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, file);
+    juce::String error;
+
+    for (auto* description : found)
+        if (description->name == name)
+            return format.createInstanceFromDescription (*description, 48000.0, 512, error);
+
+    return nullptr;
+}
+
+/** The plug-in's state after its first parameter was set to a normalised value. */
+juce::MemoryBlock stateAt (juce::AudioPluginInstance& plugin, float value)
+{
+    plugin.getParameters()[0]->setValueNotifyingHost (value);
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+/** The chain a new project has: input 1, output 2, the shipped gain 3 and pan 4 at their defaults, joined in order. */
+juce::XmlElement* addNewChain (juce::XmlElement& graphs, int track)
+{
+    InternalPluginFormat internalFormat;
+    const auto& internal = internalFormat.getAllTypes();
+    auto* chain = graphs.createNewChildElement ("FILTERGRAPH" + juce::String (track));
+    addFilter (*chain, 1, internal[(size_t) InternalPluginFormat::audioInputIndex]);
+    addFilter (*chain, 2, internal[(size_t) InternalPluginFormat::audioOutputIndex]);
+    addFilter (*chain, 3, shippedPlugin ("QuilltoneGain.vst3")->getPluginDescription());
+    addFilter (*chain, 4, shippedPlugin ("QuilltonePan.vst3")->getPluginDescription());
+    joinInOrder (*chain, { 1, 3, 4, 2 });
+    return chain;
+}
+
+/** Waits until the file was written again after the time given. */
+bool waitForWrite (const juce::File& file, juce::Time before)
+{
+    return DesktopInput::waitUntil ([&] { return file.getLastModificationTime() != before; });
 }
 } // namespace
 
@@ -276,6 +363,80 @@ TEST (ReopenedChainProgram, TheGainSetBeforeTheSaveIsHeardTheSameAfterReopening)
     EXPECT_EQ (countDifferences (saved, reopened), 0)
         << "peak before " << peak << ", after " << reopened.getMagnitude (0, reopened.getNumSamples());
 
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (ReopenedChainProgram, AProjectWithoutAChainForATrackSoundsAsInASessionThatOpenedNothingBefore)
+{
+    ProgramUnderTest program;
+
+    // Project A: the demo piece, its first track through the shipped gain at
+    // -12.27 dB, the shipped pan towards the left and a mono amplifier at 0.3.
+    auto project = demoProject();
+    ASSERT_NE (project, nullptr);
+    auto gain = shippedPlugin ("QuilltoneGain.vst3");
+    auto pan = shippedPlugin ("QuilltonePan.vst3");
+    juce::LADSPAPluginFormat ladspa;
+    auto amp = installedPlugin (ladspa, "/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_TRUE (gain != nullptr && pan != nullptr && amp != nullptr);
+    const auto gainState = stateAt (*gain, (60.0f - 12.27f) / 72.0f);
+    const auto panState = stateAt (*pan, 0.2f);
+    const auto ampState = stateAt (*amp, 0.3f);
+
+    auto* graphs = project->getChildByName ("FilterGraphs");
+    graphs->deleteAllChildElements();
+    auto* chainOfA = addNewChain (*graphs, 0);
+    chainOfA->deleteAllChildElements();
+    InternalPluginFormat internalFormat;
+    const auto& internal = internalFormat.getAllTypes();
+    addFilter (*chainOfA, 1, internal[(size_t) InternalPluginFormat::audioInputIndex]);
+    addFilter (*chainOfA, 2, internal[(size_t) InternalPluginFormat::audioOutputIndex]);
+    addFilter (*chainOfA, 3, gain->getPluginDescription(), &gainState);
+    addFilter (*chainOfA, 4, pan->getPluginDescription(), &panState);
+    addFilter (*chainOfA, 5, amp->getPluginDescription(), &ampState);
+    joinInOrder (*chainOfA, { 1, 3, 4, 5, 2 });
+    addNewChain (*graphs, 1);
+    ASSERT_TRUE (writeInto (program, *project, "a-three-plugins.qltxml"));
+
+    // Project B: the same piece without a chain for the first track.
+    graphs->removeChildElement (chainOfA, true);
+    ASSERT_TRUE (writeInto (program, *project, "b-no-chain-for-track-1.qltxml"));
+
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+
+    // B as a session that opened nothing before plays it; then A, then B again.
+    EXPECT_TRUE (openProject (program, 2, "b-no-chain-for-track-1.qltxml", "repaired-no-chain-fresh-session"));
+    program.focusMainWindow();
+    ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+r", "Export Audio...", "fresh", ".wav"));
+    ASSERT_TRUE (openProject (program, 1, "a-three-plugins.qltxml"));
+    EXPECT_TRUE (openProject (program, 2, "b-no-chain-for-track-1.qltxml", "repaired-no-chain-after-another-project"));
+    program.focusMainWindow();
+    ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+r", "Export Audio...", "after-a", ".wav"));
+
+    const auto fresh = readRender (program, "fresh.wav");
+    const auto afterA = readRender (program, "after-a.wav");
+    ASSERT_GT (fresh.getNumSamples(), 0);
+    EXPECT_GT (fresh.getMagnitude (0, fresh.getNumSamples()), 0.01f);
+    EXPECT_EQ (countDifferences (fresh, afterA), 0)
+        << "peaks " << fresh.getMagnitude (0, fresh.getNumSamples()) << " and " << afterA.getMagnitude (0, afterA.getNumSamples());
+
+    // Ctrl+S writes the chain a new project has for the first track, nothing of A's.
+    const auto b = program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles/b-no-chain-for-track-1.qltxml");
+    const auto written = b.getLastModificationTime();
+    program.focusMainWindow();
+    program.pressKeys ("ctrl+s");
+    ASSERT_TRUE (waitForWrite (b, written));
+    const auto saved = juce::parseXML (b);
+    ASSERT_NE (saved, nullptr);
+    const auto* chain = saved->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH0");
+    ASSERT_NE (chain, nullptr);
+    EXPECT_FALSE (chain->toString().contains ("amp.so"));
+    EXPECT_FALSE (gainStatesIn (b).contains (gainState.toBase64Encoding()));
+    EXPECT_EQ (gainStatesIn (b).size(), 2);
+
+    program.focusMainWindow();
     program.pressKeys ("ctrl+q");
     EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
 }
