@@ -196,6 +196,7 @@ void ProjectFile::loadChains (ProjectTracks& tracks, Contents& contents, LeftOut
         switch (graph->loadFromProjectGraphs (graphs, i, pluginFiles, leftOut))
         {
             case AudioTrackGraph::ProjectChain::newChain: contents.repairs.tracksWithoutChain.add (i); break;
+            case AudioTrackGraph::ProjectChain::joinedUp: contents.repairs.joinedUpChains.add (i); break;
             case AudioTrackGraph::ProjectChain::restored: break;
         }
     }

@@ -62,8 +62,9 @@ public:
         selected), the stored curves restored and the tracks' graphs loaded from
         the file, or, for a legacy project, two fresh tracks with every gesture
         on track 0. A track the file holds no graph for gets the one a new
-        project starts with; that, and a graph the file holds for no track,
-        are added to the contents' repairs. The undo history is cleared. */
+        project starts with; that, a damaged graph joined up, and a graph the
+        file holds for no track are added to the contents' repairs. The undo
+        history is cleared. */
     static void install (AudioMediator& mediator, ProjectTracks& tracks, Contents& contents, const juce::File& file);
 
     //==============================================================================

@@ -109,7 +109,7 @@ struct ByTime
 bool ProjectRepair::Report::isEmpty() const noexcept
 {
     return foreignNodes == 0 && repairedGestures == 0 && repairedPoints == 0 && thinnedEnvelopes == 0
-        && displaySettings == 0 && tracksWithoutChain.isEmpty() && untakenChains.isEmpty();
+        && displaySettings == 0 && tracksWithoutChain.isEmpty() && joinedUpChains.isEmpty() && untakenChains.isEmpty();
 }
 
 juce::StringArray ProjectRepair::Report::describe() const
@@ -146,6 +146,8 @@ juce::StringArray ProjectRepair::Report::describe() const
 
     addTracks (tracksWithoutChain, NEEDS_TRANS ("Track TTT had no plug-in chain and got the one a new project starts with."),
                NEEDS_TRANS ("Tracks TTT had no plug-in chain and got the one a new project starts with."));
+    addTracks (joinedUpChains, NEEDS_TRANS ("The plug-in chain of track TTT was broken and was joined up in its order."),
+               NEEDS_TRANS ("The plug-in chains of tracks TTT were broken and were joined up in their order."));
 
     if (! untakenChains.isEmpty())
         lines.add (CountedText::format (untakenChains.size(), NEEDS_TRANS ("The plug-in chain CCC belongs to no track and was left out."),

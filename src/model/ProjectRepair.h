@@ -29,8 +29,9 @@ public:
 
         // The tracks' plug-in chains, by track number: tracks for which the
         // file holds no chain (they got the chain a new project starts
-        // with), and the names of the chains the file holds for no track.
-        juce::Array<int> tracksWithoutChain;
+        // with), tracks whose chain was damaged and was joined up in its
+        // order, and the names of the chains the file holds for no track.
+        juce::Array<int> tracksWithoutChain, joinedUpChains;
         juce::StringArray untakenChains;
 
         bool isEmpty() const noexcept;

@@ -14,9 +14,11 @@
 #include "trackgraph/PluginSourcePolicy.h"
 #include "trackgraph/StereoAdapter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <set>
 
 const char* const AudioTrackGraph::compiledGainPluginFile = "QuilltoneGain.vst3";
 const char* const AudioTrackGraph::compiledPanPluginFile = "QuilltonePan.vst3";
@@ -405,6 +407,19 @@ void AudioTrackGraph::placeNewChain()
     // one a new project has, down to what a curve of the project names by id.
     for (auto& part : getNewChainParts())
         placeAtOnce (part.description, part.position, NodeID ((juce::uint32) audioTrack.getNumNodes() + 1));
+}
+
+void AudioTrackGraph::placeMissingEnds()
+{
+    InternalPluginFormat internalFormat;
+    const auto& types = internalFormat.getAllTypes();
+
+    // The input goes first in the chain order, the output last.
+    if (audioTrack.inputNode == nullptr)
+        placeAtOnce (types[InternalPluginFormat::audioInputIndex], inputPosition);
+
+    if (audioTrack.outputNode == nullptr)
+        placeAtOnce (types[InternalPluginFormat::audioOutputIndex], outputPosition);
 }
 
 void AudioTrackGraph::resumeListeningLater()
@@ -826,7 +841,7 @@ bool AudioTrackGraph::isGraphOfThisTrack (const juce::XmlElement& element) const
     return tagIs (element, "FILTERGRAPH" + juce::String (getTrackNumber()));
 }
 
-void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
+bool AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
 {
     // Nothing of the old chain may reach the new one's plug-ins, not even for
     // one audio block: what goes with the old chain goes before it is replaced.
@@ -844,7 +859,7 @@ void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
     // A project's chains tell what they left out in the project's one message.
     LeftOutPlugins ownLeftOut;
     auto& leftOut = projectLeftOut != nullptr ? *projectLeftOut : ownLeftOut;
-    restoreGraphFromXml (root, leftOut);
+    const bool joinedUp = restoreGraphFromXml (root, leftOut);
     resumeListeningLater();
 
     // A chain file the user loads into the track changes the project; the
@@ -854,14 +869,20 @@ void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
 
     if (! ownLeftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), ownLeftOut.describe (LeftOutPlugins::Source::chainFile));
+
+    return joinedUp;
 }
 
-void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
+bool AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
 {
     const juce::ScopedValueSetter<bool> placing (restoring, true);
     clear();
     int placed = 0;
     const int leftOutBefore = leftOut.size();
+
+    // The ids the file gives the plug-ins it left out: the connections that
+    // lead to them are gone with them.
+    std::set<juce::int64> leftOutIds;
 
     // A plug-in that crashed the program while it was scanned or made is not
     // made again. Without a record to name the plug-ins it makes, the chain
@@ -881,9 +902,12 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
         {
             if (createNodeFromFilterXml (*filter, leftOut) != nullptr)
                 ++placed;
+            else
+                leftOutIds.insert (GraphFileValues::readInteger (*filter, "uid"));
         }
         else
         {
+            leftOutIds.insert (GraphFileValues::readInteger (*filter, "uid"));
             juce::PluginDescription tooMany;
             tooMany.name = TRANS ("(more plug-ins than a chain can hold)");
             tooMany.pluginFormatName = "Internal";
@@ -892,6 +916,16 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
 
         changed();
     }
+
+    // Each connection of the file, with what it names when that can be a
+    // connection of the chain at all.
+    struct FileConnection
+    {
+        juce::int64 source, destination;
+        std::optional<juce::AudioProcessorGraph::Connection> connection;
+    };
+
+    std::vector<FileConnection> fileConnections;
 
     for (auto* e : root.getChildIterator())
     {
@@ -904,11 +938,14 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
         const auto dstChannel = GraphFileValues::readInteger (*e, "dstChannel");
         const auto validNode = [] (juce::int64 id) { return id > 0 && id <= GraphFileValues::maxNodeId; };
         const auto validChannel = [] (juce::int64 c) { return c >= 0 && c <= juce::AudioProcessorGraph::midiChannelIndex; };
+        auto& read = fileConnections.emplace_back (FileConnection { srcFilter, dstFilter, std::nullopt });
 
         if (validNode (srcFilter) && validNode (dstFilter) && validChannel (srcChannel) && validChannel (dstChannel))
-            audioTrack.addConnection ({ { NodeID ((juce::uint32) srcFilter), (int) srcChannel },
-                                        { NodeID ((juce::uint32) dstFilter), (int) dstChannel } },
-                                      UpdateKind::async);
+        {
+            read.connection = juce::AudioProcessorGraph::Connection { { NodeID ((juce::uint32) srcFilter), (int) srcChannel },
+                                                                      { NodeID ((juce::uint32) dstFilter), (int) dstChannel } };
+            audioTrack.addConnection (*read.connection, UpdateKind::async);
+        }
     }
 
     joinFittedPluginsOnBothChannels();
@@ -916,11 +953,29 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
     audioTrack.refreshParameterTargets();
     followLoadedChain();
 
+    // A connection the graph does not hold after all this names no node or
+    // channel of the chain (one to a plug-in left out went with it). Where
+    // one broke, where the file keeps none, or where the chain has no input
+    // or no output, its sound would stop somewhere on the way: the chain is
+    // joined up in its order instead, a missing end made anew.
+    const bool broken = std::any_of (fileConnections.begin(), fileConnections.end(), [&] (const FileConnection& c)
+    {
+        return ! (c.connection.has_value() && audioTrack.isConnected (*c.connection))
+            && leftOutIds.count (c.source) == 0 && leftOutIds.count (c.destination) == 0;
+    });
+    const bool damaged = broken || fileConnections.empty() || audioTrack.inputNode == nullptr
+                      || audioTrack.outputNode == nullptr;
+
+    if (damaged)
+        placeMissingEnds();
+
     // The file's connections lead through the plug-ins it names; with one of
     // them left out they break off there, and the chain would fall silent.
     // The plug-ins that did load are joined up in their order instead.
-    if (leftOut.size() > leftOutBefore)
+    if (damaged || leftOut.size() > leftOutBefore)
         rebuildConnections();
+
+    return damaged;
 }
 
 AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut)
@@ -1231,14 +1286,14 @@ AudioTrackGraph::ProjectChain AudioTrackGraph::loadFromProjectGraphs (const juce
     if (showsWaiting)
         juce::MouseCursor::showWaitCursor();
 
-    loadGraphElement (*element);
+    const bool joinedUp = loadGraphElement (*element);
 
     if (showsWaiting)
         juce::MouseCursor::hideWaitCursor();
 
     // The chain belongs to the project now, not to a chain file opened before.
     setFile ({});
-    return ProjectChain::restored;
+    return joinedUp ? ProjectChain::joinedUp : ProjectChain::restored;
 }
 
 juce::StringArray AudioTrackGraph::leaveOutUntakenChains (const juce::XmlElement& filterGraphs,

@@ -148,6 +148,7 @@ public:
     enum class ProjectChain
     {
         restored,   // the project's chain, as the file holds it
+        joinedUp,   // the project's chain, damaged in the file, joined up in its order
         newChain    // the file holds none for the track: the chain a new project starts with
     };
 
@@ -167,7 +168,10 @@ public:
         the file has no chain for the track (no element, one saved for
         another track, or one without plug-ins) the track gets the chain a new
         project starts with, all of it placed before this returns, so that a
-        render or a save right after the open has it whole. */
+        render or a save right after the open has it whole. A chain whose
+        connections do not all restore (naming no node or channel of the
+        chain), that has none, or that lacks its input or output node is
+        joined up in its order, its missing ends made anew. */
     ProjectChain loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, PluginFileReadings& pluginFiles,
                                         LeftOutPlugins& leftOut);
 
@@ -236,6 +240,7 @@ private:
     void placeAtOnce (const juce::PluginDescription& description, juce::Point<double> position, NodeID nodeID = {});
     std::vector<NewChainPart> getNewChainParts();
     void placeNewChain();
+    void placeMissingEnds();
     juce::OwnedArray<juce::PluginDescription> scanCompiledPlugin (const juce::String& fileName);
     juce::PluginDescription findInstalled (const juce::PluginDescription& stored);
     void joinFittedPluginsOnBothChannels();
@@ -246,9 +251,9 @@ private:
     void noteEdit() noexcept { edited.store (true); }
 
     bool isGraphOfThisTrack (const juce::XmlElement& element) const;
-    void loadGraphElement (const juce::XmlElement& root);
+    bool loadGraphElement (const juce::XmlElement& root);
     static void leaveOutChain (const juce::XmlElement& root, int track, LeftOutPlugins& leftOut);
-    void restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
+    bool restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
     Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut);
     void followLoadedChain();
     void resumeListeningLater();

@@ -6,7 +6,8 @@
 // nothing another user left in the shared temporary folder under the
 // program's name keeps a project's chains from opening or saving whole; and
 // an opened project's chains are its own: a track it holds no chain for gets
-// the one a new project has, and the open says so.
+// the one a new project has, a damaged chain is joined up, and the open
+// says so.
 
 #include "ProjectWithPlayer.h"
 
@@ -854,5 +855,79 @@ TEST_F (ReopenedChains, ATrackTheProjectHoldsNoChainForGetsTheOneANewProjectHasW
         const auto saved = b.loadFileAsString();
         EXPECT_FALSE (saved.contains ("amp.so"));
         EXPECT_FALSE (saved.contains (gainOfA));
+    }
+}
+
+TEST_F (ReopenedChains, ADamagedChainIsJoinedUpInItsOrderAndTheOpenSaysWhichTrack)
+{
+    // A sine on each of two tracks, one after the other, through the chains
+    // a new project has.
+    ASSERT_NE (addDefaultTrack(), nullptr);
+    auto* second = addReadyTrack (1);
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() == 4; }));
+    drawSine ({ { 0.0f, 69.0f }, { 0.6f, 69.0f } })->assignToTrack (0);
+    drawSine ({ { 0.8f, 64.0f }, { 1.4f, 64.0f } })->assignToTrack (1);
+    MessagePump::deliverPosted();
+
+    const auto intact = folder.getChildFile ("intact.qltxml");
+    ASSERT_TRUE (mediator->saveProject (intact).wasOk());
+    ASSERT_TRUE (mediator->loadProject (intact).wasOk());
+    MessagePump::deliverPosted();
+    const auto heardIntact = listen();
+    ASSERT_GT (heardIntact.rendered.getRMSLevel (0, 0, 24000), 0.01f);
+    ASSERT_GT (heardIntact.rendered.getRMSLevel (0, 45000, 20000), 0.01f);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement& graphs)> damage;
+        juce::StringArray told;   // what the open tells
+        int boxes;                // in how many messages
+    };
+
+    const Case cases[] = {
+        { "a connection without its source",
+          [] (juce::XmlElement& graphs) { graphs.getChildByName ("FILTERGRAPH1")->getChildByName ("CONNECTION")->removeAttribute ("srcFilter"); },
+          { "The plug-in chain of track 2 was broken and was joined up in its order." }, 1 },
+        { "an empty chain", [] (juce::XmlElement& graphs) { graphs.getChildByName ("FILTERGRAPH1")->deleteAllChildElements(); },
+          { "Track 2 had no plug-in chain and got the one a new project starts with." }, 1 },
+        { "ends but no connection",
+          [] (juce::XmlElement& graphs)
+          {
+              auto* chain = graphs.getChildByName ("FILTERGRAPH0");
+
+              while (auto* connection = chain->getChildByName ("CONNECTION"))
+                  chain->removeChildElement (connection, true);
+          },
+          { "The plug-in chain of track 1 was broken and was joined up in its order." }, 1 },
+        { "a second chain of one track",
+          [] (juce::XmlElement& graphs) { graphs.addChildElement (new juce::XmlElement (*graphs.getChildByName ("FILTERGRAPH1"))); },
+          { "The plug-in chain FILTERGRAPH1 (again) belongs to no track and was left out.",
+            "2 plug-ins of the project were left out.", "Track 2: Quilltone Gain", "Track 2: Quilltone Pan" }, 2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto project = juce::parseXML (intact);
+        c.damage (*project->getChildByName ("FilterGraphs"));
+        const auto damaged = folder.getChildFile ("damaged.qltxml");
+        ASSERT_TRUE (project->writeTo (damaged));
+
+        // Both tracks sound as in the intact project.
+        ASSERT_TRUE (mediator->loadProject (damaged).wasOk());
+        const auto heard = listen();
+        EXPECT_EQ (differences (heardIntact.rendered, heard.rendered), "") << "rendered";
+        EXPECT_EQ (differences (heardIntact.pulled, heard.pulled), "") << "played";
+
+        expectTold (c.told, c.boxes);
+
+        // Saved, the chains are whole: opened again, nothing is repaired.
+        ASSERT_TRUE (mediator->saveProject (damaged).wasOk());
+        ASSERT_TRUE (mediator->loadProject (damaged).wasOk());
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        EXPECT_EQ (differences (heardIntact.rendered, listen().rendered), "") << "rendered after the save";
+        messages.clear();
     }
 }

@@ -4,13 +4,14 @@
 // sample for sample. A project's chains open and save whole whatever another
 // user left in the shared temporary folder under the program's name. An
 // opened project's chains are its own: a track it holds no chain for sounds
-// as in a session that opened nothing before, the open says so, and a save
-// writes nothing of the project opened before.
+// as in a session that opened nothing before, a damaged chain is joined up,
+// the open says so, and a save writes whole chains of the project's own.
 
 #include "ChooserInput.h"
 #include "DesktopInput.h"
 #include "ForeignTemporaryFolder.h"
 #include "ProgramUnderTest.h"
+#include "SignalMeasures.h"
 
 #include "trackgraph/InternalPluginFormat.h"
 
@@ -19,13 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
 namespace
 {
-/** A rendered file of the program's, read back; empty when it is missing. */
-juce::AudioBuffer<float> readRender (const ProgramUnderTest& program, const juce::String& name)
+/** A rendered file of the program's, read back; empty when it is missing.
+    Its sample rate goes to sampleRate when one is given. */
+juce::AudioBuffer<float> readRender (const ProgramUnderTest& program, const juce::String& name, double* sampleRate = nullptr)
 {
     juce::AudioBuffer<float> audio;
     const auto files = program.getHome().findChildFiles (juce::File::findFiles, true, name);
@@ -40,6 +43,9 @@ juce::AudioBuffer<float> readRender (const ProgramUnderTest& program, const juce
     {
         audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
     }
 
     return audio;
@@ -252,10 +258,18 @@ juce::XmlElement* addNewChain (juce::XmlElement& graphs, int track)
     return chain;
 }
 
-/** Waits until the file was written again after the time given. */
-bool waitForWrite (const juce::File& file, juce::Time before)
+/** Saves the open project, its file, with Ctrl+S; the file as written, null
+    when it was not written again. */
+std::unique_ptr<juce::XmlElement> saveWithTheKeys (ProgramUnderTest& program, const juce::File& file)
 {
-    return DesktopInput::waitUntil ([&] { return file.getLastModificationTime() != before; });
+    const auto before = file.getLastModificationTime();
+    program.focusMainWindow();
+    program.pressKeys ("ctrl+s");
+
+    if (! DesktopInput::waitUntil ([&] { return file.getLastModificationTime() != before; }))
+        return nullptr;
+
+    return juce::parseXML (file);
 }
 } // namespace
 
@@ -424,17 +438,134 @@ TEST (ReopenedChainProgram, AProjectWithoutAChainForATrackSoundsAsInASessionThat
 
     // Ctrl+S writes the chain a new project has for the first track, nothing of A's.
     const auto b = program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles/b-no-chain-for-track-1.qltxml");
-    const auto written = b.getLastModificationTime();
-    program.focusMainWindow();
-    program.pressKeys ("ctrl+s");
-    ASSERT_TRUE (waitForWrite (b, written));
-    const auto saved = juce::parseXML (b);
+    const auto saved = saveWithTheKeys (program, b);
     ASSERT_NE (saved, nullptr);
     const auto* chain = saved->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH0");
     ASSERT_NE (chain, nullptr);
     EXPECT_FALSE (chain->toString().contains ("amp.so"));
     EXPECT_FALSE (gainStatesIn (b).contains (gainState.toBase64Encoding()));
     EXPECT_EQ (gainStatesIn (b).size(), 2);
+
+    program.focusMainWindow();
+    program.pressKeys ("ctrl+q");
+    EXPECT_EQ (program.waitForExit(), 0) << program.getErrors();
+}
+
+TEST (ReopenedChainProgram, DamagedChainsAreJoinedUpAndEveryTrackSoundsAsInTheIntactProject)
+{
+    ProgramUnderTest program;
+
+    // The demo piece cut down to a sine on the first track (0 to 0.9 s)
+    // and a saw on the second (1.3 to 2.2 s), through the chains a new
+    // project has.
+    auto project = demoProject();
+    ASSERT_NE (project, nullptr);
+    auto* gestures = project->getChildByName ("Gestures");
+    juce::XmlElement* kept[2] = {};
+
+    for (auto* gesture : gestures->getChildIterator())
+    {
+        const int track = gesture->getIntAttribute ("AssignedTrack");
+
+        if (kept[track] == nullptr)
+            kept[track] = gesture;
+    }
+
+    ASSERT_TRUE (kept[0] != nullptr && kept[1] != nullptr);
+    kept[0]->setAttribute ("CueTime", 0.0);
+    kept[1]->setAttribute ("CueTime", 1.3);
+    kept[1]->setAttribute ("CueLength", 0.9);
+
+    for (int i = gestures->getNumChildElements(); --i >= 0;)
+        if (gestures->getChildElement (i) != kept[0] && gestures->getChildElement (i) != kept[1])
+            gestures->removeChildElement (gestures->getChildElement (i), true);
+
+    auto* graphs = project->getChildByName ("FilterGraphs");
+    graphs->deleteAllChildElements();
+    addNewChain (*graphs, 0);
+    addNewChain (*graphs, 1);
+    ASSERT_TRUE (writeInto (program, *project, "1-intact.qltxml"));
+
+    struct Case
+    {
+        const char* name;
+        int track;   // the damaged chain's
+        std::function<void (juce::XmlElement& chain)> damage;
+    };
+
+    const Case cases[] = {
+        { "2-a-connection-without-its-source", 1, [] (juce::XmlElement& chain) { chain.getChildByName ("CONNECTION")->removeAttribute ("srcFilter"); } },
+        { "3-an-empty-chain", 1, [] (juce::XmlElement& chain) { chain.deleteAllChildElements(); } },
+        { "4-ends-but-no-connection", 0, [] (juce::XmlElement& chain)
+          {
+              while (auto* connection = chain.getChildByName ("CONNECTION"))
+                  chain.removeChildElement (connection, true);
+          } },
+    };
+
+    for (auto& c : cases)
+    {
+        auto damaged = std::make_unique<juce::XmlElement> (*project);
+        c.damage (*damaged->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH" + juce::String (c.track)));
+        ASSERT_TRUE (writeInto (program, *damaged, juce::String (c.name) + ".qltxml"));
+    }
+
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow()) << program.getErrors();
+
+    // The level of each track's gesture in a render, both channels together.
+    const auto levels = [&program] (const juce::String& render)
+    {
+        double rate = 0.0;
+        const auto audio = readRender (program, render + ".wav", &rate);
+        std::array<double, 2> result {};
+        const std::pair<double, double> stretches[] = { { 0.1, 0.8 }, { 1.4, 2.1 } };
+
+        if (audio.getNumSamples() < stretches[1].second * rate)
+            return result;
+
+        for (size_t track = 0; track < 2; ++track)
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                result[track] += SignalMeasures::level (audio, channel, (int) (stretches[track].first * rate),
+                                                        (int) ((stretches[track].second - stretches[track].first) * rate))
+                               / audio.getNumChannels();
+
+        return result;
+    };
+
+    ASSERT_TRUE (openProject (program, 1, "1-intact.qltxml"));
+    program.focusMainWindow();
+    ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+r", "Export Audio...", "intact", ".wav"));
+    const auto intact = levels ("intact");
+    ASSERT_GT (intact[0], 0.01);
+    ASSERT_GT (intact[1], 0.01);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        const auto name = juce::String (c.name) + ".qltxml";
+        EXPECT_TRUE (openProject (program, (int) i + 2, name, "repaired-" + juce::String (c.name)));
+        program.focusMainWindow();
+        ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+r", "Export Audio...", c.name, ".wav"));
+
+        // Every track sounds as in the intact project.
+        const auto heard = levels (c.name);
+
+        for (size_t track = 0; track < 2; ++track)
+            EXPECT_NEAR (heard[track] / intact[track], 1.0, 0.2)
+                << "track " << track + 1 << ": RMS " << heard[track] << " against " << intact[track];
+
+        // Ctrl+S writes the chain whole: input, shipped gain and pan, output, joined up.
+        const auto saved = saveWithTheKeys (program, program.getHome().getChildFile ("Documents/QuilltoneDocuments/ProjectFiles").getChildFile (name));
+        ASSERT_NE (saved, nullptr);
+        const auto* chain = saved->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH" + juce::String (c.track));
+        ASSERT_NE (chain, nullptr);
+        EXPECT_EQ (chain->getNumChildElements(), 4 + 6) << chain->toString();
+
+        for (auto* connection : chain->getChildWithTagNameIterator ("CONNECTION"))
+            EXPECT_TRUE (connection->hasAttribute ("srcFilter") && connection->hasAttribute ("dstFilter")) << chain->toString();
+    }
 
     program.focusMainWindow();
     program.pressKeys ("ctrl+q");

@@ -207,7 +207,6 @@ TEST_F (ChainTest, ALoadedChainIsRebuiltFromItsConnections)
   <CONNECTION srcFilter="7" srcChannel="1" dstFilter="20" dstChannel="1"/>
   <CONNECTION srcFilter="20" srcChannel="0" dstFilter="3" dstChannel="0"/>
   <connection srcFilter="20" srcChannel="1" dstFilter="3" dstChannel="1"/>
-  <CONNECTION srcFilter="99" srcChannel="0" dstFilter="3" dstChannel="0"/>
 </filtergraph0>)";
     const auto file = scratch.getFolder ("graphs").getChildFile ("handmade.filtergraph");
     writeText (file, text);
@@ -374,7 +373,9 @@ TEST_F (ChainTest, AFileWithMoreNodesThanAChainHoldsLoadsTheFirstOnes)
 
     auto chain = makeChain();
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
-    EXPECT_EQ (chain->audioTrack.getNumNodes(), GraphFileValues::maxNodes);
+
+    // The first ones the file names, and the two ends it lacks.
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), GraphFileValues::maxNodes + 2);
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_TRUE (warnings[0].contains ("and 0 more") || warnings[0].contains ("more plug-ins than a chain can hold"));
 }
@@ -566,6 +567,7 @@ TEST_F (ChainTest, AProjectsChainIsItsOwnWholeOrNewWhateverTheTrackHadBefore)
     const auto plugins = filter (3, "Gain PlugIn") + filter (4, "Reverb");
     const auto line = link (1, 3) + link (3, 4) + link (4, 2);
     const auto chain0 = [] (const juce::String& body) { return "<FILTERGRAPH0>" + body + "</FILTERGRAPH0>"; };
+    const char* const joinedUp = "Audio Input, Gain PlugIn, Reverb, Audio Output";
     const char* const newChain = "Audio Input, Quilltone Gain, Quilltone Pan, Audio Output";
 
     struct Case
@@ -578,6 +580,18 @@ TEST_F (ChainTest, AProjectsChainIsItsOwnWholeOrNewWhateverTheTrackHadBefore)
     const Case cases[] = {
         { "intact", chain0 (ends + plugins + line), nullptr },
         { "a routing of its own", chain0 (ends + plugins + link (1, 2) + link (1, 4) + connection (3, 0, 2, 1)), nullptr },
+        { "a connection without its source",
+          chain0 (ends + plugins + link (1, 3) + "<CONNECTION srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"0\"/>"
+                  + connection (3, 1, 4, 1) + link (4, 2)),
+          joinedUp },
+        { "a connection to a channel the chain lacks",
+          chain0 (ends + plugins + link (1, 3) + link (3, 4) + connection (4, 0, 2, 0) + connection (4, 1, 2, 5)), joinedUp },
+        { "a connection naming no node of the chain", chain0 (ends + plugins + link (1, 4) + link (4, 2) + link (9, 3)),
+          "Audio Input, Reverb, Gain PlugIn, Audio Output" },
+        { "no connection", chain0 (ends + plugins), joinedUp },
+        { "no input", chain0 (filter (2, "Audio Output") + plugins + link (3, 4) + link (4, 2)), joinedUp },
+        { "no output", chain0 (filter (1, "Audio Input") + plugins + link (1, 3) + link (3, 4)), joinedUp },
+        { "no ends", chain0 (plugins + link (3, 4)), joinedUp },
         { "an empty chain", "<FILTERGRAPH0/>", newChain },
         { "only the chain of another track", "<FILTERGRAPH1>" + ends + plugins + line + "</FILTERGRAPH1>", newChain },
         { "no chain", {}, newChain },
