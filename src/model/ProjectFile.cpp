@@ -153,17 +153,8 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
         {
             restoreCurves (mediator);
 
-            // The file's "Tracks" neither add nor remove tracks: each existing
-            // track loads its own graph. Plug-ins missing on several tracks
-            // are looked for with one reading of the plug-in files, and what
-            // they all left out is told once.
-            PluginFileReadings pluginFiles;
             LeftOutPlugins leftOut;
-
-            if (contents.filterGraphs != nullptr)
-                for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
-                    if (auto* graph = tracks.getTrackGraph (i))
-                        graph->loadFromProjectGraphs (*contents.filterGraphs, i, pluginFiles, leftOut);
+            loadChains (tracks, contents, leftOut);
 
             if (! leftOut.isEmpty() && mediator.showMessage != nullptr)
                 mediator.showMessage (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
@@ -178,6 +169,41 @@ void ProjectFile::install (AudioMediator& mediator, ProjectTracks& tracks, Conte
     mediator.applyTrackSwitches();
     mediator.getUndoManager().clearUndoHistory();
     mediator.sendChangeMessage();
+}
+
+void ProjectFile::loadChains (ProjectTracks& tracks, Contents& contents, LeftOutPlugins& leftOut)
+{
+    // The file's "Tracks" neither add nor remove tracks: each existing track
+    // loads its own chain, or gets a new one where the file holds none for
+    // it. Plug-ins missing on several tracks are looked for with one reading
+    // of the plug-in files, and what they all left out is told once.
+    const juce::XmlElement noGraphs (filterGraphsType);
+    const auto& graphs = contents.filterGraphs != nullptr ? *contents.filterGraphs : noGraphs;
+    PluginFileReadings pluginFiles;
+    juce::Array<const juce::XmlElement*> taken;
+
+    for (int i = 0; i < tracks.getNumTrackEditors(); ++i)
+    {
+        auto* graph = tracks.getTrackGraph (i);
+
+        // A chain saved for another track is not taken by this one.
+        if (graph == nullptr || graph->getTrackNumber() == i)
+            taken.add (AudioTrackGraph::findProjectChain (graphs, i));
+
+        if (graph == nullptr)
+            continue;
+
+        switch (graph->loadFromProjectGraphs (graphs, i, pluginFiles, leftOut))
+        {
+            case AudioTrackGraph::ProjectChain::newChain: contents.repairs.tracksWithoutChain.add (i); break;
+            case AudioTrackGraph::ProjectChain::joinedUp: contents.repairs.joinedUpChains.add (i); break;
+            case AudioTrackGraph::ProjectChain::restored: break;
+        }
+    }
+
+    // What no track took (a chain of a track that does not exist, a second
+    // chain of one track) is named, and its plug-ins told as left out.
+    contents.repairs.untakenChains.addArray (AudioTrackGraph::leaveOutUntakenChains (graphs, taken, leftOut));
 }
 
 void ProjectFile::restoreCurves (AudioMediator& mediator)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AudioMediator;
+class LeftOutPlugins;
 class ProjectTracks;
 
 /**
@@ -60,7 +61,10 @@ public:
         and one "Gestures" afterwards, the gestures built (the last one
         selected), the stored curves restored and the tracks' graphs loaded from
         the file, or, for a legacy project, two fresh tracks with every gesture
-        on track 0. The undo history is cleared. */
+        on track 0. A track the file holds no graph for gets the one a new
+        project starts with; that, a damaged graph joined up, and a graph the
+        file holds for no track are added to the contents' repairs. The undo
+        history is cleared. */
     static void install (AudioMediator& mediator, ProjectTracks& tracks, Contents& contents, const juce::File& file);
 
     //==============================================================================
@@ -74,6 +78,7 @@ public:
 
 private:
     static void restoreCurves (AudioMediator& mediator);
+    static void loadChains (ProjectTracks& tracks, Contents& contents, LeftOutPlugins& leftOut);
     static void replaceWithDefaultTracks (AudioMediator& mediator, ProjectTracks& tracks);
     static void applyToViews (AudioMediator& mediator, const Contents& contents);
 };

@@ -109,7 +109,7 @@ struct ByTime
 bool ProjectRepair::Report::isEmpty() const noexcept
 {
     return foreignNodes == 0 && repairedGestures == 0 && repairedPoints == 0 && thinnedEnvelopes == 0
-        && displaySettings == 0;
+        && displaySettings == 0 && tracksWithoutChain.isEmpty() && joinedUpChains.isEmpty() && untakenChains.isEmpty();
 }
 
 juce::StringArray ProjectRepair::Report::describe() const
@@ -131,6 +131,29 @@ juce::StringArray ProjectRepair::Report::describe() const
          NEEDS_TRANS ("NNN curves had too many points and were thinned."));
     add (displaySettings, NEEDS_TRANS ("NNN display setting was out of range and was brought into range."),
          NEEDS_TRANS ("NNN display settings were out of range and were brought into range."));
+
+    // Tracks are shown counting from 1, as everywhere else.
+    auto addTracks = [&lines] (const juce::Array<int>& tracks, const char* one, const char* several)
+    {
+        juce::StringArray numbers;
+
+        for (auto track : tracks)
+            numbers.add (juce::String (track + 1));
+
+        if (! numbers.isEmpty())
+            lines.add (CountedText::format (numbers.size(), one, several).replace ("TTT", numbers.joinIntoString (", ")));
+    };
+
+    addTracks (tracksWithoutChain, NEEDS_TRANS ("Track TTT had no plug-in chain and got the one a new project starts with."),
+               NEEDS_TRANS ("Tracks TTT had no plug-in chain and got the one a new project starts with."));
+    addTracks (joinedUpChains, NEEDS_TRANS ("The plug-in chain of track TTT was broken and was joined up in its order."),
+               NEEDS_TRANS ("The plug-in chains of tracks TTT were broken and were joined up in their order."));
+
+    if (! untakenChains.isEmpty())
+        lines.add (CountedText::format (untakenChains.size(), NEEDS_TRANS ("The plug-in chain CCC belongs to no track and was left out."),
+                                        NEEDS_TRANS ("The plug-in chains CCC belong to no track and were left out."))
+                       .replace ("CCC", untakenChains.joinIntoString (", ")));
+
     return lines;
 }
 

@@ -27,6 +27,13 @@ public:
         int thinnedEnvelopes = 0;   // envelopes with more points than a curve may hold
         int displaySettings = 0;    // display settings brought into range
 
+        // The tracks' plug-in chains, by track number: tracks for which the
+        // file holds no chain (they got the chain a new project starts
+        // with), tracks whose chain was damaged and was joined up in its
+        // order, and the names of the chains the file holds for no track.
+        juce::Array<int> tracksWithoutChain, joinedUpChains;
+        juce::StringArray untakenChains;
+
         bool isEmpty() const noexcept;
 
         /** One line per kind of change, for the user. */

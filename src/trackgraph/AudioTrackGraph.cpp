@@ -14,9 +14,11 @@
 #include "trackgraph/PluginSourcePolicy.h"
 #include "trackgraph/StereoAdapter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <set>
 
 const char* const AudioTrackGraph::compiledGainPluginFile = "QuilltoneGain.vst3";
 const char* const AudioTrackGraph::compiledPanPluginFile = "QuilltonePan.vst3";
@@ -29,6 +31,9 @@ const juce::Identifier xProperty ("x"), yProperty ("y"), trackIdProperty ("Track
 const char* const recentFilesKey = "recentFilterGraphFiles";
 const char* const inputName = "Audio Input";
 const char* const outputName = "Audio Output";
+
+// Where a new chain places the blocks of its two ends and of the shipped plug-ins.
+const juce::Point<double> inputPosition { 0.0, 0.0 }, outputPosition { 400.0, 0.0 }, shippedPosition { 100.0, 0.0 };
 
 bool hasDisplay()
 {
@@ -186,7 +191,7 @@ void AudioTrackGraph::requestPlugin (const juce::PluginDescription& description,
 }
 
 void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                                         juce::Point<double> position, bool partOfNewDocument)
+                                         juce::Point<double> position, bool partOfNewDocument, NodeID nodeID)
 {
     if (instance == nullptr)
     {
@@ -200,7 +205,7 @@ void AudioTrackGraph::addPluginCallback (std::unique_ptr<juce::AudioPluginInstan
     // would race with the render. A plug-in with a mono side is fitted to
     // the chain's two channels.
     instance->enableAllBuses();
-    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), {});
+    auto node = placeNode (StereoAdapter::adapt (std::move (instance), formatManager), nodeID);
 
     if (node == nullptr)
         return;
@@ -359,15 +364,62 @@ void AudioTrackGraph::newDocument()
 
     // The document becomes unchanged once the answers to all of these have
     // been placed (they arrive later, one message after another).
-    InternalPluginFormat internalFormat;
-    const auto& types = internalFormat.getAllTypes();
-    requestPlugin (types[InternalPluginFormat::audioInputIndex], { 0.0, 0.0 }, true);
-    requestPlugin (types[InternalPluginFormat::audioOutputIndex], { 400.0, 0.0 }, true);
-
-    addCompiledPlugin (compiledGainPluginFile);
-    addCompiledPlugin (compiledPanPluginFile);
+    for (auto& part : getNewChainParts())
+        requestPlugin (part.description, part.position, true);
 
     audioTrack.clearAndEnableAllBuses();
+}
+
+std::vector<AudioTrackGraph::NewChainPart> AudioTrackGraph::getNewChainParts()
+{
+    InternalPluginFormat internalFormat;
+    const auto& types = internalFormat.getAllTypes();
+    std::vector<NewChainPart> parts { { types[InternalPluginFormat::audioInputIndex], inputPosition },
+                                      { types[InternalPluginFormat::audioOutputIndex], outputPosition } };
+
+    // The gain stage, then the panner, when this install has them.
+    for (auto* fileName : { compiledGainPluginFile, compiledPanPluginFile })
+    {
+        const auto found = scanCompiledPlugin (fileName);
+
+        if (! found.isEmpty())
+            parts.push_back ({ *found.getFirst(), shippedPosition });
+    }
+
+    return parts;
+}
+
+void AudioTrackGraph::placeAtOnce (const juce::PluginDescription& description, juce::Point<double> position, NodeID nodeID)
+{
+    juce::String error;
+    auto instance = formatManager.createPluginInstance (description, sampleRateOf (audioTrack), blockSizeOf (audioTrack), error);
+    addPluginCallback (std::move (instance), error, position, true, nodeID);
+}
+
+void AudioTrackGraph::placeNewChain()
+{
+    clear();
+    chainOrder.clear();
+    audioTrack.clearAndEnableAllBuses();
+
+    // Made here and now, in the order and under the ids that a new track's
+    // graph gives them (one after another from 1), so that the chain is the
+    // one a new project has, down to what a curve of the project names by id.
+    for (auto& part : getNewChainParts())
+        placeAtOnce (part.description, part.position, NodeID ((juce::uint32) audioTrack.getNumNodes() + 1));
+}
+
+void AudioTrackGraph::placeMissingEnds()
+{
+    InternalPluginFormat internalFormat;
+    const auto& types = internalFormat.getAllTypes();
+
+    // The input goes first in the chain order, the output last.
+    if (audioTrack.inputNode == nullptr)
+        placeAtOnce (types[InternalPluginFormat::audioInputIndex], inputPosition);
+
+    if (audioTrack.outputNode == nullptr)
+        placeAtOnce (types[InternalPluginFormat::audioOutputIndex], outputPosition);
 }
 
 void AudioTrackGraph::resumeListeningLater()
@@ -409,14 +461,6 @@ juce::KnownPluginList& AudioTrackGraph::getKnownPlugins()
         return player->getKnownPluginList();
 
     return ownKnownPlugins;
-}
-
-void AudioTrackGraph::addCompiledPlugin (const juce::String& fileName)
-{
-    const auto found = scanCompiledPlugin (fileName);
-
-    if (! found.isEmpty())
-        requestPlugin (*found.getFirst(), { 100.0, 0.0 }, true);
 }
 
 juce::OwnedArray<juce::PluginDescription> AudioTrackGraph::scanCompiledPlugin (const juce::String& fileName)
@@ -797,7 +841,7 @@ bool AudioTrackGraph::isGraphOfThisTrack (const juce::XmlElement& element) const
     return tagIs (element, "FILTERGRAPH" + juce::String (getTrackNumber()));
 }
 
-void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
+bool AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
 {
     // Nothing of the old chain may reach the new one's plug-ins, not even for
     // one audio block: what goes with the old chain goes before it is replaced.
@@ -815,7 +859,7 @@ void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
     // A project's chains tell what they left out in the project's one message.
     LeftOutPlugins ownLeftOut;
     auto& leftOut = projectLeftOut != nullptr ? *projectLeftOut : ownLeftOut;
-    restoreGraphFromXml (root, leftOut);
+    const bool joinedUp = restoreGraphFromXml (root, leftOut);
     resumeListeningLater();
 
     // A chain file the user loads into the track changes the project; the
@@ -825,14 +869,20 @@ void AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
 
     if (! ownLeftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), ownLeftOut.describe (LeftOutPlugins::Source::chainFile));
+
+    return joinedUp;
 }
 
-void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
+bool AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut)
 {
     const juce::ScopedValueSetter<bool> placing (restoring, true);
     clear();
     int placed = 0;
     const int leftOutBefore = leftOut.size();
+
+    // The ids the file gives the plug-ins it left out: the connections that
+    // lead to them are gone with them.
+    std::set<juce::int64> leftOutIds;
 
     // A plug-in that crashed the program while it was scanned or made is not
     // made again. Without a record to name the plug-ins it makes, the chain
@@ -852,9 +902,12 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
         {
             if (createNodeFromFilterXml (*filter, leftOut) != nullptr)
                 ++placed;
+            else
+                leftOutIds.insert (GraphFileValues::readInteger (*filter, "uid"));
         }
         else
         {
+            leftOutIds.insert (GraphFileValues::readInteger (*filter, "uid"));
             juce::PluginDescription tooMany;
             tooMany.name = TRANS ("(more plug-ins than a chain can hold)");
             tooMany.pluginFormatName = "Internal";
@@ -863,6 +916,16 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
 
         changed();
     }
+
+    // Each connection of the file, with what it names when that can be a
+    // connection of the chain at all.
+    struct FileConnection
+    {
+        juce::int64 source, destination;
+        std::optional<juce::AudioProcessorGraph::Connection> connection;
+    };
+
+    std::vector<FileConnection> fileConnections;
 
     for (auto* e : root.getChildIterator())
     {
@@ -875,11 +938,14 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
         const auto dstChannel = GraphFileValues::readInteger (*e, "dstChannel");
         const auto validNode = [] (juce::int64 id) { return id > 0 && id <= GraphFileValues::maxNodeId; };
         const auto validChannel = [] (juce::int64 c) { return c >= 0 && c <= juce::AudioProcessorGraph::midiChannelIndex; };
+        auto& read = fileConnections.emplace_back (FileConnection { srcFilter, dstFilter, std::nullopt });
 
         if (validNode (srcFilter) && validNode (dstFilter) && validChannel (srcChannel) && validChannel (dstChannel))
-            audioTrack.addConnection ({ { NodeID ((juce::uint32) srcFilter), (int) srcChannel },
-                                        { NodeID ((juce::uint32) dstFilter), (int) dstChannel } },
-                                      UpdateKind::async);
+        {
+            read.connection = juce::AudioProcessorGraph::Connection { { NodeID ((juce::uint32) srcFilter), (int) srcChannel },
+                                                                      { NodeID ((juce::uint32) dstFilter), (int) dstChannel } };
+            audioTrack.addConnection (*read.connection, UpdateKind::async);
+        }
     }
 
     joinFittedPluginsOnBothChannels();
@@ -887,11 +953,29 @@ void AudioTrackGraph::restoreGraphFromXml (const juce::XmlElement& root, LeftOut
     audioTrack.refreshParameterTargets();
     followLoadedChain();
 
+    // A connection the graph does not hold after all this names no node or
+    // channel of the chain (one to a plug-in left out went with it). Where
+    // one broke, where the file keeps none, or where the chain has no input
+    // or no output, its sound would stop somewhere on the way: the chain is
+    // joined up in its order instead, a missing end made anew.
+    const bool broken = std::any_of (fileConnections.begin(), fileConnections.end(), [&] (const FileConnection& c)
+    {
+        return ! (c.connection.has_value() && audioTrack.isConnected (*c.connection))
+            && leftOutIds.count (c.source) == 0 && leftOutIds.count (c.destination) == 0;
+    });
+    const bool damaged = broken || fileConnections.empty() || audioTrack.inputNode == nullptr
+                      || audioTrack.outputNode == nullptr;
+
+    if (damaged)
+        placeMissingEnds();
+
     // The file's connections lead through the plug-ins it names; with one of
     // them left out they break off there, and the chain would fall silent.
     // The plug-ins that did load are joined up in their order instead.
-    if (leftOut.size() > leftOutBefore)
+    if (damaged || leftOut.size() > leftOutBefore)
         rebuildConnections();
+
+    return damaged;
 }
 
 AudioTrackGraph::Node::Ptr AudioTrackGraph::createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut)
@@ -1149,30 +1233,46 @@ void AudioTrackGraph::loadFromProjectFile (const juce::File& projectFile, int tr
 {
     juce::String error;
     const auto project = SafeXmlReader::parse (projectFile, error);
+
+    if (project == nullptr)
+        return;
+
+    const juce::XmlElement noGraphs ("FilterGraphs");
+    const auto* found = findProjectGraphs (*project);
+    const auto& graphs = found != nullptr ? *found : noGraphs;
     LeftOutPlugins leftOut;
-
     PluginFileReadings pluginFiles;
+    loadFromProjectGraphs (graphs, trackIndex, pluginFiles, leftOut);
 
-    if (project != nullptr)
-        if (const auto* graphs = findProjectGraphs (*project))
-            loadFromProjectGraphs (*graphs, trackIndex, pluginFiles, leftOut);
+    // An element of this index saved for another track is not taken.
+    if (const auto* element = findProjectChain (graphs, trackIndex); element != nullptr && ! isGraphOfThisTrack (*element))
+        leaveOutChain (*element, trackIndex, leftOut);
 
     if (! leftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), leftOut.describe (LeftOutPlugins::Source::project));
 }
 
-void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
-                                             PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut)
+const juce::XmlElement* AudioTrackGraph::findProjectChain (const juce::XmlElement& filterGraphs, int trackIndex)
 {
-    const auto* element = childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
+    return childWithTag (filterGraphs, "FILTERGRAPH" + juce::String (trackIndex));
+}
 
-    if (element == nullptr)
-        return;
+AudioTrackGraph::ProjectChain AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex,
+                                                                      PluginFileReadings& pluginFiles, LeftOutPlugins& leftOut)
+{
+    const auto* element = findProjectChain (filterGraphs, trackIndex);
+    const bool holdsChain = element != nullptr && isGraphOfThisTrack (*element) && childWithTag (*element, "FILTER") != nullptr;
 
-    if (! isGraphOfThisTrack (*element))
+    if (! holdsChain)
     {
-        leaveOutChain (*element, leftOut);
-        return;
+        // The chain the track had belongs to the project opened before: the
+        // track gets the one a new project starts with, made here and now,
+        // as a loaded chain is.
+        audioTrack.removeChangeListener (this);
+        placeNewChain();
+        resumeListeningLater();
+        setFile ({});
+        return ProjectChain::newChain;
     }
 
     // The chain comes straight from the project's element: a file of it in a
@@ -1186,20 +1286,50 @@ void AudioTrackGraph::loadFromProjectGraphs (const juce::XmlElement& filterGraph
     if (showsWaiting)
         juce::MouseCursor::showWaitCursor();
 
-    loadGraphElement (*element);
+    const bool joinedUp = loadGraphElement (*element);
 
     if (showsWaiting)
         juce::MouseCursor::hideWaitCursor();
 
     // The chain belongs to the project now, not to a chain file opened before.
     setFile ({});
+    return joinedUp ? ProjectChain::joinedUp : ProjectChain::restored;
 }
 
-void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, LeftOutPlugins& leftOut) const
+juce::StringArray AudioTrackGraph::leaveOutUntakenChains (const juce::XmlElement& filterGraphs,
+                                                          const juce::Array<const juce::XmlElement*>& taken,
+                                                          LeftOutPlugins& leftOut)
 {
-    // The track keeps its chain and its two ends; the plug-ins between the
-    // ends of the element are told as left out, so that a save never drops
-    // them without a word.
+    const juce::String prefix ("FILTERGRAPH");
+    juce::StringArray names, seen;
+
+    for (auto* element : filterGraphs.getChildIterator())
+    {
+        // A chain element's name is "FILTERGRAPH" and a track's number; any
+        // other element is no chain, whatever it holds.
+        const auto tag = element->getTagName();
+        const auto number = tag.substring (prefix.length());
+
+        if (! tag.startsWithIgnoreCase (prefix) || number.isEmpty() || number.length() > 9 || ! number.containsOnly ("0123456789"))
+            continue;
+
+        const bool repeated = seen.contains (tag, true);
+        seen.add (tag);
+
+        if (taken.contains (element))
+            continue;
+
+        leaveOutChain (*element, number.getIntValue(), leftOut);
+        names.add (repeated ? TRANS ("CCC (again)").replace ("CCC", tag) : tag);
+    }
+
+    return names;
+}
+
+void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, int track, LeftOutPlugins& leftOut)
+{
+    // The plug-ins between the ends of the element are told as left out, so
+    // that a save never drops them without a word.
     for (auto* filter : root.getChildIterator())
     {
         if (! tagIs (*filter, "FILTER"))
@@ -1215,6 +1345,6 @@ void AudioTrackGraph::leaveOutChain (const juce::XmlElement& root, LeftOutPlugin
                         && (description.name == inputName || description.name == outputName);
 
         if (! isEnd)
-            leftOut.add (describeForUser (description, getTrackNumber(), LeftOutPlugins::Reason::unloadable));
+            leftOut.add (describeForUser (description, track, LeftOutPlugins::Reason::unloadable));
     }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 struct PluginFileReadings;
 
@@ -143,8 +144,17 @@ public:
     /** The plug-in graph element "FILTERGRAPH" + n of this chain. */
     std::unique_ptr<juce::XmlElement> createXml (int n) const;
 
+    /** What opening a project made of a track's chain. */
+    enum class ProjectChain
+    {
+        restored,   // the project's chain, as the file holds it
+        joinedUp,   // the project's chain, damaged in the file, joined up in its order
+        newChain    // the file holds none for the track: the chain a new project starts with
+    };
+
     /** Loads the chain of track trackIndex from a project file's
-        "FilterGraphs", and tells the user what it left out. */
+        "FilterGraphs" (see loadFromProjectGraphs), and tells the user what it
+        left out. A file that cannot be read changes nothing. */
     void loadFromProjectFile (const juce::File& projectFile, int trackIndex);
 
     /** The same from the "FilterGraphs" element of a project file already
@@ -152,14 +162,35 @@ public:
         reading of the plug-in files their missing plug-ins are looked for in.
         The chain is restored from the element itself, through no file. What
         the chain left out is added to leftOut, for the caller to tell once
-        for the whole project; so are the plug-ins of an element saved for
-        another track, which this chain does not take. */
-    void loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, PluginFileReadings& pluginFiles,
-                                LeftOutPlugins& leftOut);
+        for the whole project.
+
+        Whatever the file holds, the chain afterwards is the project's: where
+        the file has no chain for the track (no element, one saved for
+        another track, or one without plug-ins) the track gets the chain a new
+        project starts with, all of it placed before this returns, so that a
+        render or a save right after the open has it whole. A chain whose
+        connections do not all restore (naming no node or channel of the
+        chain), that has none, or that lacks its input or output node is
+        joined up in its order, its missing ends made anew. */
+    ProjectChain loadFromProjectGraphs (const juce::XmlElement& filterGraphs, int trackIndex, PluginFileReadings& pluginFiles,
+                                        LeftOutPlugins& leftOut);
 
     /** The "FilterGraphs" element of a project file's document element, in
         any letter case; null when it has none. */
     static juce::XmlElement* findProjectGraphs (const juce::XmlElement& project);
+
+    /** The chain element of "FilterGraphs" that track trackIndex takes: the
+        first "FILTERGRAPH" + trackIndex, in any letter case; null when none. */
+    static const juce::XmlElement* findProjectChain (const juce::XmlElement& filterGraphs, int trackIndex);
+
+    /** The chain elements of "FilterGraphs" ("FILTERGRAPH" and a number) that
+        are not among those taken by the tracks: the plug-ins between the ends
+        of each are added to leftOut (under the track its name numbers), so
+        that a save never drops them without a word. Returns their names for
+        the user, a repeated name marked as such. */
+    static juce::StringArray leaveOutUntakenChains (const juce::XmlElement& filterGraphs,
+                                                    const juce::Array<const juce::XmlElement*>& taken,
+                                                    LeftOutPlugins& leftOut);
 
     //==============================================================================
     juce::String getDocumentTitle() override;
@@ -196,10 +227,20 @@ public:
     static const char* const compiledPanPluginFile;
 
 private:
+    /** One plug-in of the chain a new document starts with, and where its block goes. */
+    struct NewChainPart
+    {
+        juce::PluginDescription description;
+        juce::Point<double> position;
+    };
+
     void addPluginCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
-                            juce::Point<double> position, bool partOfNewDocument);
+                            juce::Point<double> position, bool partOfNewDocument, NodeID nodeID = {});
     void requestPlugin (const juce::PluginDescription& description, juce::Point<double> position, bool partOfNewDocument);
-    void addCompiledPlugin (const juce::String& fileName);
+    void placeAtOnce (const juce::PluginDescription& description, juce::Point<double> position, NodeID nodeID = {});
+    std::vector<NewChainPart> getNewChainParts();
+    void placeNewChain();
+    void placeMissingEnds();
     juce::OwnedArray<juce::PluginDescription> scanCompiledPlugin (const juce::String& fileName);
     juce::PluginDescription findInstalled (const juce::PluginDescription& stored);
     void joinFittedPluginsOnBothChannels();
@@ -210,9 +251,9 @@ private:
     void noteEdit() noexcept { edited.store (true); }
 
     bool isGraphOfThisTrack (const juce::XmlElement& element) const;
-    void loadGraphElement (const juce::XmlElement& root);
-    void leaveOutChain (const juce::XmlElement& root, LeftOutPlugins& leftOut) const;
-    void restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
+    bool loadGraphElement (const juce::XmlElement& root);
+    static void leaveOutChain (const juce::XmlElement& root, int track, LeftOutPlugins& leftOut);
+    bool restoreGraphFromXml (const juce::XmlElement& root, LeftOutPlugins& leftOut);
     Node::Ptr createNodeFromFilterXml (const juce::XmlElement& filter, LeftOutPlugins& leftOut);
     void followLoadedChain();
     void resumeListeningLater();

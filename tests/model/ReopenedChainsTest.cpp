@@ -2,9 +2,12 @@
 // it was saved: it sounds the same, sample for sample, rendered to a file and
 // as the audio device pulls it; the plug-ins are found where this install
 // has them, each library read once per open however many are missing; a
-// plug-in with a mono side in an older file sounds on both channels; and
+// plug-in with a mono side in an older file sounds on both channels;
 // nothing another user left in the shared temporary folder under the
-// program's name keeps a project's chains from opening or saving whole.
+// program's name keeps a project's chains from opening or saving whole; and
+// an opened project's chains are its own: a track it holds no chain for gets
+// the one a new project has, a damaged chain is joined up, and the open
+// says so.
 
 #include "ProjectWithPlayer.h"
 
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <unistd.h>
 
@@ -217,6 +221,20 @@ protected:
         juce::String error;
         auto instance = formats.createPluginInstance (type, 48000.0, 512, error);
         return instance != nullptr ? instance->getPluginDescription().createXml() : nullptr;
+    }
+
+    /** The messages since the last look tell that the project was repaired,
+        and each of the texts, in so many messages; forgets them. */
+    void expectTold (const juce::StringArray& texts, int count)
+    {
+        const auto told = messages.joinIntoString ("\n");
+        EXPECT_EQ (messages.size(), count) << told;
+        EXPECT_TRUE (told.contains ("The project was repaired: ")) << told;
+
+        for (auto& text : texts)
+            EXPECT_TRUE (told.contains (text)) << text << " in:\n" << told;
+
+        messages.clear();
     }
 
     juce::File folder;
@@ -749,5 +767,167 @@ TEST_F (ReopenedChains, AnOpenReadsEachKnownLibraryOnceHoweverManyOfItsPluginsAr
 
         EXPECT_EQ (loads() - loadsBefore, numLibraries) << "libraries opened";
         EXPECT_FALSE (messages.isEmpty()) << "the missing plug-ins are named";
+    }
+}
+
+TEST_F (ReopenedChains, ATrackTheProjectHoldsNoChainForGetsTheOneANewProjectHasWhateverWasOpenBefore)
+{
+    // Two tracks with the chains a new project has, and a sine on the first:
+    // the piece as a session that opened nothing else before plays it.
+    auto* first = addDefaultTrack();
+    auto* second = addReadyTrack (1);
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() == 4; }));
+    MessagePump::deliverPosted();
+    const auto fresh = listenAfresh();
+    ASSERT_GT (fresh.rendered.getMagnitude (0, fresh.rendered.getNumSamples()), 0.01f);
+
+    // Project A: the first track through the gain at -12.27 dB, the pan
+    // towards the left and a mono amplifier.
+    const auto amp = chaintest::ladspaType ("/usr/lib/ladspa/amp.so", "Mono Amplifier");
+    ASSERT_NE (amp, nullptr);
+    ASSERT_NE (findOrAdd (*first, *amp), nullptr);
+    std::map<juce::String, float> settings { { "Quilltone Gain", (60.0f - 12.27f) / 72.0f }, { "Quilltone Pan", 0.2f }, { "amp_mono", 0.3f } };
+
+    for (auto* node : first->audioTrack.getNodes())
+        if (settings.count (node->getProcessor()->getName()) != 0)
+            InternalPlugin::parametersOf (*node->getProcessor())[0]->setValueNotifyingHost (settings[node->getProcessor()->getName()]);
+
+    const auto a = folder.getChildFile ("a.qltxml");
+    ASSERT_TRUE (mediator->saveProject (a).wasOk());
+    juce::String gainOfA;
+    const auto savedA = juce::parseXML (a);
+
+    for (auto* filter : savedA->getChildByName ("FilterGraphs")->getChildByName ("FILTERGRAPH0")->getChildWithTagNameIterator ("FILTER"))
+        if (filter->getChildByName ("PLUGIN")->getStringAttribute ("name") == "Quilltone Gain")
+            gainOfA = filter->getChildElementAllSubText ("STATE", {});
+
+    ASSERT_TRUE (gainOfA.isNotEmpty());
+
+    // Project B: the same piece, without a chain for the first track.
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement& project)> change;
+        juce::StringArray told;   // what the open tells
+        int boxes;                // in how many messages
+    };
+
+    const auto graphsOf = [] (juce::XmlElement& project) { return project.getChildByName ("FilterGraphs"); };
+    const Case cases[] = {
+        { "no element for the track",
+          [&] (juce::XmlElement& project) { graphsOf (project)->removeChildElement (graphsOf (project)->getChildByName ("FILTERGRAPH0"), true); },
+          { "Track 1 had no plug-in chain and got the one a new project starts with." }, 1 },
+        { "its element under a number no track has",
+          [&] (juce::XmlElement& project) { graphsOf (project)->getChildByName ("FILTERGRAPH0")->setTagName ("FILTERGRAPH2"); },
+          { "Track 1 had no plug-in chain and got the one a new project starts with.",
+            "The plug-in chain FILTERGRAPH2 belongs to no track and was left out.",
+            "3 plug-ins of the project were left out.", "Track 3: Quilltone Gain", "Track 3: amp_mono",
+            "If you save now, they will be left out of the file" }, 2 },
+        { "no chains at all", [&] (juce::XmlElement& project) { project.removeChildElement (graphsOf (project), true); },
+          { "Tracks 1, 2 had no plug-in chain and got the one a new project starts with." }, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto project = juce::parseXML (a);
+        c.change (*project);
+        const auto b = folder.getChildFile ("b.qltxml");
+        ASSERT_TRUE (project->writeTo (b));
+
+        ASSERT_TRUE (mediator->loadProject (a).wasOk());
+        MessagePump::deliverPosted();
+        messages.clear();
+
+        // Heard at once, before any message of the open is delivered.
+        ASSERT_TRUE (mediator->loadProject (b).wasOk());
+        EXPECT_EQ (chaintest::describe (chaintest::namesInChainOrder (*first)), "Audio Input, Quilltone Gain, Quilltone Pan, Audio Output");
+        const auto heard = listen();
+        EXPECT_EQ (differences (fresh.rendered, heard.rendered), "") << "rendered";
+        EXPECT_EQ (differences (fresh.pulled, heard.pulled), "") << "played";
+
+        // The open says which track had no chain; a chain no track takes is
+        // named, and its plug-ins are told as left out with what a save does.
+        expectTold (c.told, c.boxes);
+
+        // A save writes nothing of A's chain.
+        ASSERT_TRUE (mediator->saveProject (b).wasOk());
+        const auto saved = b.loadFileAsString();
+        EXPECT_FALSE (saved.contains ("amp.so"));
+        EXPECT_FALSE (saved.contains (gainOfA));
+    }
+}
+
+TEST_F (ReopenedChains, ADamagedChainIsJoinedUpInItsOrderAndTheOpenSaysWhichTrack)
+{
+    // A sine on each of two tracks, one after the other, through the chains
+    // a new project has.
+    ASSERT_NE (addDefaultTrack(), nullptr);
+    auto* second = addReadyTrack (1);
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() == 4; }));
+    drawSine ({ { 0.0f, 69.0f }, { 0.6f, 69.0f } })->assignToTrack (0);
+    drawSine ({ { 0.8f, 64.0f }, { 1.4f, 64.0f } })->assignToTrack (1);
+    MessagePump::deliverPosted();
+
+    const auto intact = folder.getChildFile ("intact.qltxml");
+    ASSERT_TRUE (mediator->saveProject (intact).wasOk());
+    ASSERT_TRUE (mediator->loadProject (intact).wasOk());
+    MessagePump::deliverPosted();
+    const auto heardIntact = listen();
+    ASSERT_GT (heardIntact.rendered.getRMSLevel (0, 0, 24000), 0.01f);
+    ASSERT_GT (heardIntact.rendered.getRMSLevel (0, 45000, 20000), 0.01f);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement& graphs)> damage;
+        juce::StringArray told;   // what the open tells
+        int boxes;                // in how many messages
+    };
+
+    const Case cases[] = {
+        { "a connection without its source",
+          [] (juce::XmlElement& graphs) { graphs.getChildByName ("FILTERGRAPH1")->getChildByName ("CONNECTION")->removeAttribute ("srcFilter"); },
+          { "The plug-in chain of track 2 was broken and was joined up in its order." }, 1 },
+        { "an empty chain", [] (juce::XmlElement& graphs) { graphs.getChildByName ("FILTERGRAPH1")->deleteAllChildElements(); },
+          { "Track 2 had no plug-in chain and got the one a new project starts with." }, 1 },
+        { "ends but no connection",
+          [] (juce::XmlElement& graphs)
+          {
+              auto* chain = graphs.getChildByName ("FILTERGRAPH0");
+
+              while (auto* connection = chain->getChildByName ("CONNECTION"))
+                  chain->removeChildElement (connection, true);
+          },
+          { "The plug-in chain of track 1 was broken and was joined up in its order." }, 1 },
+        { "a second chain of one track",
+          [] (juce::XmlElement& graphs) { graphs.addChildElement (new juce::XmlElement (*graphs.getChildByName ("FILTERGRAPH1"))); },
+          { "The plug-in chain FILTERGRAPH1 (again) belongs to no track and was left out.",
+            "2 plug-ins of the project were left out.", "Track 2: Quilltone Gain", "Track 2: Quilltone Pan" }, 2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto project = juce::parseXML (intact);
+        c.damage (*project->getChildByName ("FilterGraphs"));
+        const auto damaged = folder.getChildFile ("damaged.qltxml");
+        ASSERT_TRUE (project->writeTo (damaged));
+
+        // Both tracks sound as in the intact project.
+        ASSERT_TRUE (mediator->loadProject (damaged).wasOk());
+        const auto heard = listen();
+        EXPECT_EQ (differences (heardIntact.rendered, heard.rendered), "") << "rendered";
+        EXPECT_EQ (differences (heardIntact.pulled, heard.pulled), "") << "played";
+
+        expectTold (c.told, c.boxes);
+
+        // Saved, the chains are whole: opened again, nothing is repaired.
+        ASSERT_TRUE (mediator->saveProject (damaged).wasOk());
+        ASSERT_TRUE (mediator->loadProject (damaged).wasOk());
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        EXPECT_EQ (differences (heardIntact.rendered, listen().rendered), "") << "rendered after the save";
+        messages.clear();
     }
 }

@@ -603,7 +603,11 @@ TEST_F (PluginCrashRecordTest, TwoCrashingLibrariesCrashTwoOpensAtMostAndLaterOp
     const LadspaPathSetter usualFolderIsTheTests (usualFolder);
 
     mediator->getProjectTracks().addTrackEditor (1);
-    ASSERT_NE (mediator->getProjectTracks().getTrackGraph (1), nullptr);
+    auto* second = mediator->getProjectTracks().getTrackGraph (1);
+    ASSERT_NE (second, nullptr);
+
+    // The project is saved with the second track's chain in place.
+    ASSERT_TRUE (MessagePump::until ([second] { return second->audioTrack.getNumNodes() >= 2; }));
     const auto project = scratch.getFolder ("projects").getChildFile ("elsewhere.qltxml");
     ASSERT_TRUE (mediator->saveProject (project).wasOk());
 

@@ -46,6 +46,18 @@ inline std::set<Link> stereoChain (std::initializer_list<NodeID> ids)
     return links;
 }
 
+/** The stereo links of a linear chain through the node ids of an order. */
+inline std::set<Link> stereoChain (const juce::Array<NodeID>& ids)
+{
+    std::set<Link> links;
+
+    for (int i = 0; i + 1 < ids.size(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            links.insert ({ ids[i].uid, ch, ids[i + 1].uid, ch });
+
+    return links;
+}
+
 /** The node names along the main signal (channel 0 into channel 0) from the graph's input node. */
 inline juce::StringArray signalPath (const AudioTrackGraph& chain)
 {

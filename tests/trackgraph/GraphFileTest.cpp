@@ -207,7 +207,6 @@ TEST_F (ChainTest, ALoadedChainIsRebuiltFromItsConnections)
   <CONNECTION srcFilter="7" srcChannel="1" dstFilter="20" dstChannel="1"/>
   <CONNECTION srcFilter="20" srcChannel="0" dstFilter="3" dstChannel="0"/>
   <connection srcFilter="20" srcChannel="1" dstFilter="3" dstChannel="1"/>
-  <CONNECTION srcFilter="99" srcChannel="0" dstFilter="3" dstChannel="0"/>
 </filtergraph0>)";
     const auto file = scratch.getFolder ("graphs").getChildFile ("handmade.filtergraph");
     writeText (file, text);
@@ -374,7 +373,9 @@ TEST_F (ChainTest, AFileWithMoreNodesThanAChainHoldsLoadsTheFirstOnes)
 
     auto chain = makeChain();
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
-    EXPECT_EQ (chain->audioTrack.getNumNodes(), GraphFileValues::maxNodes);
+
+    // The first ones the file names, and the two ends it lacks.
+    EXPECT_EQ (chain->audioTrack.getNumNodes(), GraphFileValues::maxNodes + 2);
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_TRUE (warnings[0].contains ("and 0 more") || warnings[0].contains ("more plug-ins than a chain can hold"));
 }
@@ -522,28 +523,133 @@ TEST_F (ChainTest, LoadsItsElementFromAProjectFileWhateverStandsAtTheSharedTempo
                    systemTemporaryFiles);
     }
 
-    // A missing element changes nothing and says nothing.
+    // The element of another track is not taken: the track gets a new chain
+    // (as for a missing element), and the plug-ins between the element's
+    // ends are named as left out, under the element's track, with what a
+    // save would do.
     auto loaded = makeChain (1);
     loaded->loadFromProjectFile (projectFile, 1);
-    const auto before = ChainSnapshot (*loaded);
-    loaded->loadFromProjectFile (projectFile, 7);
-    EXPECT_TRUE (warnings.isEmpty());
-    EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
-
-    // The element of another track is not taken: the chain stays, and the
-    // plug-ins between the element's ends are named as left out, with what a
-    // save would do.
     loaded->loadFromProjectFile (projectFile, 0);
+    EXPECT_EQ (describe (namesInChainOrder (*loaded)), "Audio Input, Audio Output");
     ASSERT_EQ (warnings.size(), 1);
     EXPECT_TRUE (warnings[0].startsWith (LeftOutPlugins::getTitle() + ": ")) << warnings[0];
     EXPECT_TRUE (warnings[0].contains ("1 plug-in of the project was left out.")) << warnings[0];
-    EXPECT_TRUE (warnings[0].contains ("Track 2: NoiseGate")) << warnings[0];
+    EXPECT_TRUE (warnings[0].contains ("Track 1: NoiseGate")) << warnings[0];
     EXPECT_FALSE (warnings[0].contains ("Audio Input")) << warnings[0];
     EXPECT_TRUE (warnings[0].contains ("If you save now, they will be left out of the file")) << warnings[0];
     EXPECT_FALSE (warnings[0].contains ("Failed to open file")) << warnings[0];
     EXPECT_EQ (loaded->getLastDocumentOpened(), juce::File());
-    EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
 
+    // A project that cannot be read changes nothing.
+    loaded->loadFromProjectFile (projectFile, 1);
+    const auto before = ChainSnapshot (*loaded);
     loaded->loadFromProjectFile (scratch.getFolder ("projects").getChildFile ("missing.qltxml"), 1);
     EXPECT_TRUE (ChainSnapshot (*loaded).nodes == before.nodes);
+}
+
+TEST_F (ChainTest, AProjectsChainIsItsOwnWholeOrNewWhateverTheTrackHadBefore)
+{
+    ASSERT_TRUE (installCompiledPlugins()) << "the VST3 plug-ins built with the program, in " << QUILLTONE_TEST_PLUGIN_DIR;
+
+    const auto filter = [] (int uid, const char* name)
+    {
+        return "<FILTER uid=\"" + juce::String (uid) + "\"><PLUGIN name=\"" + name + "\" format=\"Internal\"/></FILTER>";
+    };
+    const auto connection = [] (int from, int fromChannel, int to, int toChannel)
+    {
+        return "<CONNECTION srcFilter=\"" + juce::String (from) + "\" srcChannel=\"" + juce::String (fromChannel)
+             + "\" dstFilter=\"" + juce::String (to) + "\" dstChannel=\"" + juce::String (toChannel) + "\"/>";
+    };
+    const auto link = [&] (int from, int to) { return connection (from, 0, to, 0) + connection (from, 1, to, 1); };
+
+    // Input 1, output 2, a gain 3 and a reverb 4, joined in that order.
+    const auto ends = filter (1, "Audio Input") + filter (2, "Audio Output");
+    const auto plugins = filter (3, "Gain PlugIn") + filter (4, "Reverb");
+    const auto line = link (1, 3) + link (3, 4) + link (4, 2);
+    const auto chain0 = [] (const juce::String& body) { return "<FILTERGRAPH0>" + body + "</FILTERGRAPH0>"; };
+    const char* const joinedUp = "Audio Input, Gain PlugIn, Reverb, Audio Output";
+    const char* const newChain = "Audio Input, Quilltone Gain, Quilltone Pan, Audio Output";
+
+    struct Case
+    {
+        const char* what;
+        juce::String graphs;   // the children of "FilterGraphs"
+        const char* chain;     // the chain afterwards, joined up in this order; null: as the file has it
+    };
+
+    const Case cases[] = {
+        { "intact", chain0 (ends + plugins + line), nullptr },
+        { "a routing of its own", chain0 (ends + plugins + link (1, 2) + link (1, 4) + connection (3, 0, 2, 1)), nullptr },
+        { "a connection without its source",
+          chain0 (ends + plugins + link (1, 3) + "<CONNECTION srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"0\"/>"
+                  + connection (3, 1, 4, 1) + link (4, 2)),
+          joinedUp },
+        { "a connection to a channel the chain lacks",
+          chain0 (ends + plugins + link (1, 3) + link (3, 4) + connection (4, 0, 2, 0) + connection (4, 1, 2, 5)), joinedUp },
+        { "a connection naming no node of the chain", chain0 (ends + plugins + link (1, 4) + link (4, 2) + link (9, 3)),
+          "Audio Input, Reverb, Gain PlugIn, Audio Output" },
+        { "no connection", chain0 (ends + plugins), joinedUp },
+        { "no input", chain0 (filter (2, "Audio Output") + plugins + link (3, 4) + link (4, 2)), joinedUp },
+        { "no output", chain0 (filter (1, "Audio Input") + plugins + link (1, 3) + link (3, 4)), joinedUp },
+        { "no ends", chain0 (plugins + link (3, 4)), joinedUp },
+        { "an empty chain", "<FILTERGRAPH0/>", newChain },
+        { "only the chain of another track", "<FILTERGRAPH1>" + ends + plugins + line + "</FILTERGRAPH1>", newChain },
+        { "no chain", {}, newChain },
+    };
+
+    const auto folder = scratch.getFolder ("projects");
+    const auto write = [&folder] (const juce::String& name, const juce::String& graphs)
+    {
+        const auto file = folder.getChildFile (name);
+        writeText (file, "<Quilltone><ProjectSettings Version=\"2.5\"/><Gestures/><FilterGraphs>" + graphs + "</FilterGraphs></Quilltone>");
+        return file;
+    };
+
+    // The chain of a project opened before: a noise gate.
+    const auto before = write ("before.qltxml", chain0 (ends + filter (5, "NoiseGate") + link (1, 5) + link (5, 2)));
+    auto chain = makeChain (0, 4);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        chain->loadFromProjectFile (before, 0);
+        ASSERT_EQ (describe (namesInChainOrder (*chain)), "Audio Input, NoiseGate, Audio Output");
+
+        const auto project = write ("case.qltxml", c.graphs);
+        chain->loadFromProjectFile (project, 0);
+        EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+        warnings.clear();
+
+        if (c.chain == nullptr)
+        {
+            const auto saved = juce::parseXML (project);
+            EXPECT_EQ (linksOf (chain->audioTrack), [&saved]
+            {
+                std::set<Link> links;
+
+                for (auto* e : saved->getChildByName ("FilterGraphs")->getChildElement (0)->getChildWithTagNameIterator ("CONNECTION"))
+                    links.insert ({ (juce::uint32) e->getIntAttribute ("srcFilter"), e->getIntAttribute ("srcChannel"),
+                                    (juce::uint32) e->getIntAttribute ("dstFilter"), e->getIntAttribute ("dstChannel") });
+
+                return links;
+            }());
+            continue;
+        }
+
+        // Joined up in its order on both channels, from its input to its output.
+        EXPECT_EQ (describe (namesInChainOrder (*chain)), c.chain);
+        EXPECT_EQ (describe (signalPath (*chain)), c.chain);
+        EXPECT_EQ (linksOf (chain->audioTrack), stereoChain (chain->getChainOrder()));
+
+        // A new chain has the ids a new track's chain has.
+        if (juce::String (c.chain) == newChain)
+        {
+            juce::StringArray ids;
+
+            for (auto id : chain->getChainOrder())
+                ids.add (juce::String (id.uid));
+
+            EXPECT_EQ (ids.joinIntoString (" "), "1 3 4 2");
+        }
+    }
 }
