@@ -867,8 +867,13 @@ bool AudioTrackGraph::loadGraphElement (const juce::XmlElement& root)
     if (! loadingFromProject)
         noteEdit();
 
+    // A chain file's damage is told in one message: what was left out, or
+    // else that it was joined up (as a project's is), so that the track
+    // sounds, though not necessarily as the file meant it to.
     if (! ownLeftOut.isEmpty())
         showWarning (LeftOutPlugins::getTitle(), ownLeftOut.describe (LeftOutPlugins::Source::chainFile));
+    else if (joinedUp && ! loadingFromProject)
+        showWarning (TRANS ("The chain file was repaired"), TRANS ("The plug-in chain was broken and was joined up in its order."));
 
     return joinedUp;
 }

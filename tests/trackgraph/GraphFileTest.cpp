@@ -237,6 +237,48 @@ TEST_F (ChainTest, ALoadedChainIsRebuiltFromItsConnections)
     EXPECT_GT (reverb->nodeID.uid, 30u);
 }
 
+TEST_F (ChainTest, AChainFileWhoseConnectionsAreBrokenIsJoinedUpAndSaysSo)
+{
+    // The gain's way out has lost the source of one of its connections.
+    const auto write = [this] (const juce::String& name, const juce::String& lastConnection)
+    {
+        const auto file = scratch.getFolder ("graphs").getChildFile (name);
+        writeText (file, R"(<FILTERGRAPH0>
+  <FILTER uid="1"><PLUGIN name="Audio Input" format="Internal"/></FILTER>
+  <FILTER uid="2"><PLUGIN name="Audio Output" format="Internal"/></FILTER>
+  <FILTER uid="3"><PLUGIN name="Gain PlugIn" format="Internal"/></FILTER>
+  <CONNECTION srcFilter="1" srcChannel="0" dstFilter="3" dstChannel="0"/>
+  <CONNECTION srcFilter="1" srcChannel="1" dstFilter="3" dstChannel="1"/>
+  <CONNECTION srcFilter="3" srcChannel="0" dstFilter="2" dstChannel="0"/>
+  )" + lastConnection + "\n</FILTERGRAPH0>");
+        return file;
+    };
+
+    const auto broken = write ("broken.filtergraph", R"(<CONNECTION srcChannel="1" dstFilter="2" dstChannel="1"/>)");
+    const auto whole = write ("whole.filtergraph", R"(<CONNECTION srcFilter="3" srcChannel="1" dstFilter="2" dstChannel="1"/>)");
+    auto chain = makeChain();
+
+    for (const auto& file : { broken, whole })
+    {
+        SCOPED_TRACE (file.getFileName());
+        warnings.clear();
+        ASSERT_TRUE (chain->loadDocument (file).wasOk());
+
+        // Both channels of both, from input to output.
+        EXPECT_EQ (describe (signalPath (*chain)), "Audio Input, Gain PlugIn, Audio Output");
+        EXPECT_EQ (linksOf (chain->audioTrack), stereoChain ({ NodeID (1), NodeID (3), NodeID (2) }));
+
+        if (file == whole)
+        {
+            EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+            continue;
+        }
+
+        ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+        EXPECT_EQ (warnings[0], "The chain file was repaired: The plug-in chain was broken and was joined up in its order.");
+    }
+}
+
 TEST_F (ChainTest, RefusesGraphFilesOfOtherTracksAndNonGraphFiles)
 {
     auto chain = makeChain (0);
@@ -352,12 +394,14 @@ TEST_F (ChainTest, HostileGraphFilesLoadNothingHarmful)
         EXPECT_LT (next->nodeID.uid, 100u);
     }
 
-    // The same binary in a standard folder loads.
+    // The same binary in a standard folder loads; the frame's bogus
+    // connection is none of the chain's, so the chain is joined up, and said so.
     writeText (file, frame.replace ("%HOSTILE%", ladspaFilter ("/usr/lib/ladspa/amp.so")));
     warnings.clear();
     ASSERT_TRUE (chain->loadDocument (file).wasOk());
     EXPECT_EQ (chain->audioTrack.getNumNodes(), 3);
-    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_EQ (linksOf (chain->audioTrack), stereoChain ({ NodeID (1), NodeID (50), NodeID (2) }));
+    EXPECT_EQ (warnings.joinIntoString ("\n"), "The chain file was repaired: The plug-in chain was broken and was joined up in its order.");
 }
 
 TEST_F (ChainTest, AFileWithMoreNodesThanAChainHoldsLoadsTheFirstOnes)
