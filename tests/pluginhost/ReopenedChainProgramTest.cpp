@@ -185,10 +185,8 @@ juce::StringArray gainStatesIn (const juce::File& project)
                                         const juce::String& repairedBoxScreenshot = {})
 {
     program.focusMainWindow();
-    program.pressKeys ("ctrl+o");
-    const auto chooser = program.waitForWindowTitled ("Open Quilltone Project...");
 
-    if (chooser == 0 || ! ChooserInput::pickAndOpen (program, chooser, "Open Quilltone Project...", row))
+    if (! ChooserInput::open (program, "ctrl+o", "Open Quilltone Project...", row))
         return ::testing::AssertionFailure() << "the open box came and went";
 
     if (! DesktopInput::waitUntil ([&] { return program.getWindowTitle() == "Quilltone : " + name; }))
@@ -358,10 +356,7 @@ TEST (ReopenedChainProgram, TheGainSetBeforeTheSaveIsHeardTheSameAfterReopening)
     ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+r", "Export Audio...", "before", ".wav"));
     ASSERT_TRUE (ChooserInput::saveAs (program, "ctrl+s", "Save Quilltone Project...", "song", ".qltxml"));
 
-    program.pressKeys ("ctrl+o");
-    const auto chooser = program.waitForWindowTitled ("Open Quilltone Project...");
-    ASSERT_NE (chooser, 0u);
-    ASSERT_TRUE (ChooserInput::pickAndOpen (program, chooser, "Open Quilltone Project...", 2));
+    ASSERT_TRUE (ChooserInput::open (program, "ctrl+o", "Open Quilltone Project...", 2));
     ASSERT_TRUE (DesktopInput::waitUntil ([&] { return program.getWindowTitle() == "Quilltone : song.qltxml"; }));
 
     program.raiseWindow();
